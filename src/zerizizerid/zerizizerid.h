@@ -1,0 +1,4 @@
+#pragma once
+
+/// @file
+/// The whole public interface of the library.

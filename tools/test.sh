@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, then configures, builds and tests one preset.
+#
+#   tools/test.sh [release|sanitize|tsan|windows] [ctest options, such as -L dynamics]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/packages.sh
+
+preset=release
+if [[ $# -gt 0 && $1 != -* ]]; then
+    preset=$1
+    shift
+fi
+
+# Without a server that stays up, every test would wait seconds for Wine to start.
+start_wine() {
+    export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+    mkdir -p "$WINEPREFIX"
+    /usr/lib/wine/wineserver64 --persistent </dev/null >/dev/null 2>&1 || true
+    trap '/usr/lib/wine/wineserver64 --kill || true' EXIT
+    /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
+}
+
+install_packages "${BUILD_PACKAGES[@]}"
+[[ $preset != windows ]] || install_packages g++-mingw-w64-x86-64-posix googletest wine64 wine
+
+cmake --preset "$preset"
+cmake --build --preset "$preset"
+[[ $preset != windows ]] || start_wine
+ctest --preset "$preset" --parallel "$(nproc)" "$@"
