@@ -1,0 +1,3 @@
+#include <zerizizerid/zerizizerid.h>
+
+int main() {}

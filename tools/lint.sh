@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Checks the formatting, the layering and the list of public headers, then runs clang-tidy on the library.
+#
+#   tools/lint.sh [folder...]    limits clang-tidy to the folders, such as src/zerizizerid/dynamics
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/packages.sh
+install_packages "${BUILD_PACKAGES[@]}" clang-format clang-tidy
+
+check_format() {
+    find platform src tests bench examples tools -name '*.h' -o -name '*.cpp' | xargs clang-format --dry-run --Werror
+}
+
+check_umbrella_header() {
+    diff <(cd src && find zerizizerid -mindepth 2 -name '*.h' -not -path '*/detail/*' | sort) \
+        <(sed -n 's/^#include <\(.*\)>/\1/p' src/zerizizerid/zerizizerid.h | sort) ||
+        { echo "zerizizerid.h must include every public header" >&2; return 1; }
+}
+
+# The other families whose headers a family may include.
+families_below() {
+    local core='buffering|framework|utils'
+    local spectra="$core|fft|convolution"
+    local filters="$spectra|filters|resample"
+    case $1 in
+        buffering | framework | utils) echo "$core" ;;
+        fft | convolution) echo "$spectra" ;;
+        dynamics | meters) echo "$filters|loudness" ;;
+        declip) echo "$filters|dynamics|declick" ;;
+        stretch/dezido) echo "$filters|crossover|dynamics" ;;
+        *) echo "$filters" ;;
+    esac
+}
+
+check_layers() {
+    local family upward
+    upward=$(
+        grep -rn '#include <zerizizerid/' platform
+        for family in $(find src/zerizizerid -mindepth 2 -name CMakeLists.txt -printf '%h\n' | cut -d/ -f3-); do
+            grep -rn '#include <zerizizerid/' "src/zerizizerid/$family" |
+                grep -vE "<zerizizerid/($family|$(families_below "$family"))/"
+        done
+    ) || true
+    [[ -z $upward ]] || { printf 'Includes must point downward:\n%s\n' "$upward" >&2; return 1; }
+}
+
+# clang does not know the flags that tune GCC's vectoriser, so it reads a copy of the commands without them.
+check_tidy() {
+    cmake --preset release >/dev/null
+    mkdir -p build/lint
+    sed -E 's/ -f(tree-loop-vectorize|vect-cost-model=[a-z]+)//g' build/release/compile_commands.json \
+        >build/lint/compile_commands.json
+    find "$@" -name '*.cpp' | xargs -P "${JOBS:-$(nproc)}" -n 1 clang-tidy -p build/lint --quiet 2>&1 |
+        { grep -v 'warnings\? generated' || true; }
+}
+
+[[ $# -gt 0 ]] || set -- platform src
+check_format
+check_umbrella_header
+check_layers
+check_tidy "$@"
