@@ -2,3 +2,8 @@
 
 /// @file
 /// The whole public interface of the library.
+
+#include <zerizizerid/fft/bit_field.h>
+#include <zerizizerid/fft/range.h>
+#include <zerizizerid/fft/unwrap_phase.h>
+#include <zerizizerid/fft/white_noise.h>
