@@ -2,6 +2,7 @@
 
 #include <kivcore/export.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,11 +65,11 @@ public:
     void Run() override {
         // On the heap, since a fixture may hold whole sample blocks.
         const auto fixture = std::make_unique<Fixture>();
-        ((*fixture).*body_)();
+        body_(*fixture);
     }
 
 private:
-    Body body_;
+    std::function<void(Fixture&)> body_;
 };
 
 /// An ordered collection of cases and further suites, which it owns.

@@ -12,3 +12,15 @@
 #include <zerizizerid/fft/range.h>
 #include <zerizizerid/fft/unwrap_phase.h>
 #include <zerizizerid/fft/white_noise.h>
+#include <zerizizerid/framework/audio_processor.h>
+#include <zerizizerid/framework/delay_line.h>
+#include <zerizizerid/framework/dsp_analyzer.h>
+#include <zerizizerid/framework/dsp_multi_pass_analyzer.h>
+#include <zerizizerid/framework/dsp_process.h>
+#include <zerizizerid/framework/initializer.h>
+#include <zerizizerid/utils/clamp.h>
+#include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/indexed_parameters.h>
+#include <zerizizerid/utils/param_utils.h>
+#include <zerizizerid/utils/power_of_two.h>
+#include <zerizizerid/utils/rounding.h>

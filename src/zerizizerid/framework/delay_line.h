@@ -1,0 +1,49 @@
+#pragma once
+
+#include <kivcore/export.h>
+#include <kivcore/ref_counted.h>
+#include <kivcore/small_block_allocator.h>
+
+#include <boost/core/noncopyable.hpp>
+
+namespace dsp::utility {
+
+/// Delays one channel by a whole number of samples, 0 to begin with.
+///
+/// The delay may change between blocks: the history is kept and the output jumps, with no fade. Only
+/// the constructor allocates. One thread at a time.
+class ZERIZIZERID_API DelayLine : public kivcore::utility::RefCountedObject, private boost::noncopyable {
+public:
+    /// `sampleRate` is in Hz. The longest delay is `maxDelayMs`, rounded up to a whole sample.
+    DelayLine(float sampleRate, float maxDelayMs);
+    ~DelayLine() override;
+
+    float GetSampleRate() const { return sampleRate_; }
+    float GetDelayMillis() const { return delayMs_; }
+    unsigned GetDelaySamples() const { return delaySamples_; }
+
+    /// Limited to between 0 and the maximum, and applied to the nearest sample.
+    void SetDelayMillis(float ms);
+
+    /// Limited to the longest delay.
+    void SetDelaySamples(unsigned samples);
+
+    void ProcessInPlace(unsigned numSamples, float* samples);
+
+    /// Silences the whole history and keeps the delay.
+    void Reset();
+
+private:
+    unsigned LongestDelay() const { return static_cast<unsigned>(ring_.size() - 1); }
+    void UpdateReadIndex();
+
+    float sampleRate_;
+    float maxDelayMs_;
+    kivcore::utility::SmallBlockAllocator::vector<float> ring_;
+    float delayMs_ = 0;
+    unsigned delaySamples_ = 0;
+    unsigned writeIndex_ = 0;
+    unsigned readIndex_ = 0;
+};
+
+}  // namespace dsp::utility

@@ -1,0 +1,50 @@
+#include <zerizizerid/utils/detail/bessel.h>
+
+#include <array>
+#include <cmath>
+#include <span>
+
+namespace dsp::detail {
+namespace {
+
+constexpr int kMaxSeriesTerms = 49;
+constexpr double kSeriesTolerance = 1e-10;
+
+// Beyond this the approximation drifts off, on its way to a pole near 33.5.
+constexpr double kRationalLimit = 20;
+
+// Polynomials in x squared, highest power first.
+constexpr std::array kNumerator{2.10580722890567e-23, 3.80715242345326e-20, 4.794402575483e-17,
+                                4.35125971262668e-14, 3.0093112711296e-11,  1.60224679395361e-8,
+                                6.54858370096785e-6,  0.00202591084143397,  0.463076284721,
+                                75.4337328948189,     8307.92541809429,     571661.130563785,
+                                21641557.2361227,     356644482.244025,     1440482982.27235};
+constexpr std::array kDenominator{1.0, -3076.46912682801, 3476263.32405882, -1440482982.27235};
+
+double Polynomial(std::span<const double> coefficients, double x) {
+    double sum = 0;
+    for (const double coefficient : coefficients) sum = sum * x + coefficient;
+    return sum;
+}
+
+}  // namespace
+
+double I0(double x) {
+    double sum = 1;
+    double root = 1;
+    for (int j = 1; j <= kMaxSeriesTerms; ++j) {
+        root = root * (x / 2) / j;
+        const double term = root * root;
+        sum += term;
+        if (kSeriesTolerance * sum > term) break;
+    }
+    return sum;
+}
+
+double BesselI0(double x) {
+    if (std::abs(x) > kRationalLimit) return I0(x);
+    const double squared = x * x;
+    return -Polynomial(kNumerator, squared) / Polynomial(kDenominator, squared);
+}
+
+}  // namespace dsp::detail

@@ -1,0 +1,14 @@
+#pragma once
+
+/// @file
+/// The modified Bessel function of the first kind and order 0, from which Kaiser windows are made.
+
+namespace dsp::detail {
+
+/// By its power series, to about 1e-10 for arguments up to 50.
+double I0(double x);
+
+/// By a rational approximation up to 20, which is quicker, and by the series beyond.
+double BesselI0(double x);
+
+}  // namespace dsp::detail
