@@ -35,8 +35,8 @@ public:
 
 private:
     std::span<const float> PhaseTaps(std::size_t phase) const;
-    void Interpolate(std::size_t iterations, const float* window, float* out);
-    void Decimate(std::size_t iterations, const float* window, float* out) const;
+    /// Computes output `slot` (0 to up - 1) of each iteration: those all use one phase of the taps.
+    void FilterSlot(std::size_t slot, std::size_t iterations, const float* window, float* out);
 
     std::size_t up_;
     std::size_t down_;

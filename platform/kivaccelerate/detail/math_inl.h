@@ -1,0 +1,128 @@
+// Elementary functions of whole vectors, right for every argument: Highway's are silently wrong outside
+// their ranges. Highway includes this once for each instruction set, hence the toggling guard.
+#if defined(KIVACCELERATE_MATH_INL_H) == defined(HWY_TARGET_TOGGLE)
+#ifdef KIVACCELERATE_MATH_INL_H
+#undef KIVACCELERATE_MATH_INL_H
+#else
+#define KIVACCELERATE_MATH_INL_H
+#endif
+
+#include <hwy/contrib/math/math-inl.h>
+#include <kivaccelerate/detail/loops_inl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+HWY_BEFORE_NAMESPACE();
+namespace kivaccelerate::utility::HWY_NAMESPACE {
+
+// These functions are too long to be built in three widths, so the end of an array is a partial vector.
+
+/// Loads at most `available` elements; the remaining lanes are 0.
+template <typename D, typename T>
+HWY_API hn::Vec<D> LoadUpTo(std::size_t available, D d, const T* from) {
+    if (HWY_LIKELY(available >= hn::Lanes(d))) return hn::LoadU(d, from);
+#if HWY_MEM_OPS_MIGHT_FAULT
+    T lanes[hn::MaxLanes(D())] = {};
+    std::copy_n(from, available, lanes);
+    return hn::LoadU(d, lanes);
+#else
+    return hn::MaskedLoad(hn::FirstN(d, available), d, from);
+#endif
+}
+
+/// Stores at most `available` elements.
+template <typename D, typename T>
+HWY_API void StoreUpTo(std::size_t available, hn::Vec<D> v, D d, T* to) {
+    if (HWY_LIKELY(available >= hn::Lanes(d))) return hn::StoreU(v, d, to);
+#if HWY_MEM_OPS_MIGHT_FAULT
+    T lanes[hn::MaxLanes(D())];
+    hn::StoreU(v, d, lanes);
+    std::copy_n(lanes, available, to);
+#else
+    hn::BlendedStore(v, hn::FirstN(d, available), d, to);
+#endif
+}
+
+/// fast(x) in the lanes where |x| <= limit, and the scalar exact(x) in the rare others.
+template <typename D, typename Fast, typename Exact>
+HWY_API hn::Vec<D> FastWithin(D d, hn::Vec<D> x, hn::TFromD<D> limit, Fast fast, Exact exact) {
+    const auto inRange = hn::Le(hn::Abs(x), hn::Set(d, limit));
+    const auto result = fast(hn::IfThenElseZero(inRange, x));
+    if (HWY_LIKELY(hn::AllTrue(d, inRange))) return result;
+
+    hn::TFromD<D> lanes[hn::MaxLanes(D())];
+    hn::StoreU(x, d, lanes);
+    for (auto& lane : lanes) lane = exact(lane);
+    return hn::IfThenElse(inRange, result, hn::LoadU(d, lanes));
+}
+
+template <typename D, typename T = hn::TFromD<D>>
+HWY_API hn::Vec<D> Exponential(D d, hn::Vec<D> x) {
+    constexpr T kNormalResultLimit = sizeof(T) == sizeof(float) ? 87 : 706;
+    constexpr T kZeroResultBelow = sizeof(T) == sizeof(float) ? -104 : -746;
+    // The logarithm of silence comes back often enough to be kept off the scalar path.
+    const auto vanishes = hn::Lt(x, hn::Set(d, kZeroResultBelow));
+    const auto fast = [d](auto v) HWY_ATTR { return hn::Exp(d, v); };
+    const auto exact = [](T v) { return std::exp(v); };
+    return hn::IfThenZeroElse(
+        vanishes, FastWithin(d, hn::IfThenZeroElse(vanishes, x), kNormalResultLimit, fast, exact));
+}
+
+template <typename D, typename T = hn::TFromD<D>>
+HWY_API hn::Vec<D> Logarithm(D d, hn::Vec<D> x) {
+    const auto infinity = hn::Set(d, std::numeric_limits<T>::infinity());
+    const auto nan = hn::Set(d, std::numeric_limits<T>::quiet_NaN());
+    const auto ordinary = hn::And(hn::Gt(x, hn::Zero(d)), hn::Lt(x, infinity));
+    const auto special = hn::IfThenElse(hn::Eq(x, hn::Zero(d)), hn::Neg(infinity),
+                                        hn::IfThenElse(hn::Eq(x, infinity), infinity, nan));
+    return hn::IfThenElse(ordinary, hn::Log(d, hn::IfThenElse(ordinary, x, hn::Set(d, 1))), special);
+}
+
+/// As far as Highway's reduction of an angle to one period stays accurate.
+inline constexpr int kReducibleRadians = 39000;
+
+template <typename D, typename T = hn::TFromD<D>>
+HWY_API hn::Vec<D> Sine(D d, hn::Vec<D> radians) {
+    const auto fast = [d](auto v) HWY_ATTR { return hn::Sin(d, v); };
+    const auto sine = FastWithin(d, radians, kReducibleRadians, fast, [](T v) { return std::sin(v); });
+    return hn::IfThenElse(hn::Eq(radians, hn::Zero(d)), radians, sine);  // Keeps the sign of a zero.
+}
+
+template <typename D, typename T = hn::TFromD<D>>
+HWY_API hn::Vec<D> Cosine(D d, hn::Vec<D> radians) {
+    const auto fast = [d](auto v) HWY_ATTR { return hn::Cos(d, v); };
+    const auto cosine = FastWithin(d, radians, kReducibleRadians, fast, [](T v) { return std::cos(v); });
+    return hn::IfThenElse(hn::Eq(radians, hn::Zero(d)), hn::Set(d, 1),
+                          cosine);  // The polynomial just misses 1.
+}
+
+/// atan2(y, x): the angle within the first octant, mirrored into the octant of the point.
+template <typename D, typename T = hn::TFromD<D>>
+HWY_API hn::Vec<D> Angle(D d, hn::Vec<D> y, hn::Vec<D> x) {
+    constexpr T kPi = std::numbers::pi_v<T>;
+    const auto one = hn::Set(d, 1);
+    const auto width = hn::Abs(x);
+    const auto height = hn::Abs(y);
+    const auto steep = hn::Gt(height, width);
+    const auto shorter = hn::IfThenElse(steep, width, height);
+    const auto longer = hn::IfThenElse(steep, height, width);
+
+    // The quotient fails for two infinities, which lie on the diagonal, and for the origin, which has slope
+    // 0.
+    auto slope = hn::IfThenElse(hn::Eq(shorter, longer), one, shorter / longer);
+    slope = hn::IfThenZeroElse(hn::Eq(shorter + longer, hn::Zero(d)), slope);
+
+    auto angle = hn::Atan(d, slope);
+    angle = hn::IfThenElse(steep, hn::Set(d, kPi / 2) - angle, angle);
+    const auto leftward = hn::Lt(hn::CopySignToAbs(one, x), hn::Zero(d));
+    angle = hn::IfThenElse(leftward, hn::Set(d, kPi) - angle, angle);
+    return hn::CopySign(angle, y);
+}
+
+}  // namespace kivaccelerate::utility::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif
