@@ -1,0 +1,216 @@
+#include <kivaccelerate/fft.h>
+
+#include <support/allocations.h>
+#include <support/dft_check.h>
+
+#include <gtest/gtest.h>
+#include <hwy/targets.h>
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+namespace kivaccelerate::transform {
+namespace {
+
+using namespace dsp::test;
+
+/// Up to here every vector width has been seen with both leaf lengths and with nested column passes.
+constexpr unsigned kLastCheckedOrder = 11;
+
+template <class Check>
+void ForEachTarget(Check check) {
+#ifdef HWY_COMPILE_ONLY_STATIC
+    check();
+#else
+    for (const auto target : hwy::SupportedAndGeneratedTargets()) {
+        SCOPED_TRACE(hwy::TargetName(target));
+        hwy::SetSupportedTargetsForTest(target);
+        check();
+    }
+    hwy::SetSupportedTargetsForTest(0);
+#endif
+}
+
+struct Truth {
+    explicit Truth(std::size_t size)
+        : signal(ComplexNoise(size)),
+          spectrum(DirectDft(signal)),
+          realSignal(RealNoise(size)),
+          realSpectrum(LowerHalf(DirectDft(realSignal))) {}
+
+    ComplexValues signal, spectrum, realSignal, realSpectrum;
+};
+
+const Truth& TruthFor(std::size_t size) {
+    static std::map<std::size_t, Truth> truths;
+    return truths.try_emplace(size, size).first->second;
+}
+
+/// An array that starts off any vector boundary and ends with its allocation, where a sanitizer looks.
+template <class T>
+class Unaligned {
+public:
+    explicit Unaligned(std::size_t size) : values_(size + 1) {}
+    explicit Unaligned(const std::vector<T>& values) : Unaligned(values.size()) {
+        std::ranges::copy(values, Get());
+    }
+
+    T* Get() { return values_.data() + 1; }
+    std::vector<T> Values() const { return {values_.begin() + 1, values_.end()}; }
+
+private:
+    std::vector<T> values_;
+};
+
+template <class T>
+void CheckReal(unsigned order) {
+    const RealFFTState<T> state(order);
+    const std::size_t size = state.Size(), bins = size / 2 + 1;
+    const Truth& truth = TruthFor(size);
+    const std::vector<T> samples = SplitArrays<T>(truth.realSignal).re;
+    Unaligned<unsigned char> work(state.WorkBytes());
+    Unaligned<T> signal(samples), spectrum(2 * bins), buffer(2 * bins);
+
+    FFTFwd(signal.Get(), spectrum.Get(), state, work.Get());
+    EXPECT_LT(DftError(truth.realSpectrum, FromPairs(spectrum.Get(), bins)), kDftTolerance<T>);
+    EXPECT_EQ(spectrum.Get()[1], 0);
+    EXPECT_EQ(spectrum.Get()[2 * bins - 1], 0);
+    EXPECT_EQ(signal.Values(), samples);
+
+    std::ranges::copy(samples, buffer.Get());
+    FFTFwd(buffer.Get(), buffer.Get(), state, work.Get());
+    EXPECT_EQ(buffer.Values(), spectrum.Values());
+
+    Unaligned<T> restored(size);
+    spectrum.Get()[1] = spectrum.Get()[2 * bins - 1] = std::numeric_limits<T>::quiet_NaN();
+    FFTInv(spectrum.Get(), restored.Get(), state, work.Get());
+    EXPECT_LT(DftError(truth.realSignal, FromReals(restored.Get(), size)), kDftTolerance<T>);
+
+    FFTInv(buffer.Get(), buffer.Get(), state, work.Get(), FFTScaling::kNone);
+    EXPECT_LT(DftError(truth.realSignal, FromReals(buffer.Get(), size), size), kDftTolerance<T>);
+}
+
+template <class T>
+void CheckSplit(unsigned order) {
+    ComplexFFT<T> fft(order);
+    const Truth& truth = TruthFor(fft.Size());
+    SplitArrays<T> in(truth.signal), out(fft.Size());
+
+    fft.Forward(in.re.data(), in.im.data(), out.re.data(), out.im.data());
+    EXPECT_LT(DftError(truth.spectrum, out.Values()), kDftTolerance<T>);
+    EXPECT_EQ(in.Values(), truth.signal);
+    fft.Forward(in.re.data(), in.im.data(), in.re.data(), in.im.data());
+    EXPECT_EQ(in, out);
+
+    fft.Inverse(in.re.data(), in.im.data(), out.re.data(), out.im.data());
+    EXPECT_LT(DftError(truth.signal, out.Values()), kDftTolerance<T>);
+    fft.InverseUnscaled(in.re.data(), in.im.data(), in.re.data(), in.im.data());
+    EXPECT_LT(DftError(truth.signal, in.Values(), fft.Size()), kDftTolerance<T>);
+}
+
+template <class T>
+void CheckInterleaved(unsigned order) {
+    ComplexFFT<T> fft(order);
+    const Truth& truth = TruthFor(fft.Size());
+    std::vector<std::complex<T>> in(truth.signal.begin(), truth.signal.end()), out(fft.Size());
+
+    fft.Forward(in.data(), out.data());
+    EXPECT_LT(DftError(truth.spectrum, {out.begin(), out.end()}), kDftTolerance<T>);
+    fft.Forward(in.data(), in.data());
+    EXPECT_EQ(in, out);
+
+    fft.Inverse(in.data(), out.data());
+    EXPECT_LT(DftError(truth.signal, {out.begin(), out.end()}), kDftTolerance<T>);
+    fft.InverseUnscaled(in.data(), in.data());
+    EXPECT_LT(DftError(truth.signal, {in.begin(), in.end()}, fft.Size()), kDftTolerance<T>);
+}
+
+void CheckEachOrder(void (*checkFloat)(unsigned), void (*checkDouble)(unsigned)) {
+    ForEachTarget([&] {
+        for (unsigned order = 0; order <= kLastCheckedOrder; ++order) {
+            SCOPED_TRACE(testing::Message() << "order " << order);
+            checkFloat(order);
+            checkDouble(order);
+        }
+    });
+}
+
+TEST(FFT, RealTransformsMatchTheDft) {
+    CheckEachOrder(CheckReal<float>, CheckReal<double>);
+}
+
+TEST(FFT, SplitTransformsMatchTheDft) {
+    CheckEachOrder(CheckSplit<float>, CheckSplit<double>);
+}
+
+TEST(FFT, InterleavedTransformsMatchTheDft) {
+    CheckEachOrder(CheckInterleaved<float>, CheckInterleaved<double>);
+}
+
+template <class T>
+void CheckLongReal(const ComplexValues& signal, const ComplexValues& spectrum) {
+    RealFFT<T> fft(FFTOrderFor(signal.size()));
+    std::vector<T> buffer = SplitArrays<T>(signal).re;
+    buffer.resize(fft.Size() + 2);
+
+    fft.Forward(buffer.data(), buffer.data());
+    EXPECT_LT(DftError(spectrum, FromPairs(buffer.data(), spectrum.size())), kDftTolerance<T>);
+    fft.Inverse(buffer.data(), buffer.data());
+    EXPECT_LT(DftError(signal, FromReals(buffer.data(), fft.Size())), kDftTolerance<T>);
+}
+
+TEST(FFT, LongTransformsKeepTheirAccuracy) {
+    const ComplexValues signal = RealNoise(1 << 16), spectrum = LowerHalf(ReferenceFft(signal));
+    ForEachTarget([&] {
+        CheckLongReal<float>(signal, spectrum);
+        CheckLongReal<double>(signal, spectrum);
+    });
+}
+
+TEST(FFT, ReachesTwoMillionPoints) {
+    const ComplexValues signal = RealNoise(1 << 21), spectrum = LowerHalf(ReferenceFft(signal));
+    CheckLongReal<float>(signal, spectrum);
+    CheckLongReal<double>(signal, spectrum);
+}
+
+TEST(FFT, RefusesAnOrderBeyondTheLimit) {
+    EXPECT_THROW(FFTState_Float(kMaxFFTOrder + 1), std::length_error);
+}
+
+TEST(FFT, TransformsAllocateNothing) {
+    RealFFT<float> real(10);
+    ComplexFFT<double> complex(10);
+    std::vector<float> samples(real.Size() + 2);
+    std::vector<std::complex<double>> values(complex.Size());
+
+    const AllocationCounter allocations;
+    real.Forward(samples.data(), samples.data());
+    real.Inverse(samples.data(), samples.data());
+    complex.Forward(values.data(), values.data());
+    complex.Inverse(values.data(), values.data());
+    EXPECT_EQ(allocations.Count(), 0);
+}
+
+TEST(FFT, CopiesRunOnTwoThreadsAtOnce) {
+    const RealFFT<float> shared(10);
+    const auto roundTrips = [&](Samples& buffer) {
+        RealFFT<float> fft = shared;
+        for (int i = 0; i < 200; ++i) {
+            fft.Forward(buffer.data(), buffer.data());
+            fft.Inverse(buffer.data(), buffer.data());
+        }
+    };
+    Samples alone = Noise(shared.Size() + 2), first = alone, second = alone;
+    roundTrips(alone);
+
+    std::thread other(roundTrips, std::ref(second));
+    roundTrips(first);
+    other.join();
+    EXPECT_EQ(first, alone);
+    EXPECT_EQ(second, alone);
+}
+
+}  // namespace
+}  // namespace kivaccelerate::transform
