@@ -3,6 +3,14 @@
 /// @file
 /// The whole public interface of the library.
 
+#include <zerizizerid/buffering/audio_buffer.h>
+#include <zerizizerid/buffering/audio_buffer_channel.h>
+#include <zerizizerid/buffering/audio_buffer_shell.h>
+#include <zerizizerid/buffering/audio_delay_buffer.h>
+#include <zerizizerid/buffering/audio_sub_buffer.h>
+#include <zerizizerid/buffering/delay_buffer.h>
+#include <zerizizerid/buffering/multi_channel_delay_buffer.h>
+#include <zerizizerid/buffering/ring_buffer.h>
 #include <zerizizerid/fft/bit_field.h>
 #include <zerizizerid/fft/fft_pool.h>
 #include <zerizizerid/fft/fft_window.h>
