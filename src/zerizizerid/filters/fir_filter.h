@@ -1,0 +1,52 @@
+#pragma once
+
+#include <kivaccelerate/fir_state.h>
+#include <kivcore/export.h>
+
+namespace dsp {
+
+/// A linear-phase band-pass or low-pass filter for one channel, which designs its own Blackman-windowed taps.
+///
+/// Call GenerateFIRCoeffs(), then Process() or ProcessOneSample(). The delay is half the order. Only designing
+/// and copying allocate; a copy takes the history along and shares nothing. One thread at a time.
+class ZERIZIZERID_API FIRFilter {
+public:
+    /// Starts disabled and without taps.
+    FIRFilter() = default;
+    FIRFilter(const FIRFilter&) = default;
+    FIRFilter& operator=(const FIRFilter&) = default;
+    virtual ~FIRFilter();
+
+    /// Designs order + 1 taps, clears the history and enables the filter. The edges (-6 dB) are fractions of the
+    /// sample rate, and a lower edge of 0 gives a low-pass. The order should be even, and is raised to at least 2.
+    /// A call that repeats the last design only enables the filter.
+    void GenerateFIRCoeffs(double lowerEdge, double upperEdge, int order);
+
+    /// Clears the history.
+    void Reset() { state_.Clear(); }
+
+    /// A disabled filter passes samples unchanged and undelayed, and its history stands still.
+    void Enable() { enabled_ = true; }
+    void Disable() { enabled_ = false; }
+
+    /// Returns 0 when enabled before any design.
+    float ProcessOneSample(float sample);
+
+    /// Filters in place. Changes nothing before the first design.
+    void Process(float* samples, int count);
+
+private:
+    struct Design {
+        double lowerEdge = 0;
+        double upperEdge = 0;
+        int order = 0;
+
+        bool operator==(const Design&) const = default;
+    };
+
+    Design design_;
+    kivaccelerate::FIRState_Float state_;
+    bool enabled_ = false;
+};
+
+} // namespace dsp
