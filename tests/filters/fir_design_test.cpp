@@ -24,8 +24,7 @@ Samples Period(const Samples& magnitudes, const Samples& phases, std::size_t siz
         bins[(size - k) % size] = std::conj(bins[k]);
     }
     Samples period;
-    for (const Complex& sample : DirectInverseDft(bins))
-        period.push_back(static_cast<float>(sample.real()));
+    for (const Complex& sample : DirectInverseDft(bins)) period.push_back(static_cast<float>(sample.real()));
     return period;
 }
 
@@ -55,8 +54,7 @@ TEST(FIRDesign, TheWindowBuysStopBandInPlaceAndWithoutAllocating) {
     EXPECT_EQ(CountAllocations([&] { fir.DesignFIR(taps.data(), 256, 9, taps.data(), nullptr, 0); }), 0);
     EXPECT_EQ(PeakPosition(taps), 127u);
     EXPECT_NEAR(ResponseDb(taps, 16.5, 256), 0, 0.001);
-    for (double bin = 36; bin <= 128; bin += 0.25)
-        EXPECT_LT(ResponseDb(taps, bin, 256), -85) << bin;
+    for (double bin = 36; bin <= 128; bin += 0.25) EXPECT_LT(ResponseDb(taps, bin, 256), -85) << bin;
 }
 
 TEST(FIRDesign, LongOddSizesStayExact) {
@@ -75,8 +73,7 @@ TEST(FIRMinPhase, MovesZerosInsideTheUnitCircle) {
 
     const Samples mixed = DirectConvolution(Samples{0.4f, -1}, Samples{1, 0.5f});
     Samples taps = mixed;
-    for (const unsigned unusable : {128, 100, 2})
-        fir.ConvertToMinPhase(taps.data(), 3, unusable);
+    for (const unsigned unusable : {128, 100, 2}) fir.ConvertToMinPhase(taps.data(), 3, unusable);
     EXPECT_EQ(taps, mixed);
     fir.ConvertToMinPhase(taps.data(), 3, 256);
     EXPECT_LT(MaxDifference(taps, DirectConvolution(Samples{1, -0.4f}, Samples{1, 0.5f})), 1e-6);
@@ -86,8 +83,7 @@ TEST(FIRMinPhase, DesignRecoversAMinimumPhaseFilterFromItsMagnitude) {
     for (const unsigned size : {128, 127}) {
         const Samples filter = Padded(Samples{1, -0.5f, 0.25f}, size - 3);
         Samples magnitudes;
-        for (const Complex& bin : DirectDft(filter))
-            magnitudes.push_back(static_cast<float>(std::abs(bin)));
+        for (const Complex& bin : DirectDft(filter)) magnitudes.push_back(static_cast<float>(std::abs(bin)));
         Samples taps = Constant(size, kUntouched);
         FIR({size}, {}).DesignFIRMinPhase(magnitudes.data(), size, 0, taps.data(), 512);
         EXPECT_EQ(taps, Constant(size, kUntouched));
@@ -126,5 +122,5 @@ TEST(FIRMixedPhase, NeedsItsTransformSizes) {
     EXPECT_EQ(MixedPhaseTaps(fir, 0, 500), Constant(500, kUntouched));
 }
 
-} // namespace
-} // namespace dsp::test
+}  // namespace
+}  // namespace dsp::test

@@ -20,8 +20,7 @@ TEST(FIRFilter, PassesItsBandAndStopsTheRest) {
     filter.GenerateFIRCoeffs(0.1, 0.3, 128);
     const Samples taps = Filtered(filter, Impulse(129));
     EXPECT_NEAR(ResponseDb(taps, 0.2, 1), 0, 0.01);
-    for (const double edge : {0.1, 0.3})
-        EXPECT_NEAR(ResponseDb(taps, edge, 1), -6.02, 0.01);
+    for (const double edge : {0.1, 0.3}) EXPECT_NEAR(ResponseDb(taps, edge, 1), -6.02, 0.01);
     for (double frequency = 0; frequency <= 0.5; frequency += 0.001) {
         if (std::abs(frequency - 0.2) >= 0.1 + 3.0 / 128) {
             EXPECT_LT(ResponseDb(taps, frequency, 1), -74) << frequency;
@@ -43,8 +42,7 @@ TEST(FIRFilter, BlocksSingleSamplesAndCopiesContinueOneConvolution) {
     filter.GenerateFIRCoeffs(0, 0.25, 32);
     FIRFilter copy = filter;
     filter.Reset();
-    for (const float sample : Slice(noise, 200))
-        out.push_back(copy.ProcessOneSample(sample));
+    for (const float sample : Slice(noise, 200)) out.push_back(copy.ProcessOneSample(sample));
     EXPECT_LT(MaxDifference(out, expected), 1e-5);
 }
 
@@ -63,5 +61,5 @@ TEST(FIRFilter, WithoutADesignBlocksStayAsTheyAre) {
     EXPECT_EQ(filter.ProcessOneSample(1), 0);
 }
 
-} // namespace
-} // namespace dsp::test
+}  // namespace
+}  // namespace dsp::test

@@ -14,7 +14,8 @@ namespace {
 /// At the default size, bin numbers are hertz.
 Samples Decibels(const std::vector<NodeFR>& nodes, unsigned fftSize = 16000) {
     Samples out = Constant(fftSize / 2 + 1, 42);
-    FIR({}, {}).BuildFreqResp(nodes.data(), static_cast<unsigned>(nodes.size()), out.data(), fftSize, 16000, true);
+    FIR({}, {}).BuildFreqResp(nodes.data(), static_cast<unsigned>(nodes.size()), out.data(), fftSize, 16000,
+                              true);
     return out;
 }
 
@@ -22,14 +23,16 @@ TEST(FIRNodes, ShapesHaveTheirGainsAlongTheLogAxis) {
     // With this width a band spans an octave to each side; the other types have one to each transition half.
     const float bandWidth = 1 / std::log(2.0f);
     const float width = std::pow(bandWidth, 2.0f / 3);
-    const struct { NodeFR node; double wantDb[7]; } cases[] = {
-        {{1000, 0.5f, bandWidth, 12, 0, NodeFR::kBand}, {0, 0, 3, 6, 3, 0, 0}},
-        {{1000, 0, width, 2, 0, NodeFR::kLowPass}, {0, 0, -1.559, -6, -13.243, -20.485, -34.971}},
-        {{1000, 0, width, 2, 0, NodeFR::kHighPass}, {-34.971, -20.485, -13.243, -6, -1.559, 0, 0}},
-        {{1000, 1, width, -12, 0, NodeFR::kLowShelf}, {-12, -12, -10.243, -6, -1.757, 0, 0}},
-        {{1000, 1, width, -12, 0, NodeFR::kHighShelf}, {0, 0, -1.757, -6, -10.243, -12, -12}},
-        {{1000, 1, width, -12, 0, 5}, {}},
-        {{}, {}}};
+    const struct {
+        NodeFR node;
+        double wantDb[7];
+    } cases[] = {{{1000, 0.5f, bandWidth, 12, 0, NodeFR::kBand}, {0, 0, 3, 6, 3, 0, 0}},
+                 {{1000, 0, width, 2, 0, NodeFR::kLowPass}, {0, 0, -1.559, -6, -13.243, -20.485, -34.971}},
+                 {{1000, 0, width, 2, 0, NodeFR::kHighPass}, {-34.971, -20.485, -13.243, -6, -1.559, 0, 0}},
+                 {{1000, 1, width, -12, 0, NodeFR::kLowShelf}, {-12, -12, -10.243, -6, -1.757, 0, 0}},
+                 {{1000, 1, width, -12, 0, NodeFR::kHighShelf}, {0, 0, -1.757, -6, -10.243, -12, -12}},
+                 {{1000, 1, width, -12, 0, 5}, {}},
+                 {{}, {}}};
     const int probesHz[] = {250, 500, 707, 1000, 1414, 2000, 4000};
     std::vector<NodeFR> all;
     Samples sum;
@@ -67,5 +70,5 @@ TEST(FIRNodes, ExtremeNodesStayFiniteAndInvalidOnesAreSkipped) {
     EXPECT_NEAR(Decibels({{1000, 1, 0.005f, 6}})[1000], 6, 0.001);
 }
 
-} // namespace
-} // namespace dsp::test
+}  // namespace
+}  // namespace dsp::test

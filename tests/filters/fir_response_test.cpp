@@ -21,8 +21,7 @@ TEST(FIRResponse, MagnitudesAreThoseOfTheDftEvenInPlace) {
         const auto bins = DirectDft(Slice(Padded(taps, 56), 0, size));
         Samples phase(size / 2 + 1);
         FIR::RunGetFreqResp(taps.data(), 200, size, taps.data(), phase.data(), false);
-        for (unsigned k = 0; k <= size / 2; ++k)
-            EXPECT_NEAR(taps[k], std::abs(bins[k]), 1e-5) << size;
+        for (unsigned k = 0; k <= size / 2; ++k) EXPECT_NEAR(taps[k], std::abs(bins[k]), 1e-5) << size;
         EXPECT_LE(Peak(phase), static_cast<float>(kPi));
     }
 }
@@ -97,5 +96,5 @@ TEST(FIRResponse, UnregisteredSizesWriteNothing) {
     EXPECT_EQ(out, Constant(65, 42));
 }
 
-} // namespace
-} // namespace dsp::test
+}  // namespace
+}  // namespace dsp::test

@@ -12,12 +12,12 @@ namespace dsp {
 namespace {
 
 /// One transform for each power of two among `sizes`, in ascending order.
-template <class Transform> std::vector<Transform> PrepareTransforms(std::vector<unsigned> sizes) {
+template <class Transform>
+std::vector<Transform> PrepareTransforms(std::vector<unsigned> sizes) {
     std::ranges::sort(sizes);
     std::vector<Transform> transforms;
     for (const unsigned size : sizes) {
-        if (std::has_single_bit(size))
-            transforms.emplace_back(kivaccelerate::FFTOrderFor(size));
+        if (std::has_single_bit(size)) transforms.emplace_back(kivaccelerate::FFTOrderFor(size));
     }
     return transforms;
 }
@@ -25,8 +25,7 @@ template <class Transform> std::vector<Transform> PrepareTransforms(std::vector<
 template <class Transform>
 kivcore::checked_value<unsigned> IndexOfSize(const std::vector<Transform>& transforms, unsigned size) {
     const auto found = std::ranges::find(transforms, std::size_t{size}, &Transform::Size);
-    if (found == transforms.end())
-        return {};
+    if (found == transforms.end()) return {};
     return static_cast<unsigned>(found - transforms.begin());
 }
 
@@ -45,12 +44,11 @@ void CentreAndWindow(std::span<const float> period, float beta, float* taps, uns
         const std::int64_t lag = tap - length / 2;
         taps[tap] = std::abs(lag) <= size / 2 ? period[lag < 0 ? lag + size : lag] : 0;
     }
-    if (numTaps == 0 && length < size)
-        taps[length] = 0;
+    if (numTaps == 0 && length < size) taps[length] = 0;
     AudioProcessor::ApplyKaiserWindow(taps, static_cast<int>(length), beta, AudioProcessor::kUnscaled);
 }
 
-} // namespace
+}  // namespace
 
 FIR::FIR(const kivcore::utility::SmallBlockAllocator::vector<unsigned>& fftSizes,
          const kivcore::utility::SmallBlockAllocator::vector<unsigned>& dhtSizes)
@@ -92,9 +90,9 @@ void FIR::DesignFIR(const float* magnitudes, unsigned fftSize, float beta, float
     }
 }
 
-void FIR::RunDesignFIR(const float* magnitudes, unsigned fftSize, float beta, float* taps, const float* phases,
-                       unsigned numTaps) {
+void FIR::RunDesignFIR(const float* magnitudes, unsigned fftSize, float beta, float* taps,
+                       const float* phases, unsigned numTaps) {
     FIR({fftSize}, {}).DesignFIR(magnitudes, fftSize, beta, taps, phases, numTaps);
 }
 
-} // namespace dsp
+}  // namespace dsp

@@ -16,8 +16,8 @@ namespace dsp {
 ///
 /// A response has fftSize / 2 + 1 values, evenly spaced from 0 Hz to the Nyquist frequency; magnitudes are
 /// linear and phases in radians. The sizes given to the constructor are "registered": their transforms and
-/// scratch are prepared there, so that DesignFIR(), the minimum-phase operations and the analyses (but for the
-/// phase and delay of GetFreqResp()) allocate nothing at those sizes.
+/// scratch are prepared there, so that DesignFIR(), the minimum-phase operations and the analyses (but for
+/// the phase and delay of GetFreqResp()) allocate nothing at those sizes.
 ///
 /// One thread at a time per object. The const and static operations may run on any number.
 class ZERIZIZERID_API FIR {
@@ -38,8 +38,8 @@ public:
     void DesignFIR(const float* magnitudes, unsigned fftSize, float beta, float* taps, const float* phases,
                    unsigned numTaps);
 
-    /// Measures the first `fftSize` taps. The phase, and the phase delay in samples, are those that remain once
-    /// the filter's bulk delay is taken out (from an `fftSize` of 16 up), so a pure delay reads as 0.
+    /// Measures the first `fftSize` taps. The phase, and the phase delay in samples, are those that remain
+    /// once the filter's bulk delay is taken out (from an `fftSize` of 16 up), so a pure delay reads as 0.
     ///
     /// Any output may be null, and `magnitude` may be `taps`. An unregistered size writes nothing.
     void GetFreqResp(const float* taps, unsigned numTaps, unsigned fftSize, float* magnitude, float* phase,
@@ -48,8 +48,8 @@ public:
     /// The phase with the bulk delay left in. An unregistered size writes nothing.
     void GetPhaseResponse(const float* taps, unsigned numTaps, unsigned fftSize, float* phase, bool unwrap);
 
-    /// The group delay in samples, which tends to `fallback` where the gain falls below -60 dB. An unregistered
-    /// size writes nothing.
+    /// The group delay in samples, which tends to `fallback` where the gain falls below -60 dB. An
+    /// unregistered size writes nothing.
     void GetGroupDelay(const float* taps, unsigned numTaps, unsigned fftSize, float* delay, float fallback);
 
     /// The magnitude of `count` analog second-order sections of six coefficients each, written to `out` or
@@ -61,31 +61,33 @@ public:
     void BuildDigitalIIRFreqResp(const double* sections, unsigned count, float* out, unsigned fftSize,
                                  float sampleRate, bool multiply) const;
 
-    /// The sum in decibels of the nodes' shapes, as it is (`dB`) or as magnitudes. A band narrower than 20 bins
-    /// is widened; a node whose frequency or width is not positive and finite is skipped. Any `fftSize` works.
+    /// The sum in decibels of the nodes' shapes, as it is (`dB`) or as magnitudes. A band narrower than 20
+    /// bins is widened; a node whose frequency or width is not positive and finite is skipped. Any `fftSize`
+    /// works.
     void BuildFreqResp(const NodeFR* nodes, unsigned count, float* out, unsigned fftSize, float sampleRate,
                        bool dB) const;
 
-    /// Replaces `n` taps by the minimum-phase filter of the same magnitude. The larger `dhtSize` is against `n`,
-    /// the closer the magnitude is kept. Does nothing if it is unregistered or below `n`.
+    /// Replaces `n` taps by the minimum-phase filter of the same magnitude. The larger `dhtSize` is against
+    /// `n`, the closer the magnitude is kept. Does nothing if it is unregistered or below `n`.
     void ConvertToMinPhase(double* taps, unsigned n, unsigned dhtSize);
     void ConvertToMinPhase(float* taps, unsigned n, unsigned dhtSize);
 
     /// DesignFIR() of fftSize values, then ConvertToMinPhase(). An unregistered `dhtSize` writes nothing.
-    void DesignFIRMinPhase(const float* magnitudes, unsigned fftSize, float beta, float* taps, unsigned dhtSize);
+    void DesignFIRMinPhase(const float* magnitudes, unsigned fftSize, float beta, float* taps,
+                           unsigned dhtSize);
 
     /// Designs fftSize - 1 taps, centred on fftSize / 2 - 1 and followed by a 0, in which each node's gain is
-    /// shared between minimum, linear and maximum phase as its `phaseMix` says. The window applies to each part
-    /// and again to the whole.
+    /// shared between minimum, linear and maximum phase as its `phaseMix` says. The window applies to each
+    /// part and again to the whole.
     ///
-    /// All parts are linear-phase unless 4 * fftSize is a registered DHT size. Writes nothing unless fftSize is
-    /// a power of two from 2 up.
-    void DesignFIRMixedPhase(const NodeFR* nodes, unsigned count, unsigned fftSize, float sampleRate, float beta,
-                             float* taps);
+    /// All parts are linear-phase unless 4 * fftSize is a registered DHT size. Writes nothing unless fftSize
+    /// is a power of two from 2 up.
+    void DesignFIRMixedPhase(const NodeFR* nodes, unsigned count, unsigned fftSize, float sampleRate,
+                             float beta, float* taps);
 
     /// The same from the magnitudes of the three parts, whose product is the filter's.
-    void DesignFIRMixedPhase(const float* minMagnitudes, const float* linMagnitudes, const float* maxMagnitudes,
-                             unsigned fftSize, float beta, float* taps);
+    void DesignFIRMixedPhase(const float* minMagnitudes, const float* linMagnitudes,
+                             const float* maxMagnitudes, unsigned fftSize, float beta, float* taps);
 
     /// One call on a temporary object that registers the sizes given. RunBuildFreqResp() gives magnitudes.
     static void RunDesignFIR(const float* magnitudes, unsigned fftSize, float beta, float* taps,
@@ -107,7 +109,8 @@ private:
     /// Leaves the padded taps in time_ and their bins in spectrum_. Null if the size is unregistered.
     RealTransform* TransformTaps(const float* taps, unsigned numTaps, unsigned fftSize);
 
-    template <class Sample> void ConvertTaps(std::span<Sample> taps, unsigned dhtSize);
+    template <class Sample>
+    void ConvertTaps(std::span<Sample> taps, unsigned dhtSize);
 
     std::vector<RealTransform> fftStates_;
     std::vector<ComplexTransform> dhtStates_;
@@ -117,4 +120,4 @@ private:
     kivaccelerate::AlignedVector<double> real_, imaginary_, magnitude_, phase_;
 };
 
-} // namespace dsp
+}  // namespace dsp

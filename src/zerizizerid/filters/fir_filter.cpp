@@ -19,7 +19,7 @@ float LowPassTap(double cutoff, int order, std::size_t tap) {
                               detail::Sinc(std::numbers::pi * order * cutoff * position));
 }
 
-} // namespace
+}  // namespace
 
 FIRFilter::~FIRFilter() = default;
 
@@ -40,10 +40,9 @@ float FIRFilter::ProcessOneSample(float sample) {
 }
 
 void FIRFilter::Process(float* samples, int count) {
-    if (!enabled_ || count <= 0 || state_.TapCount() == 0)
-        return;
+    if (!enabled_ || count <= 0 || state_.TapCount() == 0) return;
     const kivaccelerate::DenormalGuard guard;
     state_.Process(static_cast<std::size_t>(count), samples, samples);
 }
 
-} // namespace dsp
+}  // namespace dsp

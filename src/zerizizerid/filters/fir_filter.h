@@ -7,8 +7,8 @@ namespace dsp {
 
 /// A linear-phase band-pass or low-pass filter for one channel, which designs its own Blackman-windowed taps.
 ///
-/// Call GenerateFIRCoeffs(), then Process() or ProcessOneSample(). The delay is half the order. Only designing
-/// and copying allocate; a copy takes the history along and shares nothing. One thread at a time.
+/// Call GenerateFIRCoeffs(), then Process() or ProcessOneSample(). The delay is half the order. Only
+/// designing and copying allocate; a copy takes the history along and shares nothing. One thread at a time.
 class ZERIZIZERID_API FIRFilter {
 public:
     /// Starts disabled and without taps.
@@ -17,9 +17,9 @@ public:
     FIRFilter& operator=(const FIRFilter&) = default;
     virtual ~FIRFilter();
 
-    /// Designs order + 1 taps, clears the history and enables the filter. The edges (-6 dB) are fractions of the
-    /// sample rate, and a lower edge of 0 gives a low-pass. The order should be even, and is raised to at least 2.
-    /// A call that repeats the last design only enables the filter.
+    /// Designs order + 1 taps, clears the history and enables the filter. The edges (-6 dB) are fractions of
+    /// the sample rate, and a lower edge of 0 gives a low-pass. The order should be even, and is raised to at
+    /// least 2. A call that repeats the last design only enables the filter.
     void GenerateFIRCoeffs(double lowerEdge, double upperEdge, int order);
 
     /// Clears the history.
@@ -49,4 +49,4 @@ private:
     bool enabled_ = false;
 };
 
-} // namespace dsp
+}  // namespace dsp

@@ -49,14 +49,14 @@ private:
     kivaccelerate::AlignedVector<float> scratch_;
 };
 
-} // namespace
+}  // namespace
 
 // The minimum phase is the Hilbert transform of the log magnitude: flipping the sign of the cepstrum's
 // negative half turns the one into the other.
-template <class Sample> void FIR::ConvertTaps(std::span<Sample> taps, unsigned dhtSize) {
+template <class Sample>
+void FIR::ConvertTaps(std::span<Sample> taps, unsigned dhtSize) {
     const auto index = getDHTStateIndex(dhtSize);
-    if (!index || taps.size() > dhtSize)
-        return;
+    if (!index || taps.size() > dhtSize) return;
     ComplexTransform& transform = dhtStates_[*index];
     double* const re = real_.data();
     double* const im = imaginary_.data();
@@ -86,9 +86,9 @@ void FIR::ConvertToMinPhase(float* taps, unsigned n, unsigned dhtSize) {
     ConvertTaps(std::span{taps, n}, dhtSize);
 }
 
-void FIR::DesignFIRMinPhase(const float* magnitudes, unsigned fftSize, float beta, float* taps, unsigned dhtSize) {
-    if (!getDHTStateIndex(dhtSize) || fftSize == 0)
-        return;
+void FIR::DesignFIRMinPhase(const float* magnitudes, unsigned fftSize, float beta, float* taps,
+                            unsigned dhtSize) {
+    if (!getDHTStateIndex(dhtSize) || fftSize == 0) return;
     DesignFIR(magnitudes, fftSize, beta, taps, nullptr, 0);
     const unsigned designedTaps = (fftSize - 1) | 1;
     ConvertToMinPhase(taps, designedTaps, dhtSize);
@@ -99,14 +99,12 @@ void FIR::RunDesignFIRMinPhase(const float* magnitudes, unsigned fftSize, float 
     FIR({fftSize}, {dhtSize}).DesignFIRMinPhase(magnitudes, fftSize, beta, taps, dhtSize);
 }
 
-void FIR::DesignFIRMixedPhase(const NodeFR* nodes, unsigned count, unsigned fftSize, float sampleRate, float beta,
-                              float* taps) {
-    if (!IsMixedPhaseSize(fftSize))
-        return;
+void FIR::DesignFIRMixedPhase(const NodeFR* nodes, unsigned count, unsigned fftSize, float sampleRate,
+                              float beta, float* taps) {
+    if (!IsMixedPhaseSize(fftSize)) return;
     const auto magnitudesOfShare = [&](auto shareOfMix) {
         std::vector<NodeFR> shares(nodes, nodes + count);
-        for (NodeFR& node : shares)
-            node.gain *= shareOfMix(node.phaseMix);
+        for (NodeFR& node : shares) node.gain *= shareOfMix(node.phaseMix);
         std::vector<float> magnitudes(fftSize / 2 + 1);
         BuildFreqResp(shares.data(), count, magnitudes.data(), fftSize, sampleRate, false);
         return magnitudes;
@@ -117,10 +115,9 @@ void FIR::DesignFIRMixedPhase(const NodeFR* nodes, unsigned count, unsigned fftS
     DesignFIRMixedPhase(minimum.data(), linear.data(), maximum.data(), fftSize, beta, taps);
 }
 
-void FIR::DesignFIRMixedPhase(const float* minMagnitudes, const float* linMagnitudes, const float* maxMagnitudes,
-                              unsigned fftSize, float beta, float* taps) {
-    if (!IsMixedPhaseSize(fftSize))
-        return;
+void FIR::DesignFIRMixedPhase(const float* minMagnitudes, const float* linMagnitudes,
+                              const float* maxMagnitudes, unsigned fftSize, float beta, float* taps) {
+    if (!IsMixedPhaseSize(fftSize)) return;
     const unsigned length = fftSize - 1;
     TapConvolution convolution{2 * std::size_t{fftSize}};
     std::vector<float> part(length);
@@ -143,4 +140,4 @@ void FIR::DesignFIRMixedPhase(const float* minMagnitudes, const float* linMagnit
     AudioProcessor::ApplyKaiserWindow(taps, static_cast<int>(length), beta, AudioProcessor::kUnscaled);
 }
 
-} // namespace dsp
+}  // namespace dsp

@@ -31,23 +31,24 @@ struct LogSpan {
 class TargetCurve {
 public:
     TargetCurve(float* decibels, unsigned fftSize, float sampleRate)
-        : decibels_(decibels), lastBin_(fftSize / 2), fftSize_(static_cast<float>(fftSize)),
+        : decibels_(decibels),
+          lastBin_(fftSize / 2),
+          fftSize_(static_cast<float>(fftSize)),
           sampleRate_(sampleRate) {}
 
     void Add(const NodeFR& node) {
         const auto usable = [](float value) { return value > 0 && std::isfinite(value); };
-        if (!usable(node.frequency) || !usable(node.width))
-            return;
+        if (!usable(node.frequency) || !usable(node.width)) return;
         const float centre = std::log(node.frequency);
         const float reach = 1 / (node.width * std::sqrt(node.width));
         const float gainDb = node.gain * node.weight;
         switch (node.type) {
-        case NodeFR::kBand: return AddBand(BandSpan(node), gainDb);
-        case NodeFR::kLowPass: return AddSlope({centre - reach, reach}, node.gain);
-        case NodeFR::kHighPass: return AddSlope({centre + reach, -reach}, node.gain);
-        case NodeFR::kLowShelf: return AddShelf({centre - reach, 2 * reach}, gainDb);
-        case NodeFR::kHighShelf: return AddShelf({centre + reach, -2 * reach}, gainDb);
-        default: return;
+            case NodeFR::kBand: return AddBand(BandSpan(node), gainDb);
+            case NodeFR::kLowPass: return AddSlope({centre - reach, reach}, node.gain);
+            case NodeFR::kHighPass: return AddSlope({centre + reach, -reach}, node.gain);
+            case NodeFR::kLowShelf: return AddShelf({centre - reach, 2 * reach}, gainDb);
+            case NodeFR::kHighShelf: return AddShelf({centre + reach, -2 * reach}, gainDb);
+            default: return;
         }
     }
 
@@ -69,8 +70,7 @@ private:
     void AddBand(LogSpan band, float peakDb) {
         for (unsigned bin = BinAt(band.start), last = BinAt(band.start + band.length); bin <= last; ++bin) {
             const float position = PositionIn(band, bin);
-            if (position > 0 && position < 1)
-                AddAt(bin, 0.5 * peakDb * (1 - std::cos(2 * kPi * position)));
+            if (position > 0 && position < 1) AddAt(bin, 0.5 * peakDb * (1 - std::cos(2 * kPi * position)));
         }
     }
 
@@ -100,7 +100,8 @@ private:
 
     /// 0 at the span's start and 1 at its end.
     float PositionIn(LogSpan span, unsigned bin) const {
-        const float logHz = bin == 0 ? kLogOfZeroHz : std::log(static_cast<float>(bin) * sampleRate_ / fftSize_);
+        const float logHz =
+            bin == 0 ? kLogOfZeroHz : std::log(static_cast<float>(bin) * sampleRate_ / fftSize_);
         return (logHz - span.start) / span.length;
     }
 
@@ -114,21 +115,20 @@ private:
     float sampleRate_;
 };
 
-} // namespace
+}  // namespace
 
 void FIR::BuildFreqResp(const NodeFR* nodes, unsigned count, float* out, unsigned fftSize, float sampleRate,
                         bool dB) const {
     const std::span response{out, std::size_t{fftSize / 2 + 1}};
     std::ranges::fill(response, 0.0f);
     TargetCurve curve{out, fftSize, sampleRate};
-    for (const NodeFR& node : std::span{nodes, count})
-        curve.Add(node);
-    if (!dB)
-        std::ranges::transform(response, out, AudioProcessor::DB2Amp);
+    for (const NodeFR& node : std::span{nodes, count}) curve.Add(node);
+    if (!dB) std::ranges::transform(response, out, AudioProcessor::DB2Amp);
 }
 
-void FIR::RunBuildFreqResp(const NodeFR* nodes, unsigned count, float* out, unsigned fftSize, float sampleRate) {
+void FIR::RunBuildFreqResp(const NodeFR* nodes, unsigned count, float* out, unsigned fftSize,
+                           float sampleRate) {
     FIR({}, {}).BuildFreqResp(nodes, count, out, fftSize, sampleRate, false);
 }
 
-} // namespace dsp
+}  // namespace dsp

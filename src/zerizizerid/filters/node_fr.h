@@ -29,4 +29,4 @@ struct NodeFR {
 
 static_assert(sizeof(NodeFR) == 24);
 
-} // namespace dsp
+}  // namespace dsp

@@ -15,12 +15,12 @@ using Complex = std::complex<double>;
 std::vector<Complex> Chirp(std::uint64_t size) {
     std::vector<Complex> chirp(size);
     for (std::uint64_t n = 0; n < size; ++n)
-        chirp[n] = std::polar(1.0, std::numbers::pi * static_cast<double>(n * n % (2 * size)) /
-                                       static_cast<double>(size));
+        chirp[n] = std::polar(
+            1.0, std::numbers::pi * static_cast<double>(n * n % (2 * size)) / static_cast<double>(size));
     return chirp;
 }
 
-} // namespace
+}  // namespace
 
 // Since 2kn = k^2 + n^2 - (n - k)^2, the DFT is a convolution with a chirp, which any longer FFT can do.
 std::vector<float> InverseRealDft(std::span<const std::complex<float>> bins, std::size_t size) {
@@ -34,15 +34,12 @@ std::vector<float> InverseRealDft(std::span<const std::complex<float>> bins, std
         signal[k] = chirp[k] * (hasMirror ? 2.0 * Complex{bins[k]} : Complex{bins[k].real()});
     }
     kivaccelerate::AlignedVector<Complex> kernel(fft.Size());
-    for (std::size_t lag = 0; lag < size; ++lag)
-        kernel[lag] = std::conj(chirp[lag]);
-    for (std::size_t lead = 1; lead < bins.size(); ++lead)
-        kernel[fft.Size() - lead] = kernel[lead];
+    for (std::size_t lag = 0; lag < size; ++lag) kernel[lag] = std::conj(chirp[lag]);
+    for (std::size_t lead = 1; lead < bins.size(); ++lead) kernel[fft.Size() - lead] = kernel[lead];
 
     fft.Forward(signal.data(), signal.data());
     fft.Forward(kernel.data(), kernel.data());
-    for (std::size_t i = 0; i < signal.size(); ++i)
-        signal[i] *= kernel[i];
+    for (std::size_t i = 0; i < signal.size(); ++i) signal[i] *= kernel[i];
     fft.Inverse(signal.data(), signal.data());
 
     std::vector<float> samples(size);
@@ -51,4 +48,4 @@ std::vector<float> InverseRealDft(std::span<const std::complex<float>> bins, std
     return samples;
 }
 
-} // namespace dsp::detail
+}  // namespace dsp::detail

@@ -10,4 +10,4 @@ namespace dsp::detail {
 /// O(size log size). The imaginary parts of bin 0 and of a bin at the Nyquist frequency are ignored.
 std::vector<float> InverseRealDft(std::span<const std::complex<float>> bins, std::size_t size);
 
-} // namespace dsp::detail
+}  // namespace dsp::detail

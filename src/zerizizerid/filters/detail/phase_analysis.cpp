@@ -32,7 +32,7 @@ double UpperMedian(std::vector<double>& values) {
     return *middle;
 }
 
-} // namespace
+}  // namespace
 
 PhaseAnalysis::PhaseAnalysis(std::span<const float> spectrum)
     : magnitude_(spectrum.size() / 2), phase_(spectrum.size() / 2) {
@@ -55,36 +55,33 @@ bool PhaseAnalysis::IsReliable(std::size_t bin) const {
 }
 
 /// The phase of a stop band is noise, so every probe counts only when too few lie in a pass band.
-template <class Measure> double PhaseAnalysis::MedianOverProbes(Measure measure) const {
+template <class Measure>
+double PhaseAnalysis::MedianOverProbes(Measure measure) const {
     std::vector<double> estimates;
     const auto collect = [&](bool reliableOnly) {
         for (std::size_t bin = kFirstProbe; bin + 1 < phase_.size(); bin += kProbeSpacing) {
-            if (!reliableOnly || IsReliable(bin))
-                estimates.push_back(measure(bin));
+            if (!reliableOnly || IsReliable(bin)) estimates.push_back(measure(bin));
         }
     };
     collect(true);
-    if (estimates.size() < kFewestReliableProbes)
-        collect(false);
+    if (estimates.size() < kFewestReliableProbes) collect(false);
     return UpperMedian(estimates);
 }
 
 void PhaseAnalysis::RemoveSlopeOf(const std::vector<double>& curve) {
     const double slope = MedianOverProbes([&](std::size_t bin) { return curve[bin + 1] - curve[bin]; });
-    for (std::size_t bin = 1; bin < phase_.size(); ++bin)
-        phase_[bin] -= static_cast<double>(bin) * slope;
+    for (std::size_t bin = 1; bin < phase_.size(); ++bin) phase_[bin] -= static_cast<double>(bin) * slope;
 }
 
 void PhaseAnalysis::RemoveBulkDelay(unsigned numTaps) {
-    if (phase_.size() < kFewestBins)
-        return;
-    const auto halfWidth = static_cast<std::size_t>(static_cast<float>(numTaps) * kSmoothingBinsPerTap + 0.5f);
+    if (phase_.size() < kFewestBins) return;
+    const auto halfWidth =
+        static_cast<std::size_t>(static_cast<float>(numTaps) * kSmoothingBinsPerTap + 0.5f);
     RemoveSlopeOf(phase_);
     RemoveSlopeOf(SmoothRaisedCosine(phase_, halfWidth));
 
     const double offset = WholeTurns(MedianOverProbes([&](std::size_t bin) { return phase_[bin]; }));
-    for (double& phase : std::span{phase_}.subspan(1))
-        phase -= offset;
+    for (double& phase : std::span{phase_}.subspan(1)) phase -= offset;
 }
 
 void PhaseAnalysis::WritePhase(float* phase, bool keepUnwrapped) const {
@@ -105,7 +102,9 @@ std::vector<double> SmoothRaisedCosine(std::span<const double> values, std::size
     const std::ptrdiff_t count = std::ssize(values);
     const auto reach = static_cast<std::ptrdiff_t>(std::min(halfWidth, values.size() / 2 - 1));
     const auto points = static_cast<double>(2 * reach + 1);
-    const auto mirrored = [&](std::ptrdiff_t i) { return values[i < count ? std::abs(i) : 2 * count - 1 - i]; };
+    const auto mirrored = [&](std::ptrdiff_t i) {
+        return values[i < count ? std::abs(i) : 2 * count - 1 - i];
+    };
 
     // The window is a constant minus a cosine, so a plain sum and one sliding DFT bin give it at any width.
     double sum = 0;
@@ -128,4 +127,4 @@ std::vector<double> SmoothRaisedCosine(std::span<const double> values, std::size
     return smoothed;
 }
 
-} // namespace dsp::detail
+}  // namespace dsp::detail

@@ -11,8 +11,8 @@ public:
     /// `spectrum` holds (real, imaginary) pairs from 0 Hz to the Nyquist frequency.
     explicit PhaseAnalysis(std::span<const float> spectrum);
 
-    /// Removes the median slope and then the whole turns of the median offset. Spectra of fewer than nine bins
-    /// give nothing to estimate from and stay as they are.
+    /// Removes the median slope and then the whole turns of the median offset. Spectra of fewer than nine
+    /// bins give nothing to estimate from and stay as they are.
     void RemoveBulkDelay(unsigned numTaps);
 
     /// In radians, within [-pi, pi] unless `keepUnwrapped`.
@@ -23,7 +23,8 @@ public:
 
 private:
     bool IsReliable(std::size_t bin) const;
-    template <class Measure> double MedianOverProbes(Measure measure) const;
+    template <class Measure>
+    double MedianOverProbes(Measure measure) const;
     void RemoveSlopeOf(const std::vector<double>& curve);
 
     std::vector<double> magnitude_;
@@ -34,4 +35,4 @@ private:
 /// below half the length, and a half-width of 0 doubles the input.
 std::vector<double> SmoothRaisedCosine(std::span<const double> values, std::size_t halfWidth);
 
-} // namespace dsp::detail
+}  // namespace dsp::detail

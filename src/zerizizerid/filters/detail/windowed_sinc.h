@@ -15,4 +15,4 @@ inline double Blackman(double position) {
     return 0.42 + 0.5 * std::cos(angle) + 0.08 * std::cos(2 * angle);
 }
 
-} // namespace dsp::detail
+}  // namespace dsp::detail
