@@ -23,6 +23,13 @@ function(zerizizerid_module name)
     target_link_libraries(zerizizerid_${name} INTERFACE zerizizerid_headers ${arg_DEPENDS} PRIVATE ${arg_LIBRARIES})
 endfunction()
 
+# Lists <folder>/<name>.cpp and <folder>/<name>_*.cpp: a family's share of a folder that all families use.
+function(zerizizerid_family_files result folder name)
+    file(GLOB files CONFIGURE_DEPENDS ${folder}/*.cpp)
+    list(FILTER files INCLUDE REGEX "/${name}(_[^/]*)?\\.cpp$")
+    set(${result} ${files} PARENT_SCOPE)
+endfunction()
+
 add_library(zerizizerid_headers INTERFACE)
 target_include_directories(zerizizerid_headers INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/platform)
 target_link_libraries(zerizizerid_headers INTERFACE Boost::headers Threads::Threads)

@@ -1,0 +1,66 @@
+#include <support/player.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace dsp::test {
+namespace {
+
+void PointAtLastFrames(Signal& buffers, int frames, std::vector<float*>& pointers) {
+    for (std::size_t c = 0; c < pointers.size(); ++c)
+        pointers[c] = buffers[c].data() + buffers.Frames() - frames;
+}
+
+}  // namespace
+
+Player::Player(const Processor& processor, const Format& format, Buffers buffers)
+    : processor_(processor),
+      format_(format),
+      sharesBuffers_(buffers == Buffers::kShared || processor.kind == Kind::kInPlaceEffect ||
+                     processor.kind == Kind::kAnalyzer),
+      instance_(processor.create(format)),
+      recorded_(processor.kind == Kind::kAnalyzer ? 0 : processor.output.channels(format), 0),
+      inBuffers_(std::max(format.channels, recorded_.Channels()), format.maxFrames),
+      outBuffers_(recorded_.Channels(), OutputCapacity(format.maxFrames)),
+      in_(inBuffers_.Channels()),
+      out_(outBuffers_.Channels()) {}
+
+std::size_t Player::FramesToPlay() {
+    const double latency = std::ceil(std::max(instance_->Latency(), 0.0) / processor_.output.framesPerInput);
+    return processor_.StreamFrames(static_cast<std::size_t>(format_.totalFrames) +
+                                   static_cast<std::size_t>(latency));
+}
+
+void Player::Play(const Signal& input, std::size_t first, int frames) {
+    Block block = Load(input, first, frames);
+    instance_->Process(block);
+}
+
+void Player::Record(const Signal& input, std::size_t first, int frames) {
+    Block block = Load(input, first, frames);
+    for (float* channel : out_) std::fill_n(channel, frames, std::numeric_limits<float>::quiet_NaN());
+    instance_->Process(block);
+    if (block.produced < 0 || block.produced > OutputCapacity(frames))
+        throw std::length_error(processor_.name + " claims more output than it had room for");
+    for (int c = 0; c < recorded_.Channels(); ++c)
+        recorded_[c].insert(recorded_[c].end(), block.out[c], block.out[c] + block.produced);
+}
+
+Block Player::Load(const Signal& input, std::size_t first, int frames) {
+    const int capacity = OutputCapacity(frames);
+    PointAtLastFrames(inBuffers_, frames, in_);
+    PointAtLastFrames(outBuffers_, capacity, out_);
+    for (int c = 0; c < format_.channels; ++c) std::copy_n(input[c].data() + first, frames, in_[c]);
+    return {in_.data(), sharesBuffers_ ? in_.data() : out_.data(), format_.channels, frames, capacity,
+            frames};
+}
+
+int Player::OutputCapacity(int frames) const {
+    if (processor_.kind != Kind::kRateChanger) return frames;
+    const auto nominal = static_cast<int>(std::ceil(frames * processor_.output.framesPerInput));
+    return std::max(frames, nominal + processor_.output.extraFrames);
+}
+
+}  // namespace dsp::test

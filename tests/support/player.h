@@ -1,0 +1,47 @@
+#pragma once
+
+#include <support/blocks.h>
+#include <support/processor.h>
+#include <support/samples.h>
+
+namespace dsp::test {
+
+/// Plays the host to one new instance of a catalogued processor, whatever its kind.
+///
+/// Each block is handed over at the very end of a buffer, where the sanitizers see an overrun.
+class Player {
+public:
+    enum class Buffers { kSeparate, kShared };
+
+    Player(const Processor& processor, const Format& format, Buffers buffers = Buffers::kSeparate);
+
+    Instance* operator->() { return instance_.get(); }
+
+    /// The length of a stream that covers the selection and then flushes the latency.
+    std::size_t FramesToPlay();
+
+    /// Processes one block of `input` and discards the output. The player itself allocates nothing.
+    void Play(const Signal& input, std::size_t first, int frames);
+
+    /// Processes one block of `input` and adds the output to Recorded(). Unwritten frames read as NaN.
+    void Record(const Signal& input, std::size_t first, int frames);
+
+    /// Has no channels for an analyser.
+    const Signal& Recorded() const { return recorded_; }
+
+private:
+    Block Load(const Signal& input, std::size_t first, int frames);
+    int OutputCapacity(int frames) const;
+
+    const Processor& processor_;
+    Format format_;
+    bool sharesBuffers_;
+    std::unique_ptr<Instance> instance_;
+    Signal recorded_;
+    Signal inBuffers_;
+    Signal outBuffers_;
+    std::vector<float*> in_;
+    std::vector<float*> out_;
+};
+
+}  // namespace dsp::test

@@ -1,0 +1,161 @@
+#pragma once
+
+/// @file
+/// A processor of any class, as the contract tests, the benchmarks and the fuzzer see it.
+/// To add one, write an Entry: see <support/catalogue.h>.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dsp::test {
+
+/// The stream that a processor is built for.
+struct Format {
+    int channels = 2;
+    int sampleRate = 44100;
+    int maxFrames = 512;        ///< No block is longer.
+    long long totalFrames = 0;  ///< The length of the selection. Frames past it flush the latency.
+};
+
+/// One call's worth of audio. `in` and `out` may be the same buffers.
+struct Block {
+    float** in;
+    float** out;
+    int channels;  ///< Of `in`.
+    int frames;    ///< Of `in`; at least 1.
+    int capacity;  ///< The room in `out`, in frames.
+    int produced;  ///< The frames written to `out`. Only a rate changer sets it.
+};
+
+enum class Kind {
+    kEffect,         ///< Writes a frame to `out` for each frame of `in`.
+    kInPlaceEffect,  ///< Has no separate output: `in` is always `out`.
+    kAnalyzer,       ///< Only reads `in`; its result is its readings.
+    kGenerator,      ///< Only writes `out`.
+    kRateChanger,    ///< Takes all of `in`, and says in `produced` how much it wrote.
+};
+
+/// What a processor owes its host.
+enum class Promise {
+    kLatency,       ///< The reported latency is the real one.
+    kAnySplit,      ///< Any split into blocks gives the same output.
+    kInPlace,       ///< In place equals out of place.
+    kReset,         ///< After a reset it behaves as new.
+    kNoAllocation,  ///< Steady processing allocates nothing.
+    kFiniteOutput,  ///< Parameters in range give finite output, at every rate and channel count.
+    kCleanTail,     ///< A tail decays without subnormals, and the floating-point mode is untouched.
+    kIndependence,  ///< Two instances on two threads do not disturb each other.
+};
+
+/// A promise that a processor by design does not make. Its header gives the same reason.
+struct Waiver {
+    Waiver(Promise waived, std::string why) : promise(waived), reason(std::move(why)) {}
+
+    Promise promise;
+    std::string reason;
+};
+
+/// How the values of a parameter spread between its bounds.
+enum class Scale {
+    kLinear,
+    kLogarithmic,
+    kWhole,         ///< Whole numbers: counts, switches and enumerations.
+    kBelowNyquist,  ///< Logarithmic, in hertz, and kept below half the sample rate by the caller.
+};
+
+struct ParameterRange {
+    std::string name;
+    double low;
+    double high;
+    Scale scale;
+
+    /// The value at `position`, from 0 (the lower bound) to 1 (the upper).
+    double At(double position, const Format& format) const;
+};
+
+/// The formats that a processor accepts.
+struct Limits {
+    std::vector<int> channels = {1, 2, 3, 4, 5, 6};
+    int lowestRate = 8000;
+    int highestRate = 192000;
+    int blockFrames = 512;     ///< Becomes Format::maxFrames.
+    bool fixedBlocks = false;  ///< Every block must have exactly `blockFrames` frames.
+};
+
+/// How the output differs in shape from the input.
+struct OutputShape {
+    std::function<int(const Format&)> channels = [](const Format& format) { return format.channels; };
+    double framesPerInput = 1;  ///< Of a rate changer, over a long stream.
+    int extraFrames = 16384;    ///< How far a rate changer may run ahead of that, or fall behind.
+};
+
+/// How long and how strictly the contract tests run.
+struct Checks {
+    double tolerance = 0;         ///< Between samples or readings that should be the same.
+    double latencyTolerance = 0;  ///< In frames.
+    int frames = 8192;            ///< Enough, not counting latency, to reach every stage of the processor.
+    double tailSeconds = 0.5;     ///< Enough for the tail to have begun to fall.
+    int passes = 1;               ///< How often an analyser reads its selection.
+};
+
+/// What an analyser has found, in any order that stays the same.
+using Readings = std::vector<double>;
+
+/// One living object of a catalogued class, ready for its first block.
+class Instance {
+public:
+    virtual ~Instance() = default;
+
+    virtual void Process(Block& block) = 0;
+
+    /// Does nothing unless Processor::resets.
+    virtual void Reset() = 0;
+
+    /// In output frames; 0 unless Processor::reportsLatency.
+    virtual double Latency() = 0;
+
+    /// Call it once, when the stream has ended.
+    virtual Readings Read() = 0;
+
+    virtual const std::vector<ParameterRange>& Parameters() const = 0;
+    virtual void SetParameter(std::size_t index, double value) = 0;
+
+    /// Chooses settings under which the input can be recognised in the output.
+    virtual void MakeTransparent() = 0;
+};
+
+struct Processor {
+    std::string name;
+    Kind kind;
+    bool resets;
+    bool reportsLatency;
+    Limits limits;
+    OutputShape output;
+    Checks checks;
+    std::vector<Waiver> waived;
+    std::function<std::unique_ptr<Instance>(const Format&)> create;
+
+    /// Stereo at 44.1 kHz, or the nearest that the limits allow, with a selection of `checks.frames`.
+    Format UsualFormat() const;
+
+    /// `frames`, or more if it takes that to fill the last of a stream of fixed blocks.
+    std::size_t StreamFrames(std::size_t frames) const;
+};
+
+/// The processors whose catalogue files are linked into this program. Complete once main() has begun.
+const std::vector<Processor>& Catalogue();
+
+/// Adds a processor to Catalogue(). Define one at namespace scope.
+struct Catalogued {
+    Catalogued(Processor processor);
+
+    /// Lets an Entry stand on the right of the `=`.
+    template <class Description>
+    Catalogued(const Description& entry) : Catalogued(entry.Describe()) {}
+};
+
+}  // namespace dsp::test

@@ -1,0 +1,205 @@
+#include <support/contract.h>
+
+#include <kivaccelerate/denormal_guard.h>
+#include <support/catalogue.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace dsp::test {
+namespace {
+
+enum class Fault {
+    kNone,
+    kMisreportsLatency,
+    kForgetsBetweenBlocks,
+    kReadsInputAfterWriting,
+    kResetKeepsHistory,
+    kAllocatesScratch,
+    kDividesByZeroAtABound,
+    kFailsAtLowRates,
+    kKeepsSubnormals,
+    kLeavesFlushingOn,
+    kLeavesFlushingOff,
+    kRingsForEver,
+    kSharesState,
+};
+
+/// A short delay into a one-pole smoother, with one planted fault.
+class Smoother {
+public:
+    Smoother(const Format& format, Fault fault) : fault_(fault), format_(format), states_(format.channels) {}
+
+    void Process(float** in, float** out, int frames) {
+        if (Has(Fault::kLeavesFlushingOn)) _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+        if (Has(Fault::kLeavesFlushingOff)) _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_OFF);
+        if (Has(Fault::kForgetsBetweenBlocks)) Reset();
+        if (Has(Fault::kAllocatesScratch)) scratch_ = std::vector<float>(frames);
+
+        std::optional<kivaccelerate::DenormalGuard> guard;
+        if (!Has(Fault::kKeepsSubnormals)) guard.emplace();
+        for (int c = 0; c < format_.channels; ++c) ProcessChannel(states_[c], in[c], out[c], frames);
+    }
+
+    void Reset() {
+        if (!Has(Fault::kResetKeepsHistory)) std::ranges::fill(states_, State{});
+    }
+
+    int GetLatency() const { return Has(Fault::kMisreportsLatency) ? 2 : 1; }
+
+    void SetGain(float gain) { gain_ = Has(Fault::kDividesByZeroAtABound) ? 1 / gain : gain; }
+
+private:
+    struct State {
+        float delayed = 0;
+        float smoothed = 0;
+        float held = 0;
+    };
+
+    bool Has(Fault fault) const { return fault_ == fault; }
+
+    void ProcessChannel(State& state, const float* in, float* out, int frames) const {
+        const float feedback = Has(Fault::kFailsAtLowRates) && format_.sampleRate < 16000 ? 2.0f : 0.25f;
+        for (int i = 0; i < frames; ++i) {
+            const float sample = in[i];
+            state.smoothed = state.delayed + feedback * state.smoothed;
+            if (Has(Fault::kRingsForEver)) state.held = std::max(state.held, std::abs(state.smoothed));
+            out[i] = gain_ * (state.held > 0 && sample == 0 ? state.held : state.smoothed);
+            state.delayed = Has(Fault::kReadsInputAfterWriting) ? in[i] : sample;
+        }
+    }
+
+    Fault fault_;
+    Format format_;
+    std::vector<State> states_;
+    std::vector<float> scratch_;
+    float gain_ = 1;
+};
+
+/// Stands for a file-level variable: it is set up with each instance, and every instance writes it.
+float sharedLevel = 0;
+
+Processor SmootherWith(Fault fault) {
+    Entry<Smoother> entry{
+        .name = "support/Smoother",
+        .make = [=](const Format& format) { return std::make_unique<Smoother>(format, fault); },
+        .parameters = {{"gain", 0, 2, &Smoother::SetGain}},
+    };
+    if (fault == Fault::kSharesState) {
+        entry.prepare = [](Smoother&, const Format&) { sharedLevel = 0; };
+        entry.reset = nullptr;
+        entry.process = [](Smoother& smoother, Block& block) {
+            smoother.Process(block.in, block.out, block.frames);
+            for (int i = 0; i < block.frames; ++i) std::swap(block.out[block.channels - 1][i], sharedLevel);
+        };
+    }
+    return entry.Describe();
+}
+
+std::set<Promise> BrokenPromises(const Processor& processor) {
+    std::set<Promise> broken;
+    for (const ContractTest& test : ContractTests())
+        if (Owes(processor, test) && test.run(processor)) broken.insert(test.promise);
+    return broken;
+}
+
+TEST(Contract, EachFaultBreaksItsOwnPromiseAndNoOther) {
+    const std::pair<Fault, Promise> cases[] = {
+        {Fault::kMisreportsLatency, Promise::kLatency},
+        {Fault::kForgetsBetweenBlocks, Promise::kAnySplit},
+        {Fault::kReadsInputAfterWriting, Promise::kInPlace},
+        {Fault::kResetKeepsHistory, Promise::kReset},
+        {Fault::kAllocatesScratch, Promise::kNoAllocation},
+        {Fault::kDividesByZeroAtABound, Promise::kFiniteOutput},
+        {Fault::kFailsAtLowRates, Promise::kFiniteOutput},
+        {Fault::kKeepsSubnormals, Promise::kCleanTail},
+        {Fault::kLeavesFlushingOn, Promise::kCleanTail},
+        {Fault::kLeavesFlushingOff, Promise::kCleanTail},
+        {Fault::kRingsForEver, Promise::kCleanTail},
+        {Fault::kSharesState, Promise::kIndependence},
+    };
+    for (const auto& [fault, promise] : cases) {
+        const unsigned mode = _mm_getcsr();
+        EXPECT_EQ(BrokenPromises(SmootherWith(fault)), std::set{promise})
+            << "fault " << static_cast<int>(fault);
+        _mm_setcsr(mode);
+    }
+}
+
+TEST(Contract, OnlyAWaiverWithAReasonLiftsAPromise) {
+    Processor processor = SmootherWith(Fault::kAllocatesScratch);
+    processor.waived = {{Promise::kNoAllocation, ""}};
+    EXPECT_EQ(BrokenPromises(processor), std::set{Promise::kNoAllocation});
+    processor.waived = {{Promise::kNoAllocation, "sizes its scratch for each block"}};
+    EXPECT_TRUE(BrokenPromises(processor).empty());
+}
+
+TEST(Contract, SilentOrUnwrittenOutputProvesNothing) {
+    struct Idle {};
+    const Entry<Idle> unwritten{.name = "unwritten", .process = [](Idle&, Block&) {}};
+    const Entry<Idle> silent{
+        .name = "silent",
+        .process = [](Idle&, Block& block) { std::fill_n(block.out[0], block.frames, 0.0f); },
+        .limits = {.channels = {1}},
+    };
+    EXPECT_TRUE(BrokenPromises(unwritten.Describe()).contains(Promise::kFiniteOutput));
+    EXPECT_TRUE(BrokenPromises(silent.Describe()).contains(Promise::kAnySplit));
+}
+
+/// Sums its first channel, or the first frame of each block if it is lazy.
+struct Adder {
+    void Process(Block& block) {
+        for (int i = 0; i < (lazy ? 1 : block.frames); ++i) sum += block.in[0][i];
+    }
+    void Reset() { sum = 0; }
+
+    double sum = 0;
+    bool lazy = false;
+};
+
+Entry<Adder> AdderEntry() {
+    return {
+        .name = "support/Adder",
+        .kind = Kind::kAnalyzer,
+        .read = [](Adder& adder) { return Readings{adder.sum}; },
+    };
+}
+
+TEST(Contract, AnAnalyzerIsJudgedByItsReadings) {
+    Entry<Adder> entry = AdderEntry();
+    entry.prepare = [](Adder& adder, const Format&) { adder.lazy = true; };
+    EXPECT_EQ(BrokenPromises(entry.Describe()), std::set{Promise::kAnySplit});
+}
+
+/// Doubles the rate by putting a zero before each sample.
+struct ZeroStuffer {
+    void Process(Block& block) {
+        for (int c = 0; c < block.channels; ++c)
+            for (int i = 0; i < 2 * block.frames; ++i) block.out[c][i] = i % 2 == 0 ? 0 : block.in[c][i / 2];
+        block.produced = 2 * block.frames;
+    }
+};
+
+Entry<ZeroStuffer> ZeroStufferEntry(int reportedLatency) {
+    return {
+        .name = "support/ZeroStuffer",
+        .kind = Kind::kRateChanger,
+        .latency = [=](ZeroStuffer&) { return reportedLatency; },
+        .output = {.framesPerInput = 2},
+    };
+}
+
+TEST(Contract, TheLatencyOfARateChangerCountsOutputFrames) {
+    EXPECT_EQ(BrokenPromises(ZeroStufferEntry(0).Describe()), std::set{Promise::kLatency});
+}
+
+// Without their faults, they all go through the contract tests as any family's processors do.
+const Catalogued kSmoother = SmootherWith(Fault::kNone);
+const Catalogued kAdder = AdderEntry();
+const Catalogued kZeroStuffer = ZeroStufferEntry(1);
+
+}  // namespace
+}  // namespace dsp::test
