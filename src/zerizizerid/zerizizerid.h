@@ -24,10 +24,12 @@
 #include <zerizizerid/filters/fir_filter.h>
 #include <zerizizerid/filters/node_fr.h>
 #include <zerizizerid/framework/audio_processor.h>
+#include <zerizizerid/framework/data_tail.h>
 #include <zerizizerid/framework/delay_line.h>
 #include <zerizizerid/framework/dsp_analyzer.h>
 #include <zerizizerid/framework/dsp_multi_pass_analyzer.h>
 #include <zerizizerid/framework/dsp_process.h>
+#include <zerizizerid/framework/history_store.h>
 #include <zerizizerid/framework/initializer.h>
 #include <zerizizerid/resample/interpolator.h>
 #include <zerizizerid/resample/linear_resample.h>
