@@ -1,0 +1,62 @@
+#include <zerizizerid/framework/delay_line.h>
+
+#include <gtest/gtest.h>
+#include <support/random.h>
+#include <support/signals.h>
+
+#include <algorithm>
+#include <deque>
+
+namespace dsp::utility {
+namespace {
+
+TEST(DelayLine, RandomOperationsMatchADeque) {
+    constexpr int kLongest = 20;
+    DelayLine line{1000, kLongest};
+    std::deque<float> newestFirst(kLongest + 1);
+    int delay = 0;
+    test::Random random;
+    for (int step = 0; step < 2000; ++step) {
+        const int asked = random.Integer(0, kLongest + 3);
+        switch (random.Integer(0, 3)) {
+            case 0:
+                line.SetDelaySamples(asked);
+                delay = std::min(asked, kLongest);
+                break;
+            case 1:
+                line.SetDelayMillis(static_cast<float>(asked));
+                delay = std::min(asked, kLongest);
+                break;
+            case 2:
+                line.Reset();
+                std::ranges::fill(newestFirst, 0.0f);
+        }
+        const test::Samples in = test::Noise(random.Integer(0, 30), 1, step);
+        test::Samples out = in;
+        line.ProcessInPlace(static_cast<unsigned>(out.size()), out.data());
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            newestFirst.pop_back();
+            newestFirst.push_front(in[i]);
+            ASSERT_EQ(out[i], newestFirst[delay]) << "step " << step;
+        }
+    }
+}
+
+TEST(DelayLine, ConvertsBetweenMillisecondsAndSamplesWithinItsRange) {
+    const struct {
+        float askedMs, storedMs;
+        unsigned samples;
+    } cases[] = {{20, 10, 480}, {0.01f, 0.01f, 0}, {0.011f, 0.011f, 1}, {-1, 0, 0}};
+    DelayLine line{48000, 10};
+    for (const auto& c : cases) {
+        line.SetDelayMillis(c.askedMs);
+        EXPECT_EQ(line.GetDelayMillis(), c.storedMs);
+        EXPECT_EQ(line.GetDelaySamples(), c.samples);
+    }
+    line.SetDelaySamples(1000);
+    EXPECT_EQ(line.GetDelaySamples(), 480u);
+    EXPECT_FLOAT_EQ(line.GetDelayMillis(), 10);
+}
+
+}  // namespace
+}  // namespace dsp::utility
