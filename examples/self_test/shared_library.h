@@ -30,17 +30,33 @@ public:
 
 private:
 #if defined(_WIN32)
-    static HMODULE Open(const char* path) { return LoadLibraryA(path); }
-    static std::string LastError() { return "error " + std::to_string(GetLastError()); }
-    void* Address(const char* name) const { return reinterpret_cast<void*>(GetProcAddress(handle_, name)); }
-    void Close() { FreeLibrary(handle_); }
+    static HMODULE Open(const char* path) {
+        return LoadLibraryA(path);
+    }
+    static std::string LastError() {
+        return "error " + std::to_string(GetLastError());
+    }
+    void* Address(const char* name) const {
+        return reinterpret_cast<void*>(GetProcAddress(handle_, name));
+    }
+    void Close() {
+        FreeLibrary(handle_);
+    }
 
     HMODULE handle_;
 #else
-    static void* Open(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-    static std::string LastError() { return dlerror(); }
-    void* Address(const char* name) const { return dlsym(handle_, name); }
-    void Close() { dlclose(handle_); }
+    static void* Open(const char* path) {
+        return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    }
+    static std::string LastError() {
+        return dlerror();
+    }
+    void* Address(const char* name) const {
+        return dlsym(handle_, name);
+    }
+    void Close() {
+        dlclose(handle_);
+    }
 
     void* handle_;
 #endif

@@ -29,6 +29,7 @@
 #include <zerizizerid/framework/dsp_analyzer.h>
 #include <zerizizerid/framework/dsp_multi_pass_analyzer.h>
 #include <zerizizerid/framework/dsp_process.h>
+#include <zerizizerid/framework/dsp_process_chain.h>
 #include <zerizizerid/framework/history_store.h>
 #include <zerizizerid/framework/initializer.h>
 #include <zerizizerid/resample/interpolator.h>

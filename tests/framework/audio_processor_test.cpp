@@ -31,7 +31,8 @@ Window IdealKaiser(int n, double beta) {
 
 Window IdealHann(int n, double power) {
     Window window;
-    for (int k = 0; k < n; ++k) window.push_back(std::pow(std::sin(std::numbers::pi * (k + 0.5) / n), 2 * power));
+    for (int k = 0; k < n; ++k)
+        window.push_back(std::pow(std::sin(std::numbers::pi * (k + 0.5) / n), 2 * power));
     return window;
 }
 
@@ -103,7 +104,8 @@ TEST(AudioProcessor, KbdWindowIsPowerComplementary) {
     for (const float alpha : {0.0f, 4.0f, 10.7f, 40.0f}) {
         std::vector<float> window(2 * kHalf);
         AudioProcessor::KBDWindow(window.data(), 2 * kHalf, alpha);
-        for (int k = 0; k < kHalf; ++k) ASSERT_NEAR(std::hypot(window[k], window[k + kHalf]), 1, 5e-7) << alpha;
+        for (int k = 0; k < kHalf; ++k)
+            ASSERT_NEAR(std::hypot(window[k], window[k + kHalf]), 1, 5e-7) << alpha;
     }
 }
 
@@ -135,7 +137,8 @@ TEST(AudioProcessor, FindMaxTakesTheFirstOfEqualsAndIncludesBothEnds) {
 TEST(AudioProcessor, SoftDecisionRampsOrStepsBetweenItsLimits) {
     const struct {
         float x, lo, hi, want;
-    } cases[] = {{1, 2, 6, 0}, {3, 2, 6, 0.25f}, {7, 2, 6, 1}, {2, 2, 2, 0}, {1.5f, 2, 1, 0}, {2.5f, 2, 1, 1}};
+    } cases[] = {{1, 2, 6, 0}, {3, 2, 6, 0.25f}, {7, 2, 6, 1},
+                 {2, 2, 2, 0}, {1.5f, 2, 1, 0},  {2.5f, 2, 1, 1}};
     for (const auto& c : cases) EXPECT_EQ(AudioProcessor::SoftDecision(c.x, c.lo, c.hi), c.want) << c.x;
 }
 

@@ -27,9 +27,7 @@ TEST(DelayLine, RandomOperationsMatchADeque) {
                 line.SetDelayMillis(static_cast<float>(asked));
                 delay = std::min(asked, kLongest);
                 break;
-            case 2:
-                line.Reset();
-                std::ranges::fill(newestFirst, 0.0f);
+            case 2: line.Reset(); std::ranges::fill(newestFirst, 0.0f);
         }
         const test::Samples in = test::Noise(random.Integer(0, 30), 1, step);
         test::Samples out = in;

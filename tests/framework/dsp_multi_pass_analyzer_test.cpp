@@ -12,7 +12,9 @@ namespace {
 class PositionChecker : public DSPMultiPassAnalyzer {
 public:
     PositionChecker(std::vector<int> latencies, int blockSize)
-        : DSPMultiPassAnalyzer(static_cast<int>(latencies.size())), latencies_(std::move(latencies)), blockSize_(blockSize) {}
+        : DSPMultiPassAnalyzer(static_cast<int>(latencies.size())),
+          latencies_(std::move(latencies)),
+          blockSize_(blockSize) {}
 
     int GetDesiredBlockSize() const override { return blockSize_; }
 
@@ -20,7 +22,9 @@ public:
     std::vector<long long> framesByPass;
 
 private:
-    int GetLatency(int pass) const override { return std::cmp_less(pass, latencies_.size()) ? latencies_[pass] : 0; }
+    int GetLatency(int pass) const override {
+        return std::cmp_less(pass, latencies_.size()) ? latencies_[pass] : 0;
+    }
 
     long long Analyze(int /*pass*/, float** buffers, int /*numChannels*/, int numFrames) override {
         EXPECT_EQ(GetCurrentPosition(), GetSelectionStart() + frames_);

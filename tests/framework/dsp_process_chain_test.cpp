@@ -55,14 +55,15 @@ DSPProcessChain MakeChain(const std::vector<bool>& enabled) {
 }
 
 Signal RunWhole(DSPProcess& process, const Signal& input) {
-    return test::RunInBlocks(input, static_cast<int>(input.Frames()), [&](float** in, float** out, int frames) {
-        process.Process(in, out, kChannels, frames);
-    });
+    return test::RunInBlocks(
+        input, static_cast<int>(input.Frames()),
+        [&](float** in, float** out, int frames) { process.Process(in, out, kChannels, frames); });
 }
 
 TEST(DSPProcessChain, EqualsItsEnabledSlotsRunInTurn) {
     const Signal input = test::NoiseSignal(kChannels, 20000);
-    const std::vector<bool> cases[] = {{true}, {false}, {true, true}, {false, false}, {false, true, false}, {true, true, true}};
+    const std::vector<bool> cases[] = {
+        {true}, {false}, {true, true}, {false, false}, {false, true, false}, {true, true, true}};
     for (const auto& enabled : cases) {
         Signal want = input;
         int latency = 0;

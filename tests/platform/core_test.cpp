@@ -31,7 +31,7 @@ private:
     std::atomic<int>* deaths_;
 };
 
-TEST(RefCountedObject, ConcurrentHoldersDestroyItExactlyOnce) {
+TEST(RefCountedObject, HoldersOnSeveralThreadsDestroyItExactlyOnce) {
     std::atomic<int> deaths = 0;
     {
         std::vector<std::jthread> holders;

@@ -34,14 +34,16 @@ kivunittesting::Test* CreateSuite() {
 }
 
 const kivunittesting::SuiteRegistration kRegistration{"Outer", CreateSuite};
-const kivunittesting::SuiteRegistration kSecondRegistration{"Outer", []() -> kivunittesting::Test* { return nullptr; }};
+const kivunittesting::SuiteRegistration kSecondRegistration{
+    "Outer", []() -> kivunittesting::Test* { return nullptr; }};
 
 TEST(BuiltInSuites, ReportEveryCaseAndGoOnAfterAFailure) {
     const auto results = kivunittesting::RunSuite("Outer");
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0].path, "Outer/Inner/Fails");
     EXPECT_NE(results[0].failure.find("unit_testing_test.cpp:"), std::string::npos);
-    EXPECT_TRUE(results[0].failure.ends_with(": example::Fixture::Fails: uses_ == 1.0f")) << results[0].failure;
+    EXPECT_TRUE(results[0].failure.ends_with(": example::Fixture::Fails: uses_ == 1.0f"))
+        << results[0].failure;
     EXPECT_EQ(results[1].failure, "exception: bad order");
     EXPECT_EQ(results[2].path, "Outer/Passes");
     EXPECT_TRUE(results[2].Passed());

@@ -82,8 +82,9 @@ TEST(IndexedParameters, SetTakesTheMidpointBeforeItRounds) {
     const struct {
         Index index;
         float given, stored;
-    } cases[] = {{kLevelDb, -100, -100}, {kLevelDb, 0, 0}, {kLevelDb, 3, -50}, {kLevelDb, kNan, -50}, {kOrder, 2.5f, 3},
-                 {kOrder, 0.9f, 5},      {kLink, 0.49f, 0}, {kLink, 0.5f, 1},  {kLink, 2, 0}};
+    } cases[] = {{kLevelDb, -100, -100}, {kLevelDb, 0, 0},  {kLevelDb, 3, -50},
+                 {kLevelDb, kNan, -50},  {kOrder, 2.5f, 3}, {kOrder, 0.9f, 5},
+                 {kLink, 0.49f, 0},      {kLink, 0.5f, 1},  {kLink, 2, 0}};
     for (const auto& c : cases) {
         IndexedParameters parameters{kTable};
         EXPECT_EQ(parameters.Set(c.index, c.given), c.stored != kTable[c.index].defaultValue) << c.given;

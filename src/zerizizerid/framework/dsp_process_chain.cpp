@@ -9,7 +9,8 @@
 namespace dsp {
 namespace {
 
-void CopyFrames(const float* const* src, int srcOffset, float* const* dst, int dstOffset, int numChannels, int numFrames) {
+void CopyFrames(const float* const* src, int srcOffset, float* const* dst, int dstOffset, int numChannels,
+                int numFrames) {
     if (numFrames < 1) return;
     for (int c = 0; c < numChannels; ++c)
         kivaccelerate::utility::Copy(numFrames, src[c] + srcOffset, dst[c] + dstOffset);
