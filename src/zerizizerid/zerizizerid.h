@@ -11,12 +11,16 @@
 #include <zerizizerid/buffering/delay_buffer.h>
 #include <zerizizerid/buffering/multi_channel_delay_buffer.h>
 #include <zerizizerid/buffering/ring_buffer.h>
+#include <zerizizerid/convolution/partition_convolution_no_lock.h>
 #include <zerizizerid/fft/bit_field.h>
+#include <zerizizerid/fft/fft_filt.h>
 #include <zerizizerid/fft/fft_pool.h>
 #include <zerizizerid/fft/fft_window.h>
+#include <zerizizerid/fft/frequency_analysis.h>
 #include <zerizizerid/fft/ipp_fft.h>
 #include <zerizizerid/fft/joint_spectrum.h>
 #include <zerizizerid/fft/lfft.h>
+#include <zerizizerid/fft/overlap_save.h>
 #include <zerizizerid/fft/range.h>
 #include <zerizizerid/fft/unwrap_phase.h>
 #include <zerizizerid/fft/white_noise.h>

@@ -21,10 +21,13 @@ FFTFilt Designed(int order, double low, double high, bool invert = false) {
 }
 
 Samples Filtered(FFTFilt filter, SampleSpan input, const BlockSizes& sizes = 100) {
-    return RunMono(input, sizes, [&](float* in, float* out, int n) { EXPECT_EQ(filter.Process(in, out, n), n); });
+    return RunMono(input, sizes,
+                   [&](float* in, float* out, int n) { EXPECT_EQ(filter.Process(in, out, n), n); });
 }
 
-Samples ResponseOf(const FFTFilt& filter) { return Filtered(filter, Impulse(2 * filter.GetLatency() + 1)); }
+Samples ResponseOf(const FFTFilt& filter) {
+    return Filtered(filter, Impulse(2 * filter.GetLatency() + 1));
+}
 
 TEST(FFTFilt, LowPassIsLinearPhaseWithADeepStopBand) {
     const struct {
@@ -47,7 +50,8 @@ TEST(FFTFilt, PassesOrStopsABand) {
     for (const bool invert : {false, true}) {
         const Samples response = ResponseOf(Designed(511, 0.1, 0.3, invert));
         for (const double f : {0.02, 0.08, 0.12, 0.28, 0.32, 0.48})
-            EXPECT_NEAR(std::abs(FrequencyResponse(response, f, 1)), (f > 0.1 && f < 0.3) != invert, 1e-4) << f;
+            EXPECT_NEAR(std::abs(FrequencyResponse(response, f, 1)), (f > 0.1 && f < 0.3) != invert, 1e-4)
+                << f;
     }
 }
 
@@ -65,7 +69,8 @@ TEST(FFTFilt, TheNoiseFloorSetsTheStopBand) {
 
 TEST(FFTFilt, DegenerateSettingsStaySound) {
     const Samples input = Noise(300);
-    for (const FFTFilt& wire : {Designed(40, 0, 0.5), Designed(40, -1, 9, true), Designed(2, 0, 0.2), Designed(0, 0, 0.2)}) {
+    for (const FFTFilt& wire :
+         {Designed(40, 0, 0.5), Designed(40, -1, 9, true), Designed(2, 0, 0.2), Designed(0, 0, 0.2)}) {
         EXPECT_EQ(wire.GetLatency(), 0);
         EXPECT_EQ(Filtered(wire, input), input);
     }

@@ -54,7 +54,8 @@ TEST(FrequencyAnalysis, ChunksAverageInPowerAndSpectraInAmplitude) {
     const auto loudTimes = [&](double gain) { return Mixed(spectra[0], Constant(kSize / 2, ToDb(gain))); };
 
     std::vector<double> power(kSize / 2);
-    for (const Samples* block : {&loud, &quiet}) worker.AnalyzeMultipleChunks_AddNextDataSet(block->data(), power.data());
+    for (const Samples* block : {&loud, &quiet})
+        worker.AnalyzeMultipleChunks_AddNextDataSet(block->data(), power.data());
     Samples average(kSize / 2);
     worker.AnalyzeMultipleChunks_GetFinalData(power.data(), 2, average.data());
     EXPECT_LT(MaxDifference(average, loudTimes(std::sqrt(0.625))), 1e-4);
@@ -73,8 +74,8 @@ TEST(FrequencyAnalysis, FindsTheFundamentalUnderAStrongerHarmonic) {
             std::vector<double> amplitudes(strongest, 0.3);
             amplitudes.back() = 1;
             for (const double hz : {200.0, 617.0, 1000.0})
-                EXPECT_NEAR(worker.FindOverallFrequency(HarmonicTone(kSize, hz, kRate, amplitudes).data()), hz,
-                            bins * kBinHz)
+                EXPECT_NEAR(worker.FindOverallFrequency(HarmonicTone(kSize, hz, kRate, amplitudes).data()),
+                            hz, bins * kBinHz)
                     << "harmonic " << strongest;
         }
     }

@@ -32,7 +32,8 @@ protected:
 };
 
 Signal Feed(OverlapSave& process, const Signal& input, const BlockSizes& sizes = 500) {
-    return RunInBlocks(input, sizes, [&](float** in, float** out, int frames) { process.Process(in, out, 0, frames); });
+    return RunInBlocks(input, sizes,
+                       [&](float** in, float** out, int frames) { process.Process(in, out, 0, frames); });
 }
 
 TEST(OverlapSave, AnUnchangedSpectrumDelaysByTheFFTSize) {
@@ -41,10 +42,11 @@ TEST(OverlapSave, AnUnchangedSpectrumDelaysByTheFFTSize) {
         int size, channels, prefill, hop, repairedPrefill, repairedHop;
         OverlapSave::FFTWindowType window;
         double tolerance;
-    } cases[] = {{2048, 2, 512, 512, 512, 512, kHamming, 2e-6},   {4096, 3, 1755, 585, 1755, 585, kHarris, 2e-6},
-                 {2048, 1, 512, 1024, 512, 512, kHarris, 5e-5},   {256, 33, 128, 100, 128, 64, kHamming, 5e-6},
-                 {256, 1, 0, 128, 64, 64, kHamming, 2e-6},        {256, 1, 300, 8, 64, 64, kHamming, 2e-6},
-                 {4, 1, 0, 0, 1, 1, OverlapSave::kHann, 2e-6}};
+    } cases[] = {
+        {2048, 2, 512, 512, 512, 512, kHamming, 2e-6}, {4096, 3, 1755, 585, 1755, 585, kHarris, 2e-6},
+        {2048, 1, 512, 1024, 512, 512, kHarris, 5e-5}, {256, 33, 128, 100, 128, 64, kHamming, 5e-6},
+        {256, 1, 0, 128, 64, 64, kHamming, 2e-6},      {256, 1, 300, 8, 64, 64, kHamming, 2e-6},
+        {4, 1, 0, 0, 1, 1, OverlapSave::kHann, 2e-6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << ", " << c.prefill << ", " << c.hop);
         Transparent process(c.size, c.channels, c.prefill, c.hop, c.window);
@@ -66,17 +68,21 @@ TEST(OverlapSave, ScalesAndSubtracts) {
         process.Resume();
         const Signal output = Feed(process, input);
         for (int c = 0; c < 3; ++c)
-            EXPECT_LT(MaxDifference(output[c], Scaled(Delayed(input[c], 256), subtract ? 0.875 : 0.125)), 2e-6);
+            EXPECT_LT(MaxDifference(output[c], Scaled(Delayed(input[c], 256), subtract ? 0.875 : 0.125)),
+                      2e-6);
     }
 }
 
 TEST(OverlapSave, JoinsFramesWithAHalfCosine) {
     struct Counter : OverlapSave {
         using OverlapSave::OverlapSave;
-        void OnAudio(float** frames, int, int length, bool) override { std::fill_n(frames[0], length, ++count); }
+        void OnAudio(float** frames, int, int length, bool) override {
+            std::fill_n(frames[0], length, ++count);
+        }
         float count = 0;
     } process(64, 1, 16, 8, OverlapSave::kHann);
-    const Samples output = RunMono(Silence(96), 7, [&](float* in, float* out, int n) { process.Process(in, out, n); });
+    const Samples output =
+        RunMono(Silence(96), 7, [&](float* in, float* out, int n) { process.Process(in, out, n); });
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(output[64 + i], 1);
         EXPECT_NEAR(output[72 + i], 1.5 - 0.5 * std::cos(std::numbers::pi * i / 8), 1e-6);

@@ -21,7 +21,9 @@ TEST(OversampledFilterbank, SynthesisUndoesAnalysis) {
         int size, window, hop;
         float shape;
         double tolerance = 1e-5;
-    } cases[] = {{1024, 1024, 256, Bank::kHann}, {512, 256, 128, 4.0f}, {256, 240, 30, Bank::kBlackman},
+    } cases[] = {{1024, 1024, 256, Bank::kHann},
+                 {512, 256, 128, 4.0f},
+                 {256, 240, 30, Bank::kBlackman},
                  {256, 256, 16, Bank::kSinc, 1e-4}};
     for (const auto& c : cases) {
         for (const bool modeFirst : {false, true}) {
@@ -31,8 +33,10 @@ TEST(OversampledFilterbank, SynthesisUndoesAnalysis) {
             if (!modeFirst) bank.SetMode(2, 48000, 512);
             ASSERT_EQ(bank.GetLatency(), c.window - c.hop);
 
-            Signal input = NoiseSignal(2, 50 * c.hop), output(2, input.Frames()), spectra(2, 3 + 20 * (c.size + 2));
-            BlockSizes{c.hop, 20 * c.hop, 2 * c.hop}.ForEach(input.Frames(), [&](std::size_t first, int frames) {
+            Signal input = NoiseSignal(2, 50 * c.hop), output(2, input.Frames()),
+                   spectra(2, 3 + 20 * (c.size + 2));
+            BlockSizes{c.hop, 20 * c.hop, 2 * c.hop}.ForEach(input.Frames(), [&](std::size_t first,
+                                                                                 int frames) {
                 bank.Analyze(input.Pointers(), frames, spectra.Pointers(), static_cast<int>(first), 3);
                 bank.Synthesize(output.Pointers(), frames, spectra.Pointers(), static_cast<int>(first), 3);
             });
@@ -50,7 +54,8 @@ TEST(OversampledFilterbank, ASpectrumIsThatOfTheWindowedAndPaddedFrame) {
 
     Samples frame(32);
     for (int i = 0; i < 16; ++i)
-        frame[i] = static_cast<float>(input[0][i] * 4 / 3 * std::pow(std::sin(std::numbers::pi * (i + 0.5) / 16), 2));
+        frame[i] = static_cast<float>(input[0][i] * 4 / 3 *
+                                      std::pow(std::sin(std::numbers::pi * (i + 0.5) / 16), 2));
     const auto want = DirectDft(frame);
     const float* last = spectra[0].data() + 3 * 34;
     for (int k = 0; k <= 16; ++k) EXPECT_LT(std::abs(Complex(last[2 * k], last[2 * k + 1]) - want[k]), 1e-5);

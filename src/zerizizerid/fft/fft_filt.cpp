@@ -15,7 +15,9 @@ namespace vec = kivaccelerate::utility;
 
 constexpr std::size_t kPreparedBlockFrames = 8192;
 
-double ClampCutoff(double cutoff) { return cutoff > 0.0 ? std::min(cutoff, 0.5) : 0.0; }
+double ClampCutoff(double cutoff) {
+    return cutoff > 0.0 ? std::min(cutoff, 0.5) : 0.0;
+}
 
 }  // namespace
 
@@ -24,7 +26,9 @@ void FFTFilt::SetFilterOrder(int order) {
     latency_ = filterLength_ / 2;
 }
 
-void FFTFilt::SetLowPassCutoff(double cutoff) { SetBandPassCutoffs(0.0, cutoff, false); }
+void FFTFilt::SetLowPassCutoff(double cutoff) {
+    SetBandPassCutoffs(0.0, cutoff, false);
+}
 
 void FFTFilt::SetBandPassCutoffs(double low, double high, bool invert) {
     lowCutoff_ = ClampCutoff(low);

@@ -18,7 +18,8 @@ public:
         const struct {
             double low, high;
             bool invert;
-        } bands[] = {{0.2, 0.7, false}, {0.7, 0.8, false}, {0.4, 0.3, false}, {0.2, 0.3, true}, {0.0, 1.0, true}};
+        } bands[] = {
+            {0.2, 0.7, false}, {0.7, 0.8, false}, {0.4, 0.3, false}, {0.2, 0.3, true}, {0.0, 1.0, true}};
         for (const auto& band : bands) {
             filter.SetBandPassCutoffs(band.low, band.high, band.invert);
             filter.Initialize();

@@ -18,7 +18,8 @@ namespace {
 namespace vec = kivaccelerate::utility;
 
 /// By window type: what brings the RMS amplitude of a windowed sine back to its peak.
-constexpr std::array kWindowCorrectionsDb = {9.027248, 9.03791, 8.369719, 10.555682, 6.533317, 11.92273, 12.62, 13.7};
+constexpr std::array kWindowCorrectionsDb = {9.027248, 9.03791,  8.369719, 10.555682,
+                                             6.533317, 11.92273, 12.62,    13.7};
 
 /// Part of the flags that hosts are given, though it does not change the window.
 constexpr unsigned kSpareWindowFlag = 0x2000;
@@ -39,14 +40,21 @@ void WriteLevels(std::span<double> amplitudes, double gain, float* outDb) {
 }  // namespace
 
 FrequencyAnalysisWorker::FrequencyAnalysisWorker(int fftSize, FFTWindowType type, int sampleRate)
-    : windowType_(type), sampleRate_(sampleRate), fft_(fftSize), window_(fftSize), re_(fftSize), im_(fftSize),
-      delayedRe_(fftSize), delayedIm_(fftSize) {
+    : windowType_(type),
+      sampleRate_(sampleRate),
+      fft_(fftSize),
+      window_(fftSize),
+      re_(fftSize),
+      im_(fftSize),
+      delayedRe_(fftSize),
+      delayedIm_(fftSize) {
     int flags = 0;
     GetFlagsAndOffsetFromWindowType(type, flags, windowCorrection_);
     GetFFTWindow(window_.data(), fftSize, 1.0, static_cast<unsigned>(flags), 140.0);
 }
 
-void FrequencyAnalysisWorker::GetFlagsAndOffsetFromWindowType(FFTWindowType type, int& flags, double& offset) {
+void FrequencyAnalysisWorker::GetFlagsAndOffsetFromWindowType(FFTWindowType type, int& flags,
+                                                              double& offset) {
     auto shape = static_cast<unsigned>(type);
     if (shape >= kWindowCorrectionsDb.size()) shape = fftwindow::kTriangular;
     flags = static_cast<int>(shape | fftwindow::kWhole | kSpareWindowFlag);
@@ -64,7 +72,8 @@ void FrequencyAnalysisWorker::AnalyzeMultipleChunks_AddNextDataSet(const float* 
     vec::AddProduct(amplitudes.size(), amplitudes.data(), amplitudes.data(), accum);
 }
 
-void FrequencyAnalysisWorker::AnalyzeMultipleChunks_GetFinalData(const double* accum, int numChunks, float* outDb) {
+void FrequencyAnalysisWorker::AnalyzeMultipleChunks_GetFinalData(const double* accum, int numChunks,
+                                                                 float* outDb) {
     const std::span amplitudes = Scratch();
     for (std::size_t k = 0; k < amplitudes.size(); ++k)
         amplitudes[k] = numChunks < 1 ? 0.0 : std::sqrt(accum[k] / numChunks);
@@ -111,7 +120,8 @@ std::span<double> FrequencyAnalysisWorker::Amplitudes(const float* in) {
     Transform(re_, im_);
     const std::span amplitudes = Scratch();
     vec::Magnitude(amplitudes.size(), re_.data(), im_.data(), amplitudes.data());
-    vec::MulConstant_InPlace(amplitudes.size(), amplitudes.data(), 1 / (GetAnalysisDataSetSize() * std::numbers::sqrt2));
+    vec::MulConstant_InPlace(amplitudes.size(), amplitudes.data(),
+                             1 / (GetAnalysisDataSetSize() * std::numbers::sqrt2));
     return amplitudes;
 }
 

@@ -35,8 +35,10 @@ void OverlapSave::Init(int fftSize, int channels, int prefill, int hop, FFTWindo
     ComputeFades();
 
     fft_.plan.Init(fftSize_);
-    for (auto* array : {&analysisWindow_, &synthesisWindow_, &pairRe_, &pairIm_}) array->assign(fftSize_, 0.0f);
-    for (DataTail* store : {&frameBuffers_, &spectrumRe_, &spectrumIm_}) store->SetMode(pairedChannels_, 0, fftSize_);
+    for (auto* array : {&analysisWindow_, &synthesisWindow_, &pairRe_, &pairIm_})
+        array->assign(fftSize_, 0.0f);
+    for (DataTail* store : {&frameBuffers_, &spectrumRe_, &spectrumIm_})
+        store->SetMode(pairedChannels_, 0, fftSize_);
     overlapBuffers_.SetMode(numChannels_, 0, hop_);
     inputRing_.Allocate(numChannels_, 2 * fftSize_);
     outputRing_.Allocate(numChannels_, 2 * fftSize_);
@@ -69,7 +71,8 @@ void OverlapSave::ComputeWindow() {
     constexpr double kKaiserAttenuationDb = 140.0;
     const unsigned flags = static_cast<unsigned>(windowType_) | fftwindow::kWhole | fftwindow::kFloat;
     GetFFTWindow(analysisWindow_.data(), fftSize_, 1.0, flags, kKaiserAttenuationDb);
-    GetFFTWindow(synthesisWindow_.data(), fftSize_, 1.0, flags | fftwindow::kReciprocal, kKaiserAttenuationDb);
+    GetFFTWindow(synthesisWindow_.data(), fftSize_, 1.0, flags | fftwindow::kReciprocal,
+                 kKaiserAttenuationDb);
     vec::MulConstant_InPlace(fftSize_, synthesisWindow_.data(), 1.0f / static_cast<float>(fftSize_));
 }
 

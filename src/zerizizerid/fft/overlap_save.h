@@ -18,9 +18,9 @@ namespace dsp {
 /// samples from position P (the prefill) are used as they are, and the H on either side are cross-faded with
 /// the neighbouring frames. The output lags by exactly N samples, and `out` may be `in`.
 ///
-/// Construct or Init(), then Resume(), then Process() for each block. Start() and Flush() do nothing: a second
-/// run needs Resume(), and the last N samples come out only when N more go in. Init(), copying and the first
-/// Resume() after Init() allocate. A copy shares nothing with its source. One thread at a time.
+/// Construct or Init(), then Resume(), then Process() for each block. Start() and Flush() do nothing: a
+/// second run needs Resume(), and the last N samples come out only when N more go in. Init(), copying and the
+/// first Resume() after Init() allocate. A copy shares nothing with its source. One thread at a time.
 class ZERIZIZERID_API OverlapSave : public DSPProcess {
 public:
     /// The shapes of GetFFTWindow().

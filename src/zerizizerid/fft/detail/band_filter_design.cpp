@@ -40,7 +40,8 @@ std::vector<double> DesignBandFilter(const FilterBand& band, int length, double 
 
     std::vector<double> taps(length);
     for (int i = 0; i < length; ++i) taps[i] = re[std::abs(i - length / 2)] / gridSize;
-    GetFFTWindow(taps.data(), length, 1.0, fftwindow::kKaiser | fftwindow::kWhole | fftwindow::kMultiply, attenuationDb);
+    GetFFTWindow(taps.data(), length, 1.0, fftwindow::kKaiser | fftwindow::kWhole | fftwindow::kMultiply,
+                 attenuationDb);
     return taps;
 }
 

@@ -30,7 +30,10 @@ struct Partial {
 class PartialMeter {
 public:
     PartialMeter(const SplitSpectrum& block, const SplitSpectrum& delayed, double sampleRate)
-        : block_(block), delayed_(delayed), sampleRate_(sampleRate), size_(static_cast<int>(block.re.size())) {}
+        : block_(block),
+          delayed_(delayed),
+          sampleRate_(sampleRate),
+          size_(static_cast<int>(block.re.size())) {}
 
     Partial Strongest() const {
         int peak = 1;

@@ -24,8 +24,12 @@ void SampleTurn(std::span<float> window, Shape shape) {
         window[i] = static_cast<float>(shape((static_cast<double>(i) + 0.5) * step));
 }
 
-double Hann(double angle) { return 0.5 - 0.5 * std::cos(angle); }
-double Blackman(double angle) { return 0.42 - 0.5 * std::cos(angle) + 0.08 * std::cos(2 * angle); }
+double Hann(double angle) {
+    return 0.5 - 0.5 * std::cos(angle);
+}
+double Blackman(double angle) {
+    return 0.42 - 0.5 * std::cos(angle) + 0.08 * std::cos(2 * angle);
+}
 
 void DesignSincPair(std::span<float> analysis, std::span<float> synthesis, float synthesisScale) {
     constexpr double kKaiserBeta = 14.0;
@@ -37,7 +41,8 @@ void DesignSincPair(std::span<float> analysis, std::span<float> synthesis, float
         if (x != 0) analysis[i] *= static_cast<float>(std::sin(x) / x);
     }
     std::ranges::fill(synthesis, 1.0f);
-    AudioProcessor::ApplyKaiserWindow(synthesis.data(), static_cast<int>(synthesis.size()), kKaiserBeta, kUnitMean);
+    AudioProcessor::ApplyKaiserWindow(synthesis.data(), static_cast<int>(synthesis.size()), kKaiserBeta,
+                                      kUnitMean);
     vec::MulConstant_InPlace(synthesis.size(), synthesis.data(), synthesisScale);
 }
 
@@ -79,7 +84,8 @@ void OversampledFilterbank::Reset() {
     for (Samples& pending : pendingOutputs_) std::ranges::fill(pending, 0.0f);
 }
 
-float OversampledFilterbank::Init(unsigned fftSize, unsigned hopSize, float windowShape, unsigned windowLength) {
+float OversampledFilterbank::Init(unsigned fftSize, unsigned hopSize, float windowShape,
+                                  unsigned windowLength) {
     fftSize_ = static_cast<int>(fftSize);
     hopSize_ = static_cast<int>(hopSize);
     windowLength_ = windowLength == kWholeFFTSize ? fftSize_ : static_cast<int>(windowLength);
@@ -123,7 +129,8 @@ void OversampledFilterbank::NormalizeWindows() {
     // The products of the two windows then add up to the hop, for an average gain of 1.
     const float products =
         std::inner_product(analysisWindow_.begin(), analysisWindow_.end(), synthesisWindow_.begin(), 0.0f);
-    vec::MulConstant_InPlace(windowLength_, analysisWindow_.data(), 0.5f * static_cast<float>(windowLength_) / products);
+    vec::MulConstant_InPlace(windowLength_, analysisWindow_.data(),
+                             0.5f * static_cast<float>(windowLength_) / products);
     vec::MulConstant_InPlace(windowLength_, synthesisWindow_.data(), SynthesisScale());
 }
 
@@ -157,7 +164,8 @@ void OversampledFilterbank::Synthesize(float** out, int frames, const float* con
         SynthesizeChannel(out[c] + outOffset, frames, spectra[c] + spectraOffset, pendingOutputs_[c]);
 }
 
-void OversampledFilterbank::SynthesizeChannel(float* out, int frames, const float* spectra, Samples& pending) {
+void OversampledFilterbank::SynthesizeChannel(float* out, int frames, const float* spectra,
+                                              Samples& pending) {
     std::fill(std::copy_n(pending.data(), std::min(GetLatency(), frames), out), out + frames, 0.0f);
     std::ranges::fill(DropOldest(pending, frames), 0.0f);
 

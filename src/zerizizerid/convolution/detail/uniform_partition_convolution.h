@@ -1,0 +1,29 @@
+#pragma once
+
+#include <kivcore/flags.h>
+#include <zerizizerid/convolution/detail/delay_line_convolver.h>
+
+namespace dsp::convolution {
+
+/// Convolves each channel with its own response, cut into partitions of one block. It adds no delay.
+///
+/// Call Init(), then Process() for each block of exactly the partition size. Only Init() allocates. One
+/// thread at a time.
+class UniformPartitionConvolution {
+public:
+    /// Loads one response of `length` taps for each channel; `partitionSize` is a power of two.
+    /// The signal history of an earlier Init() stays until Reset().
+    void Init(unsigned channels, unsigned length, const float* const* taps, unsigned partitionSize);
+
+    /// Clears the signal history and keeps the responses.
+    void Reset() { convolver_.Reset(); }
+
+    /// Convolves one block in place. A channel marked in `silence` is skipped: its samples stay as they
+    /// are, and its history freezes and does not decay.
+    void Process(float* const* io, const kivcore::utility::ChannelFlags& silence);
+
+private:
+    detail::DelayLineConvolver convolver_;
+};
+
+}  // namespace dsp::convolution

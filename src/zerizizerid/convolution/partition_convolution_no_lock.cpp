@@ -1,0 +1,57 @@
+#include <zerizizerid/convolution/partition_convolution_no_lock.h>
+
+#include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/convolution/detail/doubling_convolver.h>
+
+#include <cassert>
+
+namespace dsp::convolution {
+
+PartitionConvolutionNoLock::PartitionConvolutionNoLock(unsigned maxTaps, unsigned numInputs,
+                                                       unsigned numOutputs, unsigned minPartitionLog2,
+                                                       unsigned maxPartitionLog2)
+    : convolver_(std::make_unique<detail::DoublingConvolver>(numInputs, numOutputs, minPartitionLog2,
+                                                             maxPartitionLog2)) {
+    convolver_->SetLength(maxTaps);
+    const float unitTap = 1.0f;
+    SetTaps(1, std::vector<const float*>(numOutputs, &unitTap).data(), false, false);
+}
+
+PartitionConvolutionNoLock::~PartitionConvolutionNoLock() = default;
+
+void PartitionConvolutionNoLock::SetTaps(unsigned numTaps, const float* const* taps, bool keepState, bool) {
+    if (numTaps != GetNumTaps())
+        convolver_->SetLength(numTaps);
+    else if (!keepState)
+        Reset();
+    convolver_->LoadResponses(taps);
+}
+
+void PartitionConvolutionNoLock::Reset() {
+    convolver_->Reset();
+}
+
+void PartitionConvolutionNoLock::ProcessInPlace(unsigned frames, float* const* const* io) {
+    const kivaccelerate::DenormalGuard guard;
+    convolver_->Process(frames, io);
+}
+
+void PartitionConvolutionNoLock::ProcessInPlace(unsigned frames, float* const* io) {
+    assert(convolver_->NumResponses() == 1);
+    ProcessInPlace(frames, &io);
+}
+
+void PartitionConvolutionNoLock::ProcessInPlace(unsigned frames, float* buffer) {
+    ProcessInPlace(frames, &buffer);
+}
+
+unsigned PartitionConvolutionNoLock::GetNumTaps() const {
+    return static_cast<unsigned>(convolver_->NumTaps());
+}
+
+std::size_t PartitionConvolutionNoLock::GetTemporaryMemoryBytes() const {
+    const std::size_t fftSize = 2 * convolver_->LargestAllowedPartition();
+    return (fftSize + detail::SpectrumFloats(fftSize)) * sizeof(float);
+}
+
+}  // namespace dsp::convolution
