@@ -1,0 +1,37 @@
+#pragma once
+
+/// @file
+/// The response that the convolvers are checked and timed with.
+
+#include <support/catalogue.h>
+#include <support/signals.h>
+#include <zerizizerid/convolution/detail/partition_convolution.h>
+
+namespace dsp::test {
+
+/// The direct sound and two seconds of quiet reverberation, different on each channel.
+inline Signal HallResponse(const Format& format) {
+    Signal response = NoiseSignal(format.channels, FramesIn(2, format.sampleRate), 1e-3);
+    for (Samples& channel : response) channel.front() = 1;
+    return response;
+}
+
+/// The shared library does not export this class, so each program that can reach it lists it for itself.
+inline Entry<convolution::PartitionConvolution> PartitionConvolutionEntry() {
+    using convolution::PartitionConvolution;
+    return {
+        .name = "convolution/PartitionConvolution",
+        .prepare =
+            [](PartitionConvolution& convolver, const Format& format) {
+                usual::Prepare(convolver, format);
+                Signal response = HallResponse(format);
+                convolver.SetTaps(response.Pointers(), static_cast<int>(response.Frames()), format.channels);
+            },
+        .process = [](PartitionConvolution& convolver,
+                      Block& b) { convolver.ProcessBlock(b.in, b.frames, b.out); },
+        .limits = {.fixedBlocks = true},
+        .checks = {.frames = 32768, .tailSeconds = 2.5},
+    };
+}
+
+}  // namespace dsp::test
