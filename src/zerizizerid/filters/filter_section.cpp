@@ -1,0 +1,186 @@
+#include <zerizizerid/filters/filter_section.h>
+
+#include <algorithm>
+#include <array>
+#include <tuple>
+
+#include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/filters/detail/section_design.h>
+#include <zerizizerid/filters/detail/section_forms.h>
+#include <zerizizerid/filters/detail/state_variable_form.h>
+#include <zerizizerid/utils/rounding.h>
+
+namespace dsp {
+namespace {
+
+template <typename T, typename Set = SectionCoefficients<T>>
+constexpr std::array kDirectValues{&Set::b0, &Set::b1, &Set::b2, &Set::a1, &Set::a2};
+
+template <typename T, typename Set = SectionCoefficients<T>>
+constexpr std::array kStateVariableValues{&Set::A11, &Set::A12, &Set::A21, &Set::A22, &Set::B1,
+                                          &Set::B2,  &Set::C1,  &Set::C2,  &Set::D};
+
+/// Calls `visit` with a pointer to each member of a coefficient set.
+template <typename T, typename Visitor>
+void ForEachValue(Visitor visit) {
+    const auto visitAll = [&](auto... values) { (visit(values), ...); };
+    std::apply(visitAll, kDirectValues<T>);
+    std::apply(visitAll, kStateVariableValues<T>);
+}
+
+}  // namespace
+
+void FilterSection::Setup(float sampleRate, float frequency, float gain, float q, float reserved1,
+                          float reserved2) {
+    SetupCoefficients(sampleRate, frequency, gain, q, reserved1, reserved2);
+    ClearState();
+    enabled_ = parameters_.gainDb != 0;
+}
+
+void FilterSection::setSmoothingTime(float seconds) {
+    smoothingSeconds_ = seconds;
+    rampSamples_ = SaturatingCast<std::int32_t>(parameters_.sampleRate * seconds);
+}
+
+void FilterSection::setStateVariable(bool on) {
+    if (on == stateVariable_) return;
+    ClearState();
+    stateVariable_ = on;
+    if (on) SetupRamp();
+}
+
+template <typename T>
+void FilterSectionT<T>::ClearState() {
+    history_.Clear();
+}
+
+template <typename T>
+void FilterSectionT<T>::enable() {
+    if (!enabled_) {
+        current_ = {};
+        SetupRamp();
+    }
+    enabled_ = true;
+}
+
+template <typename T>
+float FilterSectionT<T>::processOneSample(float x) {
+    return enabled_ ? static_cast<float>(ProcessSample(x)) : x;
+}
+
+template <typename T>
+double FilterSectionT<T>::dprocessOneSample(double x) {
+    return enabled_ ? ProcessSample(static_cast<T>(x)) : x;
+}
+
+template <typename T>
+void FilterSectionT<T>::processInplace(float* samples, int count) {
+    if (!enabled_) return;
+    const kivaccelerate::DenormalGuard guard;
+    if (!IsRamping()) return ProcessSteadyBlock(samples, count);
+    for (int i = 0; i < count; ++i) samples[i] = processOneSample(samples[i]);
+}
+
+template <typename T>
+void FilterSectionT<T>::dprocessInplace(double* samples, int count) {
+    if (!enabled_) return;
+    const kivaccelerate::DenormalGuard guard;
+    if (!IsRamping()) return ProcessSteadyBlock(samples, count);
+    for (int i = 0; i < count; ++i) samples[i] = dprocessOneSample(samples[i]);
+}
+
+template <typename T>
+float FilterSectionT<T>::computeResponse(float frequency, float scale) const {
+    if (!enabled_) return scale;
+    const detail::DirectForm section{target_.b0, target_.b1, target_.b2, target_.a1, target_.a2};
+    return static_cast<float>(detail::Magnitude(section, frequency / parameters_.sampleRate) * scale);
+}
+
+template <typename T>
+void FilterSectionT<T>::ConvertCoefficientsToStateVariableForm() {
+    detail::DeriveStateVariableForm(target_);
+}
+
+template <typename T>
+void FilterSectionT<T>::CopyCoefficients(FilterSection& source) {
+    const auto* twin = dynamic_cast<const FilterSectionT*>(&source);
+    if (twin == nullptr) return;
+    current_ = twin->current_;
+    increments_ = twin->increments_;
+    target_ = twin->target_;
+    rampSamples_ = twin->rampSamples_;
+    rampSamplesLeft_ = twin->rampSamplesLeft_;
+    enabled_ = twin->enabled_;
+    ClearState();
+}
+
+template <typename T>
+void FilterSectionT<T>::SetupRamp() {
+    if (stateVariable_) ConvertCoefficientsToStateVariableForm();
+    if (rampSamples_ <= 0) return TerminateRamp();
+
+    const T length = static_cast<float>(rampSamples_);
+    ForEachValue<T>([&](auto value) { increments_.*value = (target_.*value - current_.*value) / length; });
+    const auto moves = [this](auto value) { return increments_.*value != 0; };
+    const bool anyMoves = stateVariable_ ? std::ranges::any_of(kStateVariableValues<T>, moves)
+                                         : std::ranges::any_of(kDirectValues<T>, moves);
+    rampSamplesLeft_ = anyMoves ? static_cast<std::uint32_t>(rampSamples_) : 0;
+}
+
+template <typename T>
+void FilterSectionT<T>::TerminateRamp() {
+    current_ = target_;
+    rampSamplesLeft_ = 0;
+}
+
+template <typename T>
+void FilterSectionT<T>::ClearCoefficients() {
+    current_ = target_ = {};
+    rampSamplesLeft_ = 0;
+}
+
+template <typename T>
+void FilterSectionT<T>::Design(SectionShape shape, float sampleRate, float frequency, float gainDb, float q) {
+    parameters_.sampleRate = sampleRate;
+    parameters_.frequency = frequency;
+    parameters_.gainDb = gainDb;
+    if (!IsFirstOrder(shape)) parameters_.bandwidthHz = frequency / q;
+    detail::DesignSection({shape, sampleRate, frequency, gainDb, parameters_.bandwidthHz}, target_);
+    SetupRamp();
+}
+
+template <typename T>
+void FilterSectionT<T>::SmoothCoefficients() {
+    if (rampSamplesLeft_ == 0) return;
+    if (--rampSamplesLeft_ == 0) {
+        current_ = target_;
+    } else {
+        ForEachValue<T>([this](auto value) { current_.*value += increments_.*value; });
+    }
+}
+
+template <typename T>
+T FilterSectionT<T>::ProcessSample(T x) {
+    const T y = firstOrder_      ? detail::StepFirstOrder<float>(current_, history_, x)
+                : stateVariable_ ? detail::StepStateVariable<float>(current_, history_, x)
+                                 : detail::StepDirect<float>(current_, history_, x);
+    if (IsRamping()) SmoothCoefficients();
+    return y;
+}
+
+template <typename T>
+template <typename Sample>
+void FilterSectionT<T>::ProcessSteadyBlock(Sample* samples, int count) {
+    if (firstOrder_) {
+        detail::RunBlock<detail::StepFirstOrder<T, T>>(current_, history_, samples, count);
+    } else if (stateVariable_) {
+        detail::RunBlock<detail::StepStateVariable<T, T>>(current_, history_, samples, count);
+    } else {
+        detail::RunBlock<detail::StepDirect<T, T>>(current_, history_, samples, count);
+    }
+}
+
+template class FilterSectionT<float>;
+template class FilterSectionT<double>;
+
+}  // namespace dsp
