@@ -1,0 +1,176 @@
+#include <support/catalogue.h>
+#include <zerizizerid/filters/biquad_design.h>
+#include <zerizizerid/filters/block_fir_filter.h>
+#include <zerizizerid/filters/comb_filter.h>
+#include <zerizizerid/filters/desk_filter.h>
+#include <zerizizerid/filters/filter_section_kinds.h>
+#include <zerizizerid/filters/iir_cascade.h>
+#include <zerizizerid/filters/iir_filter.h>
+
+#include <algorithm>
+
+namespace dsp::test {
+namespace {
+
+const Limits kMono{.channels = {1}};
+
+/// A high-pass and a bell at `frequency`, a fraction of the sample rate.
+void Tune(IIRFilter& filter, double frequency) {
+    double sections[12];
+    HighpassCoefficients(sections, 1, frequency / 4, 0.7);
+    PeakingEQCoefficients(sections + 6, 1, frequency, 6, 2);
+    filter.SetCoefficients(sections, true);
+}
+
+const Catalogued kIirFilter = Entry<IIRFilter>{
+    .name = "filters/IIRFilter",
+    .make = [](const Format&) { return std::make_unique<IIRFilter>(2, nullptr, 2); },
+    .prepare = [](IIRFilter& filter, const Format&) { Tune(filter, 0.02); },
+    .process = [](IIRFilter& filter, Block& b) { filter.Process(b.frames, b.in[0], b.out[0]); },
+    .parameters = {{"frequency", 0.001, 0.49, Tune, Scale::kLogarithmic}},
+    .limits = kMono,
+};
+
+void LoadDecay(BlockFIRFilter& filter, double tapCount) {
+    std::vector<float> taps(static_cast<std::size_t>(tapCount));
+    std::ranges::generate(taps, [tap = 1.0f]() mutable { return tap *= -0.9f; });
+    filter.SetCoefficients(taps.data(), static_cast<unsigned>(taps.size()), true);
+}
+
+const Catalogued kBlockFirFilter = Entry<BlockFIRFilter>{
+    .name = "filters/BlockFIRFilter",
+    .prepare = [](BlockFIRFilter& filter, const Format&) { LoadDecay(filter, 128); },
+    .process = [](BlockFIRFilter& filter, Block& b) { filter.Process(b.frames, b.in[0], b.out[0]); },
+    .parameters = {{"taps", 1, 256, LoadDecay, Scale::kWhole}},
+    .limits = kMono,
+};
+
+Entry<IIRCascade> CascadeEntry(const std::string& variant, int type) {
+    const auto design = [type](IIRCascade& cascade) { DesignIIRCascade(&cascade, 0.05, 0.1, type, 8); };
+    // Only second-order sections are sure to stay stable during a ramp.
+    const auto move = [](IIRCascade& cascade, double edge) {
+        SetIIRCascadeCutoff(&cascade, edge, 2 * edge, cascade.sectionOrder == 2, 1000);
+    };
+    return {
+        .name = "filters/IIRCascade/" + variant,
+        .kind = Kind::kInPlaceEffect,
+        .prepare = [design](IIRCascade& cascade, const Format&) { design(cascade); },
+        .process = [](IIRCascade& cascade, Block& b) { ProcessIIRCascade(&cascade, b.out[0], b.frames, 1); },
+        .reset = design,
+        .parameters = {{"edge", 0.005, 0.24, move, Scale::kLogarithmic}},
+        .limits = kMono,
+    };
+}
+
+const Catalogued kLowpassCascade = CascadeEntry("lowpass", kIIRCascadeLowpass);
+const Catalogued kBandpassCascade = CascadeEntry("bandpass", kIIRCascadeBandpass);
+
+/// A section or desk filter with the setting that its host has to remember.
+template <class Filter>
+struct SectionHost {
+    explicit SectionHost(const Format& format) : sampleRate(static_cast<float>(format.sampleRate)) {}
+
+    void Process(Block& b) { filter.processInplace(b.out[0], b.frames); }
+    void Reset() { filter.ClearState(); }
+    void Glide() { filter.SetupCoefficients(sampleRate, frequency, gainDb, q, 0, 0); }
+
+    Filter filter;
+    float sampleRate;
+    float frequency = 1000;
+    float gainDb = 6;
+    float q = 2;
+};
+
+template <class Filter>
+Entry<SectionHost<Filter>> SectionEntry(const std::string& name, bool stateVariable = false) {
+    using Host = SectionHost<Filter>;
+    const auto glide = [](float Host::*setting) {
+        return [setting](Host& host, double value) {
+            host.*setting = static_cast<float>(value);
+            host.Glide();
+        };
+    };
+    const auto settle = [stateVariable](Host& host, const Format&) {
+        host.filter.setStateVariable(stateVariable);
+        host.filter.enable();
+        host.Glide();
+        host.filter.TerminateRamp();
+    };
+    return {
+        .name = "filters/" + name,
+        .kind = Kind::kInPlaceEffect,
+        .prepare = settle,
+        .parameters = {{"frequency", 200, 20000, glide(&Host::frequency), Scale::kLogarithmic},
+                       {"gainDb", -24, 24, glide(&Host::gainDb)},
+                       {"q", 0.1, 30, glide(&Host::q), Scale::kLogarithmic}},
+        .limits = kMono,
+    };
+}
+
+Entry<SectionHost<fDeskFilter>> DeskFilterEntry() {
+    auto entry = SectionEntry<fDeskFilter>("fDeskFilter");
+    const auto shift = [](SectionHost<fDeskFilter>& host, double gear) {
+        const int bits = static_cast<int>(gear);
+        host.filter.ShiftGears(static_cast<fDeskFilter::eFilterKindType>(bits & 3), (bits & 4) != 0,
+                               (bits & 8) != 0);
+    };
+    entry.parameters.push_back({"kind, precision and order", 0, 15, shift, Scale::kWhole});
+    return entry;
+}
+
+const Catalogued kSections[] = {
+    SectionEntry<fHISHELVE>("fHISHELVE"),
+    SectionEntry<dHISHELVE>("dHISHELVE"),
+    SectionEntry<fLOSHELVE>("fLOSHELVE"),
+    SectionEntry<dLOSHELVE>("dLOSHELVE"),
+    SectionEntry<fHISHELVE2>("fHISHELVE2"),
+    SectionEntry<dHISHELVE2>("dHISHELVE2"),
+    SectionEntry<fLOSHELVE2>("fLOSHELVE2"),
+    SectionEntry<dLOSHELVE2>("dLOSHELVE2"),
+    SectionEntry<fPARA>("fPARA"),
+    SectionEntry<dPARA>("dPARA"),
+    SectionEntry<fNotch>("fNotch"),
+    SectionEntry<dNotch>("dNotch"),
+    SectionEntry<dPARA>("dPARA/stateVariable", true),
+    DeskFilterEntry(),
+};
+
+/// Treats each block as one frame, and carries the end of the output over to the next.
+class CombHost {
+public:
+    explicit CombHost(const Format& format) : sum_(static_cast<std::size_t>(format.maxFrames + kOverhang)) {
+        comb_.SetSampleRate(static_cast<float>(format.sampleRate));
+        comb_.SetInterpFrameCount(1);
+        comb_.SetHarmonicsToFilter({1, 2, 3});
+    }
+
+    void Process(Block& b) {
+        double poleRadius = 0.7, zeroRadius = 0.9;
+        float* sum = sum_.data();
+        comb_.SetTVFilterInterpLength(b.frames);
+        comb_.Process(b.in, &sum, {fundamentalHz_}, &poleRadius, &zeroRadius);
+        std::copy_n(sum, b.frames, b.out[0]);
+        std::fill(std::copy(sum_.begin() + b.frames, sum_.end(), sum_.begin()), sum_.end(), 0.0f);
+    }
+
+    void SetFundamental(double hz) { fundamentalHz_ = hz; }
+
+private:
+    static constexpr int kOverhang = 18;
+
+    CombFilter comb_;
+    std::vector<float> sum_;
+    double fundamentalHz_ = 1000;
+};
+
+const Catalogued kCombFilter = Entry<CombHost>{
+    .name = "filters/CombFilter",
+    .parameters = {{"fundamentalHz", 50, 2000, &CombHost::SetFundamental, Scale::kLogarithmic}},
+    .limits = kMono,
+    .checks = {.tolerance = 1e-6},
+    .waived = {{Promise::kNoAllocation,
+                "it is meant for offline use, and builds its sections in every call"}},
+};
+
+}  // namespace
+}  // namespace dsp::test
