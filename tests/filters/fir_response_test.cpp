@@ -96,5 +96,21 @@ TEST(FIRResponse, UnregisteredSizesWriteNothing) {
     EXPECT_EQ(out, Constant(65, 42));
 }
 
+TEST(FIRResponse, SectionMagnitudesAreWrittenOrMultipliedIn) {
+    const double corner = 2 * kPi * 1000;
+    const double twoAnalogPoles[] = {corner, 0, 0, corner, 1, 0, corner, 0, 0, corner, 1, 0};
+    const double twoAverages[] = {0.5, 0.5, 0, 1, 0, 0, 0.5, 0.5, 0, 1, 0, 0};
+    const FIR fir({}, {});
+    Samples analogFirst = Constant(25, 42), digitalFirst = analogFirst, expected;
+    fir.BuildAnalogFreqResp(twoAnalogPoles, 2, analogFirst.data(), 48, 48000, false);
+    fir.BuildDigitalIIRFreqResp(twoAverages, 2, analogFirst.data(), 48, 48000, true);
+    fir.BuildDigitalIIRFreqResp(twoAverages, 2, digitalFirst.data(), 48, 48000, false);
+    fir.BuildAnalogFreqResp(twoAnalogPoles, 2, digitalFirst.data(), 48, 48000, true);
+    for (int kHz = 0; kHz <= 24; ++kHz)
+        expected.push_back(static_cast<float>(std::pow(std::cos(kPi * kHz / 48), 2) / (1 + kHz * kHz)));
+    EXPECT_LT(MaxDifference(analogFirst, expected), 1e-6);
+    EXPECT_LT(MaxDifference(digitalFirst, expected), 1e-6);
+}
+
 }  // namespace
 }  // namespace dsp::test
