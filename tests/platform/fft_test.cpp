@@ -1,10 +1,10 @@
 #include <kivaccelerate/fft.h>
 
+#include <platform/instruction_sets.h>
 #include <support/allocations.h>
 #include <support/dft_check.h>
 
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 
 #include <algorithm>
 #include <map>
@@ -15,23 +15,10 @@ namespace kivaccelerate::transform {
 namespace {
 
 using namespace dsp::test;
+using kivaccelerate::test::ForEachInstructionSet;
 
 /// Up to here every vector width has been seen with both leaf lengths and with nested column passes.
 constexpr unsigned kLastCheckedOrder = 11;
-
-template <class Check>
-void ForEachTarget(Check check) {
-#ifdef HWY_COMPILE_ONLY_STATIC
-    check();
-#else
-    for (const auto target : hwy::SupportedAndGeneratedTargets()) {
-        SCOPED_TRACE(hwy::TargetName(target));
-        hwy::SetSupportedTargetsForTest(target);
-        check();
-    }
-    hwy::SetSupportedTargetsForTest(0);
-#endif
-}
 
 struct Truth {
     explicit Truth(std::size_t size)
@@ -128,7 +115,7 @@ void CheckInterleaved(unsigned order) {
 }
 
 void CheckEachOrder(void (*checkFloat)(unsigned), void (*checkDouble)(unsigned)) {
-    ForEachTarget([&] {
+    ForEachInstructionSet([&] {
         for (unsigned order = 0; order <= kLastCheckedOrder; ++order) {
             SCOPED_TRACE(testing::Message() << "order " << order);
             checkFloat(order);
@@ -163,7 +150,7 @@ void CheckLongReal(const ComplexValues& signal, const ComplexValues& spectrum) {
 
 TEST(FFT, LongTransformsKeepTheirAccuracy) {
     const ComplexValues signal = RealNoise(1 << 16), spectrum = LowerHalf(ReferenceFft(signal));
-    ForEachTarget([&] {
+    ForEachInstructionSet([&] {
         CheckLongReal<float>(signal, spectrum);
         CheckLongReal<double>(signal, spectrum);
     });

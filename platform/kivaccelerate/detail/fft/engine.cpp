@@ -1,5 +1,6 @@
 #include <kivaccelerate/detail/fft/engine.h>
 
+#include <kivaccelerate/detail/dispatch.h>
 #include <kivaccelerate/detail/fft/tables.h>
 
 #include <algorithm>
@@ -83,40 +84,20 @@ std::unique_ptr<FFTEngine<T>> MakeEngine(std::size_t points, FFTDomain domain) {
 }
 
 }  // namespace
-
-std::unique_ptr<FFTEngine<float>> MakeFloatEngine(std::size_t points, FFTDomain domain) {
-    return MakeEngine<float>(points, domain);
-}
-
-std::unique_ptr<FFTEngine<double>> MakeDoubleEngine(std::size_t points, FFTDomain domain) {
-    return MakeEngine<double>(points, domain);
-}
-
 }  // namespace kivaccelerate::detail::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace kivaccelerate::detail {
-namespace {
 
-HWY_EXPORT(MakeFloatEngine);
-HWY_EXPORT(MakeDoubleEngine);
-
-std::size_t ComplexPoints(std::size_t size, FFTDomain domain) {
-    return domain == FFTDomain::kReal && size > 1 ? size / 2 : size;
+template <class T>
+std::unique_ptr<FFTEngine<T>> MakeFFTEngine(std::size_t size, FFTDomain domain) {
+    const std::size_t points = domain == FFTDomain::kReal && size > 1 ? size / 2 : size;
+    return KIVACCELERATE_DISPATCH(MakeEngine<T>)(points, domain);
 }
 
-}  // namespace
-
-template <>
-std::unique_ptr<FFTEngine<float>> MakeFFTEngine(std::size_t size, FFTDomain domain) {
-    return HWY_DYNAMIC_DISPATCH(MakeFloatEngine)(ComplexPoints(size, domain), domain);
-}
-
-template <>
-std::unique_ptr<FFTEngine<double>> MakeFFTEngine(std::size_t size, FFTDomain domain) {
-    return HWY_DYNAMIC_DISPATCH(MakeDoubleEngine)(ComplexPoints(size, domain), domain);
-}
+template std::unique_ptr<FFTEngine<float>> MakeFFTEngine(std::size_t, FFTDomain);
+template std::unique_ptr<FFTEngine<double>> MakeFFTEngine(std::size_t, FFTDomain);
 
 }  // namespace kivaccelerate::detail
 #endif

@@ -33,9 +33,5 @@ public:
 /// The engine for `size` points, a power of two, on the best instruction set of this machine.
 template <class T>
 std::unique_ptr<FFTEngine<T>> MakeFFTEngine(std::size_t size, FFTDomain domain);
-template <>
-std::unique_ptr<FFTEngine<float>> MakeFFTEngine(std::size_t size, FFTDomain domain);
-template <>
-std::unique_ptr<FFTEngine<double>> MakeFFTEngine(std::size_t size, FFTDomain domain);
 
 }  // namespace kivaccelerate::detail
