@@ -1,7 +1,8 @@
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/complex_math.h>
 
-#include <algorithm>
+#include <array>
+#include <utility>
 
 // clang-format off
 #undef HWY_TARGET_INCLUDE
@@ -53,17 +54,26 @@ void AddProduct(std::size_t count, const Complex_Float* a, const Complex_Float* 
     });
 }
 
+template <std::size_t... kTerm>
+HWY_API void AddProductsInOnePass(std::size_t count, const Complex_Float* const* a,
+                                  const Complex_Float* const* b, Complex_Float* io,
+                                  std::index_sequence<kTerm...>) {
+    // As local copies, the pointers need not be read again after each store.
+    const std::array left{a[kTerm]...};
+    const std::array right{b[kTerm]...};
+    ForEachVector<float>(count, [=](auto d, std::size_t i) HWY_ATTR {
+        auto sum = Load(d, io + i);
+        ((sum = MulAdd(Load(d, left[kTerm] + i), Load(d, right[kTerm] + i), sum)), ...);
+        Store(sum, d, io + i);
+    });
+}
+
 void AddProducts(std::size_t count, std::size_t terms, const Complex_Float* const* a,
                  const Complex_Float* const* b, Complex_Float* io) {
-    for (std::size_t first = 0; first < terms; first += kTermsPerPass) {
-        const std::size_t end = std::min(first + kTermsPerPass, terms);
-        ForEachVector<float>(count, [=](auto d, std::size_t i) HWY_ATTR {
-            auto sum = Load(d, io + i);
-            for (std::size_t term = first; term < end; ++term)
-                sum = MulAdd(Load(d, a[term] + i), Load(d, b[term] + i), sum);
-            Store(sum, d, io + i);
-        });
-    }
+    std::size_t term = 0;
+    for (; term + kTermsPerPass <= terms; term += kTermsPerPass)
+        AddProductsInOnePass(count, a + term, b + term, io, std::make_index_sequence<kTermsPerPass>());
+    for (; term < terms; ++term) AddProduct(count, a[term], b[term], io);
 }
 
 void InterleavedPower(std::size_t count, const Complex_Float* bins, float* power) {
