@@ -1,5 +1,7 @@
 #include <zerizizerid/utils/sine_sweep.h>
 
+#include <zerizizerid/utils/decibels.h>
+
 #include <cmath>
 
 namespace dsp {
@@ -8,12 +10,12 @@ void GenerateSineSweep(float* dst, int count, double startLevelDb, double endLev
                        double endHz, double sampleRate) {
     if (count <= 0) return;
 
-    // Fifteen digits on purpose: stored sweeps are compared sample for sample.
+    // Fifteen digits only; the full constant would change the last bit of some samples.
     constexpr double kTwoPi = 6.28318530717958;
     const double radiansPerHz = kTwoPi / sampleRate;
 
-    double level = std::pow(10.0, startLevelDb / 20);
-    const double levelRatio = std::exp(std::log(std::pow(10.0, endLevelDb / 20) / level) / count);
+    double level = DbToGain(startLevelDb);
+    const double levelRatio = std::exp(std::log(DbToGain(endLevelDb) / level) / count);
     double increment = startHz * radiansPerHz;
     const double incrementStep = (endHz * radiansPerHz - increment) / count;
 
