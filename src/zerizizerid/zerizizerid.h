@@ -11,6 +11,8 @@
 #include <zerizizerid/buffering/delay_buffer.h>
 #include <zerizizerid/buffering/multi_channel_delay_buffer.h>
 #include <zerizizerid/buffering/ring_buffer.h>
+#include <zerizizerid/buffering/sample_types.h>
+#include <zerizizerid/buffering/tuning_helper.h>
 #include <zerizizerid/convolution/partition_convolution_no_lock.h>
 #include <zerizizerid/fft/bit_field.h>
 #include <zerizizerid/fft/fft_filt.h>
@@ -53,9 +55,14 @@
 #include <zerizizerid/resample/resample.h>
 #include <zerizizerid/resample/resample_int.h>
 #include <zerizizerid/resample/resampler.h>
+#include <zerizizerid/utils/au_file.h>
+#include <zerizizerid/utils/bezier.h>
 #include <zerizizerid/utils/clamp.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/fade_curves.h>
 #include <zerizizerid/utils/indexed_parameters.h>
 #include <zerizizerid/utils/param_utils.h>
 #include <zerizizerid/utils/power_of_two.h>
 #include <zerizizerid/utils/rounding.h>
+#include <zerizizerid/utils/sine_sweep.h>
+#include <zerizizerid/utils/spline.h>

@@ -69,7 +69,9 @@ TEST(AudioBuffer, WithoutFramesHasNoChannels) {
 TEST(AudioBuffer, ReusedStorageHoldsAlignedDisjointChannelsUpToTheCapacity) {
     AudioBuffer buffer(2, 887);
     float** const table = buffer.GetFloatBuffers();
-    const struct { unsigned channels, frames, wantCapacity; } shapes[] = {{1, 960, 1796}, {7, 3, 237}, {7, 100, 237}, {2, 887, 887}};
+    const struct {
+        unsigned channels, frames, wantCapacity;
+    } shapes[] = {{1, 960, 1796}, {7, 3, 237}, {7, 100, 237}, {2, 887, 887}};
     for (const auto& shape : shapes) {
         EXPECT_EQ(CountAllocations([&] { buffer.Init(shape.channels, shape.frames); }), 0);
         ASSERT_EQ(buffer.GetFloatBuffers(), table);

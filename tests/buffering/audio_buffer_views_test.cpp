@@ -185,7 +185,8 @@ TEST(AudioDelayBuffer, DelaysBlocksOfAnySizeExactly) {
             in.Append(Signal(written));
             out.Append(Signal(Heard(dst)));
         }
-        EXPECT_EQ(out, (Signal{Delayed(in[0], delay.GetDelay()), Delayed(in[1], delay.GetDelay()), Silence(in.Frames())}));
+        EXPECT_EQ(out, (Signal{Delayed(in[0], delay.GetDelay()), Delayed(in[1], delay.GetDelay()),
+                               Silence(in.Frames())}));
 
         delay.SetDelay(nextDelay);
         ringFrames += nextDelay;

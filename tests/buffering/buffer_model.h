@@ -13,7 +13,8 @@ namespace dsp::test {
 inline std::vector<Samples> Heard(const AudioBuffer& buffer) {
     std::vector<Samples> channels(buffer.GetNumChannels(), Samples(buffer.GetBufferSize()));
     for (unsigned channel = 0; channel < channels.size(); ++channel)
-        if (!buffer.IsChannelZero(channel)) std::copy_n(buffer[channel], buffer.GetBufferSize(), channels[channel].begin());
+        if (!buffer.IsChannelZero(channel))
+            std::copy_n(buffer[channel], buffer.GetBufferSize(), channels[channel].begin());
     return channels;
 }
 
@@ -21,7 +22,8 @@ inline std::vector<Samples> Heard(const AudioBuffer& buffer) {
 inline AudioBuffer& Scramble(AudioBuffer& buffer, Random& random) {
     buffer.SetNonZero();
     for (unsigned channel = 0; channel < buffer.GetNumChannels(); ++channel) {
-        std::generate_n(buffer[channel], buffer.GetCapacity(), [&] { return static_cast<float>(random.Integer(1, 999)); });
+        std::generate_n(buffer[channel], buffer.GetCapacity(),
+                        [&] { return static_cast<float>(random.Integer(1, 999)); });
         if (random.Chance(1. / 3)) buffer.SetChannelZero(channel);
     }
     return buffer;
@@ -39,7 +41,9 @@ inline std::vector<Samples> ApplyRandomOperation(AudioBuffer& buffer, Random& ra
     const float gain = 0.5f * random.Integer(-1, 2);
 
     const std::vector<Samples> old = Heard(buffer);
-    const auto at = [](const std::vector<Samples>& audio, unsigned c, unsigned i) { return c < audio.size() ? audio[c][i] : 0.0f; };
+    const auto at = [](const std::vector<Samples>& audio, unsigned c, unsigned i) {
+        return c < audio.size() ? audio[c][i] : 0.0f;
+    };
     const auto expect = [&](auto sample) {
         std::vector<Samples> want = old;
         for (unsigned c = 0; c < want.size(); ++c)
@@ -48,28 +52,26 @@ inline std::vector<Samples> ApplyRandomOperation(AudioBuffer& buffer, Random& ra
     };
 
     switch (random.Integer(0, 11)) {
-        case 0:
-            buffer.Zero();
-            return expect([](unsigned, unsigned) { return 0.0f; });
+        case 0: buffer.Zero(); return expect([](unsigned, unsigned) { return 0.0f; });
         case 1:
             buffer.ZeroChannel(to, frames);
             return expect([&](unsigned c, unsigned i) { return c == to && i < frames ? 0 : old[c][i]; });
-        case 2:
-            buffer *= gain;
-            return expect([&](unsigned c, unsigned i) { return old[c][i] * gain; });
-        case 3:
-            buffer.Reverse();
-            return expect([&](unsigned c, unsigned i) { return old[c][size - 1 - i]; });
+        case 2: buffer *= gain; return expect([&](unsigned c, unsigned i) { return old[c][i] * gain; });
+        case 3: buffer.Reverse(); return expect([&](unsigned c, unsigned i) { return old[c][size - 1 - i]; });
         case 4:
             src.SetUseSize(frames);
             buffer.CopyFrom(src);
-            return expect([&](unsigned c, unsigned i) { return i < frames || src.IsZero() ? at(in, c, i) : old[c][i]; });
+            return expect([&](unsigned c, unsigned i) {
+                return i < frames || src.IsZero() ? at(in, c, i) : old[c][i];
+            });
         case 5:
             buffer.CopyFrom(src, from, frames);
             return expect([&](unsigned c, unsigned i) { return i < frames ? at(in, c, i) : old[c][i]; });
         case 6:
             buffer.CopyCertainChannelsFrom(src, frames, picked);
-            return expect([&](unsigned c, unsigned i) { return i < frames ? (picked >> c & 1) * at(in, c, i) : old[c][i]; });
+            return expect([&](unsigned c, unsigned i) {
+                return i < frames ? (picked >> c & 1) * at(in, c, i) : old[c][i];
+            });
         case 7:
             buffer.CopyFromScale(src, gain);
             return expect([&](unsigned c, unsigned i) { return at(in, c, i) * gain; });
@@ -82,9 +84,7 @@ inline std::vector<Samples> ApplyRandomOperation(AudioBuffer& buffer, Random& ra
         case 10:
             buffer.Mix(src);
             return expect([&](unsigned c, unsigned i) { return old[c][i] + at(in, c, i); });
-        default:
-            buffer.ZeroBuffers();
-            return expect([](unsigned, unsigned) { return 0.0f; });
+        default: buffer.ZeroBuffers(); return expect([](unsigned, unsigned) { return 0.0f; });
     }
 }
 

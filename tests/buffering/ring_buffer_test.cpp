@@ -43,9 +43,7 @@ TEST(RingBuffer, BehavesAsAQueue) {
                     ASSERT_EQ(block.Slice(0, toRead), queue.Slice(0, toRead));
                     queue = queue.Slice(toConsume);
                     break;
-                default:
-                    ring.AdvanceBy(toConsume);
-                    queue = queue.Slice(toConsume);
+                default: ring.AdvanceBy(toConsume); queue = queue.Slice(toConsume);
             }
         }
     }

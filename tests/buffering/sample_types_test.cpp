@@ -33,7 +33,8 @@ TEST(SampleTypes, EveryCodeScalesExactlyAndSurvivesTheRoundTrip) {
             unsigned char* next = bytes.data() + 1;
             for (int i = 0; i < kBatch; ++i) {
                 want[i] = static_cast<float>(first + i) / fullScale;
-                for (int shift = 0; shift < bits; shift += 8) *next++ = static_cast<unsigned char>((first + i + bias) >> shift);
+                for (int shift = 0; shift < bits; shift += 8)
+                    *next++ = static_cast<unsigned char>((first + i + bias) >> shift);
             }
             ConvertBufferToFloats(bytes.data() + 1, got.data(), kBatch, type);
             ConvertBufferFromFloats(got.data(), back.data() + 1, kBatch, type);
@@ -44,14 +45,18 @@ TEST(SampleTypes, EveryCodeScalesExactlyAndSurvivesTheRoundTrip) {
 }
 
 TEST(SampleTypes, EncodingTruncatesClampsAndSilencesNan) {
-    const struct { float sample; int want8; int want16; Bytes want24; } cases[] = {
-        {1, 255, 32767, {0xFF, 0xFF, 0x7F}},
-        {kInfinity, 255, 32767, {0xFF, 0xFF, 0x7F}},
-        {-3, 0, -32768, {0, 0, 0x80}},
-        {-0.99999f, 1, -32767, {0x54, 0, 0x80}},
-        {0.25f, 160, 8192, {0, 0, 0x20}},
-        {-1e-7f, 128, 0, {0, 0, 0}},
-        {kNan, 128, 0, {0, 0, 0}}};
+    const struct {
+        float sample;
+        int want8;
+        int want16;
+        Bytes want24;
+    } cases[] = {{1, 255, 32767, {0xFF, 0xFF, 0x7F}},
+                 {kInfinity, 255, 32767, {0xFF, 0xFF, 0x7F}},
+                 {-3, 0, -32768, {0, 0, 0x80}},
+                 {-0.99999f, 1, -32767, {0x54, 0, 0x80}},
+                 {0.25f, 160, 8192, {0, 0, 0x20}},
+                 {-1e-7f, 128, 0, {0, 0, 0}},
+                 {kNan, 128, 0, {0, 0, 0}}};
     for (const auto& c : cases) {
         unsigned char got8;
         std::int16_t got16;
@@ -107,11 +112,13 @@ TEST(SampleTypes, FloatsPassUnclampedAndUnknownFormatsWriteNothing) {
 
 TEST(TuningHelper, InterleavesWithTheScaleOf16Bits) {
     using Helper = Tuning_Helper_Type_32BitFloat_32768;
-    const struct { decltype(&Helper::CopyChannelToInterleavedBuffer) copy; float scale; } cases[] = {
-        {Helper::CopyChannelToInterleavedBuffer, 0x1p15f},
-        {Helper::CopyChannelToInterleavedBuffer_OptimizeSingleChannel, 0x1p15f},
-        {Helper::CopyChannelToInterleavedBuffer_Divide, 0x1p-15f},
-        {Helper::CopyChannelToInterleavedBuffer_MultDivide, 0x1p-15f}};
+    const struct {
+        decltype(&Helper::CopyChannelToInterleavedBuffer) copy;
+        float scale;
+    } cases[] = {{Helper::CopyChannelToInterleavedBuffer, 0x1p15f},
+                 {Helper::CopyChannelToInterleavedBuffer_OptimizeSingleChannel, 0x1p15f},
+                 {Helper::CopyChannelToInterleavedBuffer_Divide, 0x1p-15f},
+                 {Helper::CopyChannelToInterleavedBuffer_MultDivide, 0x1p-15f}};
     const float in[] = {1, -2};
     for (const auto& c : cases) {
         Samples out(6);

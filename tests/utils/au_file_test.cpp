@@ -52,7 +52,8 @@ protected:
 private:
     // Test programs run side by side.
     const std::string path_ =
-        (std::filesystem::temp_directory_path() / ("au_file_test_" + std::to_string(std::random_device{}()))).string();
+        (std::filesystem::temp_directory_path() / ("au_file_test_" + std::to_string(std::random_device{}())))
+            .string();
 };
 
 TEST_F(AuFileTest, WritesItsBytesBeforeEachCallReturns) {
@@ -71,7 +72,8 @@ TEST_F(AuFileTest, InterleavedAndPlanarCallsMixFreely) {
     AuFileWriter writer;
     ASSERT_TRUE(writer.Initialize(Path(), 96000, 3));
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(writer.WriteInterleavedBufferToFile(interleaved.data(), kFrames));
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(writer.WritePlanarBufferToFile(audio.Pointers().GetConst(), kFrames));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(writer.WritePlanarBufferToFile(audio.Pointers().GetConst(), kFrames));
 
     AuFileReader reader;
     ASSERT_TRUE(reader.Initialize(Path()));
@@ -90,9 +92,16 @@ TEST_F(AuFileTest, InterleavedAndPlanarCallsMixFreely) {
 }
 
 TEST_F(AuFileTest, RejectsBadHeaders) {
-    const auto patched = [](std::size_t at, const std::string& bytes) { return std::string(kStereoHeader).replace(at, bytes.size(), bytes); };
-    const std::string headers[] = {"", kStereoHeader.substr(0, 21), kStereoHeader.substr(0, 23), patched(0, ".snd"),
-                                   patched(12, "\x03"), patched(16, "\0\0"s), patched(20, "\0"s)};
+    const auto patched = [](std::size_t at, const std::string& bytes) {
+        return std::string(kStereoHeader).replace(at, bytes.size(), bytes);
+    };
+    const std::string headers[] = {"",
+                                   kStereoHeader.substr(0, 21),
+                                   kStereoHeader.substr(0, 23),
+                                   patched(0, ".snd"),
+                                   patched(12, "\x03"),
+                                   patched(16, "\0\0"s),
+                                   patched(20, "\0"s)};
     for (const std::string& header : headers) {
         AuFileReader reader;
         float frame[2];
@@ -110,8 +119,10 @@ TEST_F(AuFileTest, RejectsBadHeaders) {
 }
 
 TEST_F(AuFileTest, ReportsTruncatedData) {
-    const struct { std::size_t samples; bool interleaved, planar; } cases[] = {
-        {0, false, false}, {1, false, false}, {2, true, false}, {3, true, false}, {4, true, true}};
+    const struct {
+        std::size_t samples;
+        bool interleaved, planar;
+    } cases[] = {{0, false, false}, {1, false, false}, {2, true, false}, {3, true, false}, {4, true, true}};
     for (const auto& c : cases) {
         const Samples stored = Ramp(c.samples, 1);
         const Samples want = Padded(stored, 4 - c.samples);

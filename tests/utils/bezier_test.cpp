@@ -29,7 +29,8 @@ double BSpline(Values p, double t) {
     const double u = t - segment;
     const double v = 1 - u;
     return (v * v * v * p[segment] + (3 * u * u * (u - 2) + 4) * p[segment + 1] +
-            (3 * v * v * (v - 2) + 4) * p[segment + 2] + u * u * u * p[segment + 3]) / 6;
+            (3 * v * v * (v - 2) + 4) * p[segment + 2] + u * u * u * p[segment + 3]) /
+           6;
 }
 
 double ByBisection(const Values& xs, const Values& ys, double x, double segmentsBeyond = 0) {
@@ -48,7 +49,7 @@ Samples Swept(const CBezier& curve, double firstX, double lastX, int count) {
 const Values kYs = {0.2, 1, 0, 0.9, 0.5};
 
 // The first two have a segment whose cubic term all but vanishes.
-const Values kXs[] = {{0, 0.1, 0.3, 0.6, 1},   {0, 0.1, 0.3, 0.60000001, 1}, {0, 0.25, 0.5, 0.75, 1},
+const Values kXs[] = {{0, 0.1, 0.3, 0.6, 1},      {0, 0.1, 0.3, 0.60000001, 1}, {0, 0.25, 0.5, 0.75, 1},
                       {0, 0.125, 0.375, 0.75, 1}, {0, 0.001, 0.002, 0.999, 1},  {0, 1}};
 
 TEST(CBezier, FollowsTheBSplineInAnyOrder) {
@@ -87,7 +88,8 @@ TEST(CBezier, SweepTracksTheCurveAndHoldsBothEnds) {
     for (const Values& xs : {kXs[0], kXs[2], kXs[3]}) {
         const Samples sweep = Swept(Curve(xs, kYs), -0.25, 1.25, 1537);
         for (int i = 0; i < 256; ++i) ASSERT_EQ(sweep[i], 0.2f);
-        for (int i = 256; i < 1280; ++i) ASSERT_NEAR(sweep[i], ByBisection(xs, kYs, (i - 256) / 1024.0), 1e-4);
+        for (int i = 256; i < 1280; ++i)
+            ASSERT_NEAR(sweep[i], ByBisection(xs, kYs, (i - 256) / 1024.0), 1e-4);
         for (int i = 1280; i < 1537; ++i) ASSERT_EQ(sweep[i], sweep[1279]);
     }
 }

@@ -34,9 +34,11 @@ TEST(FadeCurves, MatchTheirClosedForms) {
 }
 
 TEST(FadeCurves, NameTheOppositeShape) {
-    const struct { int shape, log, cosine; } cases[] = {
-        {-101, 0, 0}, {-100, 100, 86}, {-25, 100, 53}, {-24, 97, 52},   {0, 44, 36},      {18, 19, 20},
-        {19, 18, 19}, {36, 5, 0},      {44, 0, -11},   {86, -20, -100}, {100, -25, -100}, {101, 0, 0}};
+    const struct {
+        int shape, log, cosine;
+    } cases[] = {{-101, 0, 0}, {-100, 100, 86}, {-25, 100, 53},   {-24, 97, 52},
+                 {0, 44, 36},  {18, 19, 20},    {19, 18, 19},     {36, 5, 0},
+                 {44, 0, -11}, {86, -20, -100}, {100, -25, -100}, {101, 0, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(GetOppositeFadeShapeValForConstantPowerCrossfade_Log(c.shape), c.log) << c.shape;
         EXPECT_EQ(GetOppositeFadeShapeValForConstantPowerCrossfade_Cosine(c.shape), c.cosine) << c.shape;

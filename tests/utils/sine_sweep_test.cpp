@@ -11,7 +11,9 @@ namespace {
 
 TEST(GenerateSineSweep, MatchesTheClosedForm) {
     constexpr int kRate = 48000;
-    const struct { double startDb, endDb, startHz, endHz; } cases[] = {{-1, -1, 440, 440}, {0, -40, 20, 20000}};
+    const struct {
+        double startDb, endDb, startHz, endHz;
+    } cases[] = {{-1, -1, 440, 440}, {0, -40, 20, 20000}};
     for (const auto& c : cases) {
         Samples second(kRate);
         GenerateSineSweep(second.data(), kRate, c.startDb, c.endDb, c.startHz, c.endHz, kRate);

@@ -25,7 +25,8 @@ Points Rendered(const Spline& spline, unsigned count) {
 Spline::Point DeCasteljau(Points points, float t) {
     for (; points.size() > 1; points.pop_back())
         for (std::size_t i = 0; i + 1 < points.size(); ++i)
-            points[i] = {std::lerp(points[i].x, points[i + 1].x, t), std::lerp(points[i].y, points[i + 1].y, t)};
+            points[i] = {std::lerp(points[i].x, points[i + 1].x, t),
+                         std::lerp(points[i].y, points[i + 1].y, t)};
     return points[0];
 }
 

@@ -28,7 +28,9 @@ struct Pcm8 : SignedCodes<8> {
     static constexpr std::size_t kBytes = 1;
 
     static float Load(const unsigned char* bytes) { return static_cast<float>(*bytes - kFullScale); }
-    static void Store(std::int32_t code, unsigned char* bytes) { *bytes = static_cast<unsigned char>(code + kFullScale); }
+    static void Store(std::int32_t code, unsigned char* bytes) {
+        *bytes = static_cast<unsigned char>(code + kFullScale);
+    }
 };
 
 struct Pcm16 : SignedCodes<16> {
@@ -63,17 +65,20 @@ struct Pcm24 : SignedCodes<24> {
 template <typename Format>
 void Decode(const void* src, float* dst, std::size_t count) {
     const auto* bytes = static_cast<const unsigned char*>(src);
-    for (std::size_t i = 0; i < count; ++i) dst[i] = Format::Normalize(Format::Load(bytes + i * Format::kBytes));
+    for (std::size_t i = 0; i < count; ++i)
+        dst[i] = Format::Normalize(Format::Load(bytes + i * Format::kBytes));
 }
 
 template <typename Format>
 void Encode(const float* src, void* dst, std::size_t count) {
     auto* bytes = static_cast<unsigned char*>(dst);
-    for (std::size_t i = 0; i < count; ++i) Format::Store(Format::Quantize(src[i]), bytes + i * Format::kBytes);
+    for (std::size_t i = 0; i < count; ++i)
+        Format::Store(Format::Quantize(src[i]), bytes + i * Format::kBytes);
 }
 
 void CopyFloats(const void* src, void* dst, std::size_t count) {
-    kivaccelerate::utility::Copy(count * sizeof(float), static_cast<const std::byte*>(src), static_cast<std::byte*>(dst));
+    kivaccelerate::utility::Copy(count * sizeof(float), static_cast<const std::byte*>(src),
+                                 static_cast<std::byte*>(dst));
 }
 
 }  // namespace

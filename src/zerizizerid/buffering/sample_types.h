@@ -25,7 +25,8 @@ ZERIZIZERID_API unsigned long long GetBytesPerSampleFromSampleType(AudioSampleTy
 /// The smallest format that holds `bits`; more than 24 means float.
 ZERIZIZERID_API AudioSampleType GetSampleTypeFromBitsPerSample(int bits);
 
-/// Convert `count` packed samples, whose bytes need no alignment. A `type` that names no format writes nothing.
+/// Convert `count` packed samples, whose bytes need no alignment. A `type` that names no format writes
+/// nothing.
 ZERIZIZERID_API void ConvertBufferToFloats(const void* src, float* dst, int count, AudioSampleType type);
 ZERIZIZERID_API void ConvertBufferFromFloats(const float* src, void* dst, int count, AudioSampleType type);
 

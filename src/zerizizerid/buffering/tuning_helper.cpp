@@ -19,7 +19,8 @@ void Helper::CopyChannelToInterleavedBuffer(const float* src, float* dst, int co
     ScaleInterleaving(src, dst, count, stride, kConvertFromNormalizedFloatMultiplier);
 }
 
-void Helper::CopyChannelToInterleavedBuffer_OptimizeSingleChannel(const float* src, float* dst, int count, int stride) {
+void Helper::CopyChannelToInterleavedBuffer_OptimizeSingleChannel(const float* src, float* dst, int count,
+                                                                  int stride) {
     if (stride == 1 && count > 0)
         kivaccelerate::utility::MulConstant(count, src, dst, kConvertFromNormalizedFloatMultiplier);
     else

@@ -32,11 +32,13 @@ public:
 
     /// dst[i × stride] = src[i] × 32768, for `count` samples.
     static void CopyChannelToInterleavedBuffer(const float* src, float* dst, int count, int stride);
-    static void CopyChannelToInterleavedBuffer_OptimizeSingleChannel(const float* src, float* dst, int count, int stride);
+    static void CopyChannelToInterleavedBuffer_OptimizeSingleChannel(const float* src, float* dst, int count,
+                                                                     int stride);
 
     /// dst[i × stride] = src[i] / 32768, for `count` samples.
     static void CopyChannelToInterleavedBuffer_Divide(const float* src, float* dst, int count, int stride);
-    static void CopyChannelToInterleavedBuffer_MultDivide(const float* src, float* dst, int count, int stride);
+    static void CopyChannelToInterleavedBuffer_MultDivide(const float* src, float* dst, int count,
+                                                          int stride);
 
 private:
     static constexpr float Scaled(float in) { return in * kConvertFromNormalizedFloatMultiplier; }

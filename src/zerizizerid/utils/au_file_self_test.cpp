@@ -20,7 +20,8 @@ constexpr int kFrames = 48000;
 std::string TestFilePath() {
     using kivcore::filesupport::Dir;
     using kivcore::filesupport::File;
-    return File(Dir::TempDir(), kivcore::utility::AsciiToUTF16("zerizizerid_AuFileTests.au")).FullPathMultiByte();
+    return File(Dir::TempDir(), kivcore::utility::AsciiToUTF16("zerizizerid_AuFileTests.au"))
+        .FullPathMultiByte();
 }
 
 std::vector<float> TestTone() {

@@ -62,13 +62,15 @@ bool AuFileWriter::InitializeFileStream() {
 }
 
 bool AuFileWriter::WriteHeader() {
-    const detail::AuHeader header{.sampleRate = sampleRate_, .numChannels = static_cast<std::uint32_t>(numChannels_)};
+    const detail::AuHeader header{.sampleRate = sampleRate_,
+                                  .numChannels = static_cast<std::uint32_t>(numChannels_)};
     stream_->write(reinterpret_cast<const char*>(&header), sizeof header);
     return Flush();
 }
 
 void AuFileWriter::WriteSamples(const float* samples, std::size_t count) {
-    stream_->write(reinterpret_cast<const char*>(samples), static_cast<std::streamsize>(count * sizeof(float)));
+    stream_->write(reinterpret_cast<const char*>(samples),
+                   static_cast<std::streamsize>(count * sizeof(float)));
 }
 
 /// A full disk shows only when the buffered bytes go out, and the destructor could not report it.

@@ -28,7 +28,9 @@ std::vector<Point> WithMirroredEnds(const double* pairs, std::size_t count) {
 class Sweep {
 public:
     Sweep(std::span<float> out, double firstX, double lastX)
-        : out_(out), x_(firstX), step_(out.size() > 1 ? (lastX - firstX) / static_cast<double>(out.size() - 1) : 0) {}
+        : out_(out),
+          x_(firstX),
+          step_(out.size() > 1 ? (lastX - firstX) / static_cast<double>(out.size() - 1) : 0) {}
 
     void HoldUntil(double endX, float y) {
         while (IsBefore(endX)) Write(y);

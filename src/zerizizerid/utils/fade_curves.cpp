@@ -69,8 +69,9 @@ std::array<int, kNumShapes> FindOppositeShapes(const std::vector<PowerCurve>& cu
     std::array<int, kNumShapes> opposites{};
     std::array<double, kNumShapes> errors{};
     for (int index = 0; index < kNumShapes; ++index) {
-        std::ranges::transform(curves, errors.begin(),
-                               [&](const PowerCurve& fadeOut) { return WorstPowerError(curves[index], fadeOut); });
+        std::ranges::transform(curves, errors.begin(), [&](const PowerCurve& fadeOut) {
+            return WorstPowerError(curves[index], fadeOut);
+        });
         opposites[index] = kMinShape + static_cast<int>(std::ranges::min_element(errors) - errors.begin());
     }
     return opposites;

@@ -8,7 +8,8 @@
 
 namespace dsp::detail {
 
-static_assert(std::endian::native == std::endian::little, "Headers and samples are stored as they lie in memory");
+static_assert(std::endian::native == std::endian::little,
+              "Headers and samples are stored as they lie in memory");
 
 /// The first bytes of a float sound file.
 struct AuHeader {
@@ -24,7 +25,9 @@ struct AuHeader {
     std::uint32_t sampleRate = 0;
     std::uint32_t numChannels = 0;
 
-    bool IsValid() const { return magic == kMagic && encoding == kFloatEncoding && sampleRate != 0 && numChannels != 0; }
+    bool IsValid() const {
+        return magic == kMagic && encoding == kFloatEncoding && sampleRate != 0 && numChannels != 0;
+    }
 };
 
 static_assert(sizeof(AuHeader) == AuHeader::kBytes);
@@ -36,10 +39,13 @@ using AuChunk = std::array<float, 2048>;
 template <typename Sample>
 class InterleavingCursor {
 public:
-    InterleavingCursor(Sample* const* channels, std::size_t numChannels) : channels_(channels), numChannels_(numChannels) {}
+    InterleavingCursor(Sample* const* channels, std::size_t numChannels)
+        : channels_(channels), numChannels_(numChannels) {}
 
     /// Whether the array and every pointer in it are there.
-    bool IsValid() const { return channels_ && std::count(channels_, channels_ + numChannels_, nullptr) == 0; }
+    bool IsValid() const {
+        return channels_ && std::count(channels_, channels_ + numChannels_, nullptr) == 0;
+    }
 
     Sample& Next() {
         Sample& sample = channels_[channel_][frame_];

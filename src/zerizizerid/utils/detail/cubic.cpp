@@ -53,7 +53,8 @@ struct DepressedCubic {
 /// A root of u³ + b·u² + c·u + d.
 double MonicCubicRoot(double b, double c, double d) {
     if (d == 0) return 0;
-    const DepressedCubic cubic{.q = (b * b - 3 * c) / 9, .r = 27 * d / 54 + (2 * b * b - 9 * c) * b / 54, .shift = b / 3};
+    const DepressedCubic cubic{
+        .q = (b * b - 3 * c) / 9, .r = 27 * d / 54 + (2 * b * b - 9 * c) * b / 54, .shift = b / 3};
     return cubic.Discriminant() <= 0 ? cubic.BestOfThreeRoots() : cubic.OnlyRoot();
 }
 

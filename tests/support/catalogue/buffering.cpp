@@ -1,0 +1,88 @@
+#include <support/catalogue.h>
+#include <zerizizerid/buffering/audio_buffer_shell.h>
+#include <zerizizerid/buffering/audio_delay_buffer.h>
+#include <zerizizerid/buffering/multi_channel_delay_buffer.h>
+#include <zerizizerid/buffering/ring_buffer.h>
+
+namespace dsp::test {
+namespace {
+
+// Each host runs its container as a plain delay of this many frames.
+constexpr int kDelayFrames = 100;
+
+class AudioDelayHost {
+public:
+    explicit AudioDelayHost(const Format& format) {
+        delay_.Init(format.channels, kDelayFrames, format.maxFrames);
+        block_.Init(format.channels);
+    }
+
+    void Process(Block& b) {
+        block_.Assign(b.in, b.frames);
+        delay_.Write(block_);
+        block_.Assign(b.out, b.frames);
+        delay_.Read(block_);
+    }
+
+    void Reset() { delay_.SetDelay(kDelayFrames); }
+    unsigned GetLatency() const { return delay_.GetDelay(); }
+
+private:
+    AudioDelayBuffer delay_;
+    AudioBufferShell block_;
+};
+
+class HistoryHost {
+public:
+    explicit HistoryHost(const Format& format) : channels_(format.channels) {
+        history_.Init(format.channels, kDelayFrames + format.maxFrames);
+        Reset();
+    }
+
+    void Process(Block& b) {
+        history_.Write(b.in, b.frames);
+        history_.Read(b.out, b.frames, history_.GetValidDataSize() - kDelayFrames - b.frames);
+    }
+
+    void Reset() {
+        float silence[kDelayFrames] = {};
+        history_.Reset();
+        for (int channel = 0; channel < channels_; ++channel) history_.Write(channel, silence, kDelayFrames);
+    }
+
+    int GetLatency() const { return kDelayFrames; }
+
+private:
+    int channels_;
+    MultiChannelDelayBuffer history_;
+};
+
+class RingHost {
+public:
+    explicit RingHost(const Format& format) {
+        ring_.Allocate(format.channels, kDelayFrames + format.maxFrames + 1);
+        Reset();
+    }
+
+    void Process(Block& b) {
+        ring_.Write(b.in, 0, b.channels, b.frames);
+        ring_.Read(b.out, b.channels, b.frames, b.frames);
+    }
+
+    void Reset() {
+        ring_.Reset();
+        ring_.FillZeroes(kDelayFrames);
+    }
+
+    int GetLatency() const { return ring_.CanBeRead(); }
+
+private:
+    RingBuffer ring_;
+};
+
+const Catalogued kAudioDelay = Entry<AudioDelayHost>{.name = "buffering/AudioDelayBuffer"};
+const Catalogued kHistory = Entry<HistoryHost>{.name = "buffering/MultiChannelDelayBuffer"};
+const Catalogued kRing = Entry<RingHost>{.name = "buffering/RingBuffer"};
+
+}  // namespace
+}  // namespace dsp::test
