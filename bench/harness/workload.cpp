@@ -1,0 +1,102 @@
+#include <harness/workload.h>
+
+#include <support/player.h>
+#include <support/signals.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+namespace dsp::bench {
+namespace {
+
+using test::Format;
+using test::Processor;
+using test::Signal;
+
+Format FormatFor(const Processor& processor, const Workload& workload) {
+    Format format = processor.UsualFormat();
+    if (workload.channels > 0) format.channels = workload.channels;
+    if (workload.sampleRate > 0) format.sampleRate = workload.sampleRate;
+    if (workload.blockFrames > 0) format.maxFrames = workload.blockFrames;
+    const auto frames = static_cast<long long>(test::FramesIn(workload.seconds, format.sampleRate));
+    format.totalFrames = std::max(frames / format.maxFrames, 1LL) * format.maxFrames;
+    return format;
+}
+
+Signal InputFor(const Format& format, const Workload& workload) {
+    if (!workload.input) return test::Programme(format.channels, format.totalFrames, format.sampleRate);
+    return workload.input(format);
+}
+
+/// Keeps the best time of each block over all iterations, so that being pre-empted once does not count.
+class BlockTimes {
+public:
+    template <class Action>
+    void Time(std::size_t block, Action action) {
+        const auto start = std::chrono::steady_clock::now();
+        action();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        if (block == seconds_.size()) seconds_.push_back(elapsed.count());
+        seconds_[block] = std::min(seconds_[block], elapsed.count());
+    }
+
+    double SlowestSeconds() const { return std::ranges::max(seconds_); }
+
+private:
+    std::vector<double> seconds_;
+};
+
+void TimeStream(benchmark::State& state, const Processor& processor, const Workload& workload) {
+    const Format format = FormatFor(processor, workload);
+    const Signal input = InputFor(format, workload);
+    const test::BlockSizes blocks(format.maxFrames);
+    std::optional<test::Player> player;
+    BlockTimes blockTimes;
+
+    const auto playBlock = [&](std::size_t first, int frames) {
+        const auto play = [&] { player->Play(input, first, frames); };
+        workload.slowestBlock ? blockTimes.Time(first / format.maxFrames, play) : play();
+    };
+    for ([[maybe_unused]] auto iteration : state) {
+        state.PauseTiming();
+        player.emplace(processor, format);
+        state.ResumeTiming();
+        for (int pass = 0; pass < processor.checks.passes; ++pass) blocks.ForEach(input.Frames(), playBlock);
+        benchmark::DoNotOptimize((*player)->Read());
+    }
+
+    state.counters[kAudioSecondsCounter] = static_cast<double>(input.Frames()) / format.sampleRate;
+    if (workload.slowestBlock)
+        state.counters[kSlowestBlockCounter] =
+            blockTimes.SlowestSeconds() * format.sampleRate / format.maxFrames;
+}
+
+}  // namespace
+
+Workload SilentInput() {
+    return {
+        .name = "silence",
+        .input = [](const Format& format) { return Signal(format.channels, format.totalFrames); },
+    };
+}
+
+Workload DecayingTail() {
+    const auto soundThenSilence = [](const Format& format) {
+        Signal signal = test::Programme(format.channels, format.sampleRate / 4, format.sampleRate);
+        signal.Resize(format.totalFrames);
+        return signal;
+    };
+    return {.name = "tail", .seconds = 30, .input = soundThenSilence};
+}
+
+void RegisterStream(const Processor& processor, const Workload& workload) {
+    const auto run = [&processor, workload](benchmark::State& state) {
+        TimeStream(state, processor, workload);
+    };
+    benchmark::RegisterBenchmark((processor.name + workload.Suffix()).c_str(), run)->MeasureProcessCPUTime();
+}
+
+}  // namespace dsp::bench

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks, and prints which speed targets are met. A missed target is no failure.
+#
+#   tools/bench.sh [--peers] [--family NAME] [filter] [--benchmark_OPTION=VALUE...]
+#
+#   --peers        also installs and times the libraries that targets compare ours with
+#   --family NAME  builds only that family (platform, delay, zavor, ...) and what lies below it
+#   filter         a regular expression for the benchmarks to run; what they are compared with runs too
+set -euo pipefail
+shopt -s nullglob
+cd "$(dirname "$0")/.."
+source tools/packages.sh
+
+peers='' family='' options=(--benchmark_min_time=0.2)
+while (($#)); do
+    case $1 in
+        --peers) peers=_peers ;;
+        --family) family=${2:?--family needs a name} && shift ;;
+        --benchmark_*) options+=("$1") ;;
+        -*) sed -n '2,/^set /s/^# \?//p' tools/bench.sh >&2 && exit 2 ;;
+        *) options+=("--benchmark_filter=$1") ;;
+    esac
+    shift
+done
+
+packages=("${BUILD_PACKAGES[@]}")
+if [[ $peers ]]; then
+    packages+=($(sed -n 's|^// Packages:||p' /dev/null bench/peers/${family:-*}{,_*}.[c]pp))
+fi
+install_packages "${packages[@]}"
+
+program=${family:-zerizizerid}_bench$peers
+cmake --preset release >/dev/null
+cmake --build --preset release --target "$program" ${JOBS:+--parallel "$JOBS"} >&2
+"build/release/bin/$program" "${options[@]}"
