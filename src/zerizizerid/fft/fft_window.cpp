@@ -1,5 +1,7 @@
 #include <zerizizerid/fft/fft_window.h>
 
+#include <zerizizerid/utils/detail/bessel.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -13,19 +15,6 @@ namespace dsp {
 namespace {
 
 using namespace fftwindow;
-
-/// The series is cut at a fixed length, which is part of the shape of the steepest Kaiser windows.
-double BesselI0(double x) {
-    constexpr int kTerms = 19;
-    double sum = 1, power = 1, factorial = 1;
-    for (int k = 1; k <= kTerms; ++k) {
-        power *= x / 2;
-        factorial *= k;
-        const double root = power / factorial;
-        sum += root * root;
-    }
-    return sum;
-}
 
 /// Kaiser's empirical fit.
 double KaiserBeta(double attenuationDb) {
@@ -48,7 +37,7 @@ public:
         : shape_(shape),
           halfWidth_(static_cast<double>(halfWidth)),
           beta_(KaiserBeta(AttenuationDb(shape, param))),
-          kaiserPeak_(BesselI0(beta_)) {}
+          kaiserPeak_(detail::FixedSeriesI0(beta_)) {}
 
     /// For positions 1 .. halfWidth, with a half width of at least 2.
     double At(double position) const {
@@ -66,7 +55,9 @@ public:
             case kBlackmanHarris:
                 return 0.35875 - 0.48829 * cos(symmetric) + 0.14128 * cos(2 * symmetric) -
                        0.01168 * cos(3 * symmetric);
-            default: return BesselI0(beta_ * std::sqrt(Parabola(toPeak / (halfWidth_ - 1)))) / kaiserPeak_;
+            default:
+                return detail::FixedSeriesI0(beta_ * std::sqrt(Parabola(toPeak / (halfWidth_ - 1)))) /
+                       kaiserPeak_;
         }
     }
 

@@ -1,6 +1,7 @@
 #include <zerizizerid/resample/detail/coeff_table_store.h>
 
 #include <zerizizerid/filters/detail/windowed_sinc.h>
+#include <zerizizerid/utils/detail/bessel.h>
 
 #include <cmath>
 #include <numbers>
@@ -11,23 +12,10 @@ namespace {
 constexpr double kKeyTolerance = 0.00001;
 constexpr std::size_t kRowAlignment = 8;
 constexpr double kLowestKaiserFloorDb = 60;
-constexpr int kBesselTerms = 19;
 
-/// Kaiser's empirical beta for a stop-band attenuation, halved.
-double KaiserHalfBeta(double attenuationDb) {
-    return (attenuationDb - 8.7) * 0.1102 * 0.5;
-}
-
-/// I0(2z) by a series of fixed length, so that the window has no steps where an adaptive one would stop
-/// early.
-double BesselOfTwice(double z) {
-    double sum = 1;
-    double term = 1;
-    for (int k = 1; k <= kBesselTerms; ++k) {
-        term *= z / k;
-        sum += term * term;
-    }
-    return sum;
+/// Kaiser's empirical beta for a stop-band attenuation.
+double KaiserBeta(double attenuationDb) {
+    return (attenuationDb - 8.7) * 0.1102;
 }
 
 }  // namespace
@@ -41,8 +29,8 @@ bool CoeffTableKey::Matches(const CoeffTableKey& other) const {
 CoeffTableStore::CoeffTableStore(const CoeffTableKey& key, double cutoffScale)
     : key_(key),
       stride_((key.order + kRowAlignment - 1) / kRowAlignment * kRowAlignment),
-      kaiserHalfBeta_(KaiserHalfBeta(key.noiseFloorDb)),
-      kaiserPeak_(BesselOfTwice(kaiserHalfBeta_)),
+      kaiserBeta_(KaiserBeta(key.noiseFloorDb)),
+      kaiserPeak_(detail::FixedSeriesI0(kaiserBeta_)),
       taps_(key.phases * stride_) {
     for (int phase = 0; phase < key.phases; ++phase)
         BuildTable(key.order, static_cast<double>(phase) / key.phases, cutoffScale, &taps_[phase * stride_]);
@@ -57,7 +45,7 @@ void CoeffTableStore::BuildTable(int order, double phase, double scale, double* 
     const auto window = [&](double distance) {
         if (key_.noiseFloorDb < kLowestKaiserFloorDb) return detail::Blackman(distance / centre);
         const double reach = distance / (centre + 1);
-        return BesselOfTwice(kaiserHalfBeta_ * std::sqrt(1 - reach * reach)) / kaiserPeak_;
+        return detail::FixedSeriesI0(kaiserBeta_ * std::sqrt(1 - reach * reach)) / kaiserPeak_;
     };
     for (int tap = 0; tap < order; ++tap) {
         const double distance = tap - centre - phase;

@@ -34,7 +34,7 @@ private:
 
     CoeffTableKey key_;
     std::size_t stride_;
-    double kaiserHalfBeta_;
+    double kaiserBeta_;
     double kaiserPeak_;
     kivaccelerate::AlignedVector<double> taps_;
 };

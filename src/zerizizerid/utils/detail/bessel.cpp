@@ -41,6 +41,17 @@ double I0(double x) {
     return sum;
 }
 
+double FixedSeriesI0(double x) {
+    constexpr int kTerms = 19;
+    double sum = 1;
+    double root = 1;
+    for (int j = 1; j <= kTerms; ++j) {
+        root *= x / 2 / j;
+        sum += root * root;
+    }
+    return sum;
+}
+
 double BesselI0(double x) {
     if (std::abs(x) > kRationalLimit) return I0(x);
     const double squared = x * x;
