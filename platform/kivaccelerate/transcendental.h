@@ -24,11 +24,11 @@ ZERIZIZERID_API void Ln(std::size_t count, const double* src, double* dst);
 ZERIZIZERID_API void Log10(std::size_t count, const float* src, float* dst);
 ZERIZIZERID_API void Log10(std::size_t count, const double* src, double* dst);
 
-/// dst[i] = sin(radians[i]).
+/// dst[i] = sin(radians[i]), never beyond -1 to 1.
 ZERIZIZERID_API void Sin(std::size_t count, const float* radians, float* dst);
 ZERIZIZERID_API void Sin(std::size_t count, const double* radians, double* dst);
 
-/// dst[i] = cos(radians[i]).
+/// dst[i] = cos(radians[i]), never beyond -1 to 1.
 ZERIZIZERID_API void Cos(std::size_t count, const float* radians, float* dst);
 ZERIZIZERID_API void Cos(std::size_t count, const double* radians, double* dst);
 

@@ -1,7 +1,9 @@
+#include <kivaccelerate/statistics.h>
 #include <kivaccelerate/transcendental.h>
 #include <platform/kernel_checks.h>
 
 #include <limits>
+#include <numbers>
 
 namespace kivaccelerate::test {
 namespace {
@@ -76,6 +78,18 @@ void ExpectStandardAngles() {
 TEST(Transcendental, Atan2CoversEveryQuadrantAxisAndInfinity) {
     ForEachInstructionSet(ExpectStandardAngles<float>);
     ForEachInstructionSet(ExpectStandardAngles<double>);
+}
+
+TEST(Transcendental, SineAndCosineNeverOvershootACrest) {
+    auto radians = RandomValues<float>(4000, 1, 1e-3);
+    for (std::size_t i = 0; i < radians.size(); ++i)
+        radians[i] += static_cast<float>(i % 4) * std::numbers::pi_v<float> / 2;
+    ForEachInstructionSet([&] {
+        std::vector<float> sines(radians.size()), cosines(radians.size());
+        SinCos(radians.size(), radians.data(), sines.data(), cosines.data());
+        EXPECT_LE(MaxAbs(sines.size(), sines.data()), 1);
+        EXPECT_LE(MaxAbs(cosines.size(), cosines.data()), 1);
+    });
 }
 
 TEST(Transcendental, SinCosMayOverwriteItsAngles) {

@@ -84,19 +84,25 @@ HWY_API hn::Vec<D> Logarithm(D d, hn::Vec<D> x) {
 /// As far as Highway's reduction of an angle to one period stays accurate.
 inline constexpr int kReducibleRadians = 39000;
 
+/// The polynomial can overshoot a crest by a rounding, which would make acos(x) or sqrt(1 - x * x) NaN.
+template <typename D>
+HWY_API hn::Vec<D> WithinUnitRange(D d, hn::Vec<D> v) {
+    return hn::Clamp(v, hn::Set(d, -1), hn::Set(d, 1));
+}
+
 template <typename D, typename T = hn::TFromD<D>>
 HWY_API hn::Vec<D> Sine(D d, hn::Vec<D> radians) {
-    const auto fast = [d](auto v) HWY_ATTR { return hn::Sin(d, v); };
+    const auto fast = [d](auto v) HWY_ATTR { return WithinUnitRange(d, hn::Sin(d, v)); };
     const auto sine = FastWithin(d, radians, kReducibleRadians, fast, [](T v) { return std::sin(v); });
     return hn::IfThenElse(hn::Eq(radians, hn::Zero(d)), radians, sine);  // Keeps the sign of a zero.
 }
 
 template <typename D, typename T = hn::TFromD<D>>
 HWY_API hn::Vec<D> Cosine(D d, hn::Vec<D> radians) {
-    const auto fast = [d](auto v) HWY_ATTR { return hn::Cos(d, v); };
+    const auto fast = [d](auto v) HWY_ATTR { return WithinUnitRange(d, hn::Cos(d, v)); };
     const auto cosine = FastWithin(d, radians, kReducibleRadians, fast, [](T v) { return std::cos(v); });
-    return hn::IfThenElse(hn::Eq(radians, hn::Zero(d)), hn::Set(d, 1),
-                          cosine);  // The polynomial just misses 1.
+    // The polynomial just misses 1.
+    return hn::IfThenElse(hn::Eq(radians, hn::Zero(d)), hn::Set(d, 1), cosine);
 }
 
 /// atan2(y, x): the angle within the first octant, mirrored into the octant of the point.
@@ -110,8 +116,7 @@ HWY_API hn::Vec<D> Angle(D d, hn::Vec<D> y, hn::Vec<D> x) {
     const auto shorter = hn::IfThenElse(steep, width, height);
     const auto longer = hn::IfThenElse(steep, height, width);
 
-    // The quotient fails for two infinities, which lie on the diagonal, and for the origin, which has slope
-    // 0.
+    // The quotient fails for two infinities, which lie on the diagonal, and at the origin, of slope 0.
     auto slope = hn::IfThenElse(hn::Eq(shorter, longer), one, shorter / longer);
     slope = hn::IfThenZeroElse(hn::Eq(shorter + longer, hn::Zero(d)), slope);
 
