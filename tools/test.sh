@@ -15,6 +15,7 @@ fi
 # Without a server that stays up, every test would wait seconds for Wine to start.
 start_wine() {
     export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+    export LC_ALL=C.UTF-8  # Wine cannot store a file name beyond ASCII in the C locale.
     mkdir -p "$WINEPREFIX"
     /usr/lib/wine/wineserver64 --persistent </dev/null >/dev/null 2>&1 || true
     trap '/usr/lib/wine/wineserver64 --kill || true' EXIT

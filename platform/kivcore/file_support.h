@@ -1,5 +1,7 @@
 #pragma once
 
+#include <kivcore/export.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,12 +25,13 @@ private:
 };
 
 /// The path of a file, which need not exist.
-class File {
+class ZERIZIZERID_API File {
 public:
     File(const Dir& dir, std::u16string_view name) : path_(dir.GetPath() / name) {}
 
-    /// The whole path in the system's narrow encoding.
-    std::string FullPathMultiByte() const { return path_.string(); }
+    /// The whole path in the narrow encoding that fopen() and the file streams take: on Windows, the
+    /// process's code page.
+    std::string FullPathMultiByte() const;
 
 private:
     std::filesystem::path path_;

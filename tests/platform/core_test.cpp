@@ -1,4 +1,5 @@
 #include <kivcore/fader_translator.h>
+#include <kivcore/file_support.h>
 #include <kivcore/flags.h>
 #include <kivcore/localizer.h>
 #include <kivcore/memory_recycler.h>
@@ -9,6 +10,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -91,6 +94,13 @@ TEST(FaderTranslator, ReturnsLevelsFromBeyondItsTravel) {
     EXPECT_EQ(fader.GetNormalizedValue(0), 0.75);
     for (double db = -100; db <= 35; db += 2.5)
         EXPECT_NEAR(fader.GetDecibelValue(fader.GetNormalizedValue(db)), db, 1e-9);
+}
+
+TEST(File, AStreamOpensItsNarrowPathBeyondAscii) {
+    const filesupport::Dir dir{std::filesystem::current_path()};
+    constexpr std::u16string_view kName = u"caf\u00e9.tmp";
+    EXPECT_TRUE(std::ofstream(filesupport::File(dir, kName).FullPathMultiByte()).is_open());
+    EXPECT_TRUE(std::filesystem::remove(dir.GetPath() / kName));
 }
 
 TEST(Localizer, GivesTheDefaultTextUnlessTheHostReplacesIt) {
