@@ -50,6 +50,10 @@
 #include <zerizizerid/framework/dsp_process_chain.h>
 #include <zerizizerid/framework/history_store.h>
 #include <zerizizerid/framework/initializer.h>
+#include <zerizizerid/loudness/itu1770.h>
+#include <zerizizerid/loudness/loudness_standards.h>
+#include <zerizizerid/loudness/second_order_iir_filter.h>
+#include <zerizizerid/loudness/true_peak.h>
 #include <zerizizerid/resample/interpolator.h>
 #include <zerizizerid/resample/linear_resample.h>
 #include <zerizizerid/resample/resample.h>

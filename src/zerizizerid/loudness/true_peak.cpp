@@ -1,0 +1,89 @@
+#include <zerizizerid/loudness/true_peak.h>
+
+#include <kivaccelerate/denormal_guard.h>
+#include <kivaccelerate/statistics.h>
+#include <zerizizerid/filters/detail/windowed_sinc.h>
+#include <zerizizerid/utils/decibels.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+namespace dsp {
+namespace {
+
+constexpr int kFilterDelay = 35;
+constexpr int kTapCount = 2 * kFilterDelay + 1;
+constexpr double kCutoffCyclesPerFrame = 0.48;
+constexpr float kSmallestPeak = 1e-15f;
+
+unsigned long long FactorFor(int sampleRate) {
+    if (sampleRate <= 24000) return 8;
+    return sampleRate < 96000 ? 4 : 2;
+}
+
+/// A Hann-windowed sinc whose gain at DC makes up for the zeros between the input samples.
+std::array<float, kTapCount> DesignImageFilter(double factor) {
+    using std::numbers::pi;
+    std::array<double, kTapCount> shape;
+    for (int n = 0; n < kTapCount; ++n) {
+        const double window = 0.5 - 0.5 * std::cos(pi * n / kFilterDelay);
+        shape[n] = window * detail::Sinc(2 * pi * kCutoffCyclesPerFrame / factor * (n - kFilterDelay));
+    }
+    const double sum = std::accumulate(shape.begin(), shape.end(), 0.0);
+    std::array<float, kTapCount> taps;
+    for (int n = 0; n < kTapCount; ++n) taps[n] = static_cast<float>(shape[n] / sum * factor);
+    return taps;
+}
+
+}  // namespace
+
+void TruePeak::Init(unsigned long long maxFrames, int sampleRate) {
+    factor_ = FactorFor(sampleRate);
+    oversampled_.resize(maxFrames * factor_);
+    upsampler_.emplace(factor_, 1, DesignImageFilter(static_cast<double>(factor_)));
+    framesSeen_ = 0;
+    peak_ = 0;
+    peakPosition_ = 0;
+}
+
+void TruePeak::Process(const float* in, unsigned long long frames) {
+    const kivaccelerate::DenormalGuard guard;
+    TrackPeak({in, frames}, 1);
+    Resample(in, frames, oversampled_.data());
+    TrackPeak({oversampled_.data(), frames * factor_}, factor_);
+    framesSeen_ += frames;
+}
+
+void TruePeak::Resample(const float* in, unsigned long long frames, float* out) {
+    assert(upsampler_ && frames * factor_ <= oversampled_.size());
+    const kivaccelerate::DenormalGuard guard;
+    upsampler_->Process(frames, in, out);
+}
+
+unsigned long long TruePeak::GetLatency() const {
+    return kFilterDelay;
+}
+
+void TruePeak::GetPeakValue(float& peakDb, long long& position) const {
+    peakDb = GainToDb(std::max(kSmallestPeak, peak_));
+    position = peakPosition_;
+}
+
+void TruePeak::FreeFIR() {
+    upsampler_.reset();
+}
+
+void TruePeak::TrackPeak(std::span<const float> values, unsigned long long valuesPerFrame) {
+    const float largest = kivaccelerate::utility::MaxAbs(values.size(), values.data());
+    if (largest <= peak_) return;
+    const auto crest = std::ranges::find_if(values, [largest](float x) { return std::abs(x) == largest; });
+    const auto index = static_cast<unsigned long long>(crest - values.begin());
+    peak_ = largest;
+    peakPosition_ = static_cast<long long>(framesSeen_ + index / valuesPerFrame);
+}
+
+}  // namespace dsp

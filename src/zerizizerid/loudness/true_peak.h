@@ -1,0 +1,52 @@
+#pragma once
+
+#include <kivaccelerate/aligned_vector.h>
+#include <kivaccelerate/mrf_state.h>
+#include <kivcore/export.h>
+
+#include <optional>
+#include <span>
+
+namespace dsp {
+
+/// Finds the true (inter-sample) peak of one channel, after ITU-R BS.1770, or just oversamples it.
+///
+/// Call Init(), then Process() or Resample() for each block; read GetPeakValue() at any time. The two share
+/// one filter history, so a meter serves one purpose or the other. A copy continues exactly as its source
+/// would. Only Init() and copying allocate. One thread at a time.
+class ZERIZIZERID_API TruePeak {
+public:
+    /// Starts a new measurement for blocks of at most `maxFrames`.
+    void Init(unsigned long long maxFrames, int sampleRate);
+
+    /// Measures a block. NaNs, and the filter outputs that they spoil, are passed over.
+    void Process(const float* in, unsigned long long frames);
+
+    /// Writes `frames` * GetResampleFactor() oversampled values to `out`, and measures nothing.
+    void Resample(const float* in, unsigned long long frames, float* out);
+
+    /// 8 up to 24 kHz, 4 below 96 kHz and 2 from there on; 1 before Init().
+    unsigned long long GetResampleFactor() const { return factor_; }
+
+    /// The delay of the filter in oversampled samples, which is 35 at every rate.
+    unsigned long long GetLatency() const;
+
+    /// The peak in dBFS (-300 for silence) and the first frame that reached it. The position of an
+    /// inter-sample peak includes the filter's delay.
+    void GetPeakValue(float& peakDb, long long& position) const;
+
+    /// Releases the filter and keeps the reading. Init() must come before the next block.
+    void FreeFIR();
+
+private:
+    void TrackPeak(std::span<const float> values, unsigned long long valuesPerFrame);
+
+    std::optional<kivaccelerate::MRFState_Float> upsampler_;
+    kivaccelerate::AlignedVector<float> oversampled_;
+    unsigned long long factor_ = 1;
+    unsigned long long framesSeen_ = 0;
+    float peak_ = 0;
+    long long peakPosition_ = 0;
+};
+
+}  // namespace dsp
