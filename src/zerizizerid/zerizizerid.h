@@ -14,6 +14,7 @@
 #include <zerizizerid/buffering/sample_types.h>
 #include <zerizizerid/buffering/tuning_helper.h>
 #include <zerizizerid/convolution/partition_convolution_no_lock.h>
+#include <zerizizerid/declick/region_lists.h>
 #include <zerizizerid/fft/bit_field.h>
 #include <zerizizerid/fft/fft_filt.h>
 #include <zerizizerid/fft/fft_pool.h>
