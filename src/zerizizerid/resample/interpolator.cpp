@@ -1,11 +1,9 @@
 #include <zerizizerid/resample/interpolator.h>
 
 #include <kivaccelerate/arithmetic.h>
-#include <zerizizerid/filters/detail/windowed_sinc.h>
 
 #include <algorithm>
 #include <cassert>
-#include <numbers>
 #include <numeric>
 
 namespace dsp::stretch::zavor {
@@ -22,15 +20,7 @@ Interpolator::~Interpolator() = default;
 
 void Interpolator::SetKernel(float width) {
     const auto phases = static_cast<float>(phases_);
-    masterKernel_.resize(dsp::detail::PrototypeLength(width * 2.0f * phases));
-    const std::size_t centre = masterKernel_.size() / 2;
-    for (std::size_t i = 0; i <= centre; ++i) {
-        const double radians = static_cast<double>(i) * std::numbers::pi / phases_;
-        masterKernel_[centre - i] = masterKernel_[centre + i] =
-            static_cast<float>(dsp::detail::Sinc(radians));
-    }
-    dsp::detail::WindowPrototype(masterKernel_);
-
+    masterKernel_ = dsp::detail::SincPrototype(phases_, width);
     const float sum = std::accumulate(masterKernel_.begin(), masterKernel_.end(), 0.0f);
     kivaccelerate::utility::MulConstant_InPlace(masterKernel_.size(), masterKernel_.data(), phases / sum);
     table_.Slice(masterKernel_, phases_, 1);

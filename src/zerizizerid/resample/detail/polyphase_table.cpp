@@ -3,12 +3,14 @@
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/statistics.h>
+#include <zerizizerid/filters/detail/windowed_sinc.h>
 #include <zerizizerid/framework/audio_processor.h>
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <limits>
+#include <numbers>
 #include <stdexcept>
 
 namespace dsp::detail {
@@ -43,6 +45,17 @@ std::size_t PrototypeLength(double wanted) {
 void WindowPrototype(std::span<float> prototype) {
     AudioProcessor::ApplyKaiserWindow(prototype.data(), static_cast<int>(prototype.size()), kKaiserBeta,
                                       AudioProcessor::kUnitMean);
+}
+
+std::vector<float> SincPrototype(int phases, float width) {
+    std::vector<float> prototype(PrototypeLength(width * 2.0f * static_cast<float>(phases)));
+    const std::size_t centre = prototype.size() / 2;
+    for (std::size_t i = 0; i <= centre; ++i) {
+        const double radians = static_cast<double>(i) * std::numbers::pi / phases;
+        prototype[centre - i] = prototype[centre + i] = static_cast<float>(Sinc(radians));
+    }
+    WindowPrototype(prototype);
+    return prototype;
 }
 
 void CopyPeriodic(std::span<const float> period, std::int64_t first, std::span<float> run) {

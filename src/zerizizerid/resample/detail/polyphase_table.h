@@ -15,6 +15,10 @@ std::size_t PrototypeLength(double wanted);
 /// Gives a sinc the Kaiser window that all interpolation prototypes share.
 void WindowPrototype(std::span<float> prototype);
 
+/// A windowed sinc with `phases` taps from one zero crossing to the next, and `width` crossings on each side.
+/// Its gain is for the caller to normalise.
+std::vector<float> SincPrototype(int phases, float width);
+
 /// An oversampled kernel cut into one short row of taps per fractional position, and the reading of periodic
 /// signals through it.
 class PolyphaseTable {
