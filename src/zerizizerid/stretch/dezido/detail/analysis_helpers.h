@@ -1,7 +1,7 @@
 #pragma once
 
 /// @file
-/// Small operations that the pitch, formant and onset analysers share.
+/// Small operations that the analysers and the vocoder share.
 
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/copy.h>
@@ -53,6 +53,22 @@ inline float SmoothingCoefficient(float timeSeconds, float rate) {
 /// state[i] += (target[i] - state[i]) * coefficient.
 inline void SmoothTowards(const float* target, float coefficient, std::span<float> state) {
     for (std::size_t i = 0; i < state.size(); ++i) state[i] += (target[i] - state[i]) * coefficient;
+}
+
+/// y[k] = y[k - 1] + (x[k] - y[k - 1]) * coefficient, in place and from y[0] = x[0]. The recursion's latency
+/// is the whole cost, so it advances two values at a time.
+template <class Iterator>
+void SmoothOnePole(Iterator first, Iterator last, float coefficient) {
+    const float decay = 1 - coefficient;
+    const float decayOfTwo = decay * decay;
+    float state = *first++;
+    for (; last - first >= 2; first += 2) {
+        const float firstInput = coefficient * first[0];
+        const float bothInputs = coefficient * first[1] + decay * firstInput;
+        first[0] = decay * state + firstInput;
+        first[1] = state = decayOfTwo * state + bothInputs;
+    }
+    if (first != last) *first = decay * state + coefficient * *first;
 }
 
 /// What a change of level adds to a spectral flux: a fall counts a tenth as much as a rise.

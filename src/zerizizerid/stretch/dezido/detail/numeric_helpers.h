@@ -7,7 +7,10 @@
 #include <zerizizerid/utils/clamp.h>
 #include <zerizizerid/utils/rounding.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace dsp::stretch::dezido {
@@ -52,9 +55,15 @@ constexpr float ClampFloat(float x, float lo, float hi) {
 }
 
 /// `radians` less the nearest whole number of turns: from -pi to pi, give or take the rounding of the
-/// argument. Half turns change sides, so pi gives -pi. Beyond 2^31 turns nothing is promised of the range.
+/// argument. Half turns change sides, so pi gives -pi. Beyond 2^30 turns nothing is promised of the range.
 constexpr float WrapPhase(float radians) {
-    return radians - static_cast<float>(RoundToInt32(radians * kInverseTwoPi)) * kTwoPi;
+    // RoundToInt32() without its branches, which random phases would mispredict and loops could not vectorise.
+    constexpr std::int32_t kSignBit = std::numeric_limits<std::int32_t>::min();
+    constexpr auto kMostTurns = std::bit_cast<std::int32_t>(0x1p30f);
+    const auto turns = std::bit_cast<std::int32_t>(radians * kInverseTwoPi);
+    const auto size = std::bit_cast<float>(std::min(turns & ~kSignBit, kMostTurns));
+    const auto whole = static_cast<float>(static_cast<std::int32_t>(size + 0.5f));
+    return radians - std::bit_cast<float>(std::bit_cast<std::int32_t>(whole) | (turns & kSignBit)) * kTwoPi;
 }
 
 }  // namespace dsp::stretch::dezido

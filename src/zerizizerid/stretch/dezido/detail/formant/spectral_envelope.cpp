@@ -1,7 +1,7 @@
 #include <zerizizerid/stretch/dezido/detail/formant/spectral_envelope.h>
 
 #include <kivaccelerate/utility.h>
-#include <zerizizerid/stretch/dezido/detail/numeric_helpers.h>
+#include <zerizizerid/stretch/dezido/detail/analysis_helpers.h>
 
 #include <algorithm>
 #include <cassert>
@@ -12,22 +12,6 @@ namespace {
 constexpr int kSmoothingPasses = 8;
 constexpr float kBlendStartHz = 4;
 constexpr float kBlendEndHz = 9;
-
-/// y[k] = y[k - 1] + (x[k] - y[k - 1]) * coefficient, in place and from y[0] = x[0]. The recursion's latency
-/// is the whole cost, so it advances two values at a time.
-template <class Iterator>
-void SmoothOnePole(Iterator first, Iterator last, float coefficient) {
-    const float decay = 1 - coefficient;
-    const float decayOfTwo = decay * decay;
-    float state = *first++;
-    for (; last - first >= 2; first += 2) {
-        const float firstInput = coefficient * first[0];
-        const float bothInputs = coefficient * first[1] + decay * firstInput;
-        first[0] = decay * state + firstInput;
-        first[1] = state = decayOfTwo * state + bothInputs;
-    }
-    if (first != last) *first = decay * state + coefficient * *first;
-}
 
 }  // namespace
 
