@@ -11,7 +11,8 @@ namespace {
 
 constexpr int kRate = 44100;
 
-/// Every frame of a stream of `length` input samples with the given onsets, each on the analyser's grid.
+/// Every frame of a stream of `length` input samples with the given onsets. It starts on the map, without
+/// an opening passage.
 std::vector<Frame> Schedule(int mode, double ratio, const std::vector<std::int64_t>& positions, int length) {
     BarkSpectrum onsets;
     onsets.Init(1, kRate, 1);
@@ -22,7 +23,7 @@ std::vector<Frame> Schedule(int mode, double ratio, const std::vector<std::int64
     frame.geometry = FrameGeometry::For(mode, 1, kRate);
     frame.hops = NominalHops::For(frame.geometry, ratio);
     TransientScheduler scheduler;
-    scheduler.Init(frame.hops);
+    scheduler.SetState(TransientState::kNormal);
     std::vector<Frame> frames;
     for (; frame.inputPos < length; frame.Advance()) {
         frame.plan = scheduler.Schedule(frame, {.timeRatio = ratio}, onsets);
@@ -45,7 +46,10 @@ TEST(TransientScheduler, PlaysALoneOnsetAtItsOwnSpeedWhereTheMapPutsIt) {
         const Frame& at = *std::ranges::find_if(frames, [](const Frame& f) { return f.inputPos >= kOnset; });
         EXPECT_TRUE(at.InPassage());
         EXPECT_EQ(at.lastAnalysisHop, at.lastSynthesisHop);
-        EXPECT_NEAR(static_cast<double>(at.outputPos - (at.inputPos - kOnset)), kOnset * ratio, 16);
+
+        // The frame that plans a lead-in still takes the nominal hops, which the plan leaves out of account.
+        const int delay = std::max(0, at.hops.synthesisHop - at.hops.analysisHop);
+        EXPECT_NEAR(static_cast<double>(at.outputPos - (at.inputPos - kOnset)), kOnset * ratio + delay, 16);
         EXPECT_LT(DistanceFromMap(frames.back(), ratio), 16);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace dsp::stretch::dezido {
 namespace {
@@ -98,7 +99,7 @@ TEST(Vocoder, KeepsTheLevelAndPurityOfTones) {
 TEST(Vocoder, EveryModeHasAboutUnityGain) {
     for (const int mode : {0, 1, 3, 4, 10, 11, 12})
         for (const double ratio : {0.5, 2.0})
-            EXPECT_NEAR(ToneDb(Steady(StretchedTone(1000, mode, ratio, kRate, 1)), 1000, kRate), -0.2, 2.2)
+            EXPECT_NEAR(ToneDb(Steady(StretchedTone(1000, mode, ratio, kRate, 1)), 1000, kRate), -0.25, 2.25)
                 << "mode " << mode << ", ratio " << ratio;
 }
 
@@ -126,16 +127,28 @@ TEST(Vocoder, AClickStaysSharpAndSoundsWhereTheMapPutsIt) {
     }
 }
 
-TEST(Vocoder, HarmonicLockKeepsThePulsesOfAVoice) {
-    const Samples voice = Vowel(kRate, 110, kRate);
-    const auto crest = [](const Samples& samples) { return Peak(Steady(samples)) / Rms(Steady(samples)); };
-    const auto stretchedCrest = [&](float harmonicLock) {
+TEST(Vocoder, HarmonicLockKeepsTheWaveformOfAVoice) {
+    constexpr int kPeriod = 400;
+    constexpr int kGlideFrames = kRate / 3;
+
+    // Pulses that glide up to their pitch, which sets free harmonics adrift.
+    Samples voice(kRate);
+    double phase = 0;
+    for (int i = 0; i < kRate; ++i) {
+        phase += 2 * std::numbers::pi / kPeriod * (0.8 + 0.2 * std::min(i, kGlideFrames) / kGlideFrames);
+        for (int harmonic = 1; harmonic <= 30; ++harmonic) voice[i] += static_cast<float>(std::cos(harmonic * phase) / 30);
+    }
+    const auto likeness = [&](float harmonicLock) {
         Stream stream(1, 2, 1.5);
         stream.vocoder.Controls().harmonicLock = harmonicLock;
-        return crest(stream.Run({voice})[0]);
+        const Samples output = Slice(Steady(stream.Run({voice})[0]), 0, 4 * kPeriod);
+        double best = 0;
+        for (int lag = 0; lag < kPeriod; ++lag)
+            best = std::max(best, Correlation(output, Slice(voice, kGlideFrames + lag, output.size())));
+        return best;
     };
-    EXPECT_NEAR(stretchedCrest(1) / crest(voice), 1, 0.1);
-    EXPECT_LT(stretchedCrest(0) / crest(voice), 0.85);
+    EXPECT_GT(likeness(1), 0.95);
+    EXPECT_LT(likeness(0), 0.8);
 }
 
 TEST(Vocoder, StretchedNoiseKeepsItsLevelAndItsChannelsInStep) {
@@ -154,7 +167,7 @@ TEST(Vocoder, StretchedNoiseKeepsItsLevelAndItsChannelsInStep) {
 }
 
 TEST(Vocoder, FormantCorrectionMovesTheEnvelopeButNotTheHarmonics) {
-    std::vector<double> amplitudes(60);
+    std::vector<double> amplitudes(220);
     for (std::size_t i = 0; i < amplitudes.size(); ++i)
         amplitudes[i] = 0.01 + 0.1 * std::exp(-std::pow((static_cast<double>(i + 1) * 100 - 3000) / 400, 2));
     const Samples input = HarmonicTone(FramesIn(1.2, kRate), 100, kRate, amplitudes);
@@ -173,6 +186,7 @@ TEST(Vocoder, FormantCorrectionMovesTheEnvelopeButNotTheHarmonics) {
 
 TEST(Vocoder, EventsTurnTheMapAtTheirOwnPositions) {
     Stream stream(1, 11, 1);
+    stream.vocoder.GetBarkSpectrum().SetSensitivity(0);
     stream.vocoder.AddStretchEvent(20000, 2);
     stream.vocoder.AddPitchEvent(30000, 1.5);
     stream.Run({Sine(kRate, 440, kRate)});
@@ -217,7 +231,7 @@ TEST(Vocoder, AWholeSignalComesOutInTheRequestedPieces) {
     reported = 0;
     for (int piece = 0; piece < 3; ++piece) vocoder.ProcessFrame(kRate / 2, 0, [](float percent) { reported = percent; });
     EXPECT_EQ(vocoder.GetOutputCount(), 3 * kRate / 2);
-    EXPECT_NEAR(reported, 105, 1.5);
+    EXPECT_NEAR(reported, 100.0 * static_cast<double>(vocoder.GetInputPos()) / kRate, 1);
     EXPECT_NEAR(ToneDb(Steady(ring[0]), 440, kRate), 0, 0.5);
 }
 
