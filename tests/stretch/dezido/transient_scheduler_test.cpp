@@ -64,7 +64,8 @@ TEST(TransientScheduler, ReturnsToTheMapBetweenCrowdedOnsets) {
     for (const double ratio : {0.125, 0.3, 0.9, 1.0, 1.1, 1.25, 2.0, 3.7, 8.0}) {
         double worst = 0;
         for (const Frame& frame : Schedule(2, ratio, onsets, kLength))
-            if (frame.plan.state == TransientState::kNormal) worst = std::max(worst, DistanceFromMap(frame, ratio));
+            if (frame.plan.state == TransientState::kNormal)
+                worst = std::max(worst, DistanceFromMap(frame, ratio));
         EXPECT_LT(worst, 400) << ratio;
     }
 

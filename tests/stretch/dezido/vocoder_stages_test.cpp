@@ -34,17 +34,17 @@ TEST(VocoderGeometry, HopsAndSynthesisWindowsFollowTheRatio) {
         int mode;
         double ratio;
         std::array<int, 6> hopsOverlapSpanAndLengths;
-    } cases[] = {{2, 1, {290, 290, 16, 11, 2706, 1160}},   {2, 1.5, {193, 290, 24, 17, 2706, 1160}},
-                 {2, 4, {73, 292, 64, 45, 2724, 1168}},    {2, 0.75, {290, 218, 16, 10, 2034, 872}},
-                 {2, 0.25, {290, 73, 16, 6, 1362, 584}},   {10, 1, {769, 769, 3, 4, 3296, 3076}},
+    } cases[] = {{2, 1, {290, 290, 16, 11, 2706, 1160}},  {2, 1.5, {193, 290, 24, 17, 2706, 1160}},
+                 {2, 4, {73, 292, 64, 45, 2724, 1168}},   {2, 0.75, {290, 218, 16, 10, 2034, 872}},
+                 {2, 0.25, {290, 73, 16, 6, 1362, 584}},  {10, 1, {769, 769, 3, 4, 3296, 3076}},
                  {9, 1. / 64, {2, 1, 2318, 203, 36, 16}}, {9, 64, {1, 64, 4637, 3246, 298, 128}}};
     SynthesisWindows windows;
     for (const auto& c : cases) {
         const auto geometry = FrameGeometry::For(c.mode, 1, 44100);
         const auto hops = NominalHops::For(geometry, c.ratio);
         windows.Update(geometry, hops.synthesisHop, c.ratio);
-        EXPECT_EQ((std::array{hops.analysisHop, hops.synthesisHop, hops.overlapCount, hops.transientSpanFrames,
-                              windows.low.length, windows.high.length}),
+        EXPECT_EQ((std::array{hops.analysisHop, hops.synthesisHop, hops.overlapCount,
+                              hops.transientSpanFrames, windows.low.length, windows.high.length}),
                   c.hopsOverlapSpanAndLengths);
     }
 }
@@ -74,7 +74,8 @@ TEST(RatioTimeline, TheMapStaysContinuousThroughChangesAndEvents) {
     timeline.AddEvent(2000, {RatioEvent::Kind::kPitch, 0.25});
     timeline.AddEvent(~std::uint64_t{0}, {RatioEvent::Kind::kStretch, 8});
     EXPECT_FALSE(timeline.ApplyDueEvent(1999, 2998));
-    while (timeline.ApplyDueEvent(2000, 3010)) {}
+    while (timeline.ApplyDueEvent(2000, 3010)) {
+    }
     EXPECT_EQ(timeline.GetMap().InputToOutput(3000), 3500);
     EXPECT_EQ(timeline.PitchChanges(), (std::map<std::uint64_t, double>{{3010, 0.25}}));
 }
@@ -104,7 +105,8 @@ TEST(BandInput, AWholeSignalRepeatsItsEnds) {
     bands.InitWhole(FrameGeometry::For(10, 1, 8000), 64, input.Pointers(), 3);
     Samples scratch(7);
     EXPECT_EQ(Slice({bands.GetSignals().ReadSum(0, -2, scratch), 7}, 0), (Samples{1, 1, 1, 2, 3, 3, 3}));
-    EXPECT_EQ(Slice({bands.GetSignals().ReadSumWrapped(0, 2, scratch), 7}, 0), (Samples{3, 1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(Slice({bands.GetSignals().ReadSumWrapped(0, 2, scratch), 7}, 0),
+              (Samples{3, 1, 2, 3, 1, 2, 3}));
 }
 
 TEST(VocoderPeaks, RegionsRunFromTroughToTrough) {

@@ -27,18 +27,21 @@ public:
           ringPointers_(ring_.Pointers()) {
         vocoder.SetMaxBlockSize(kBlock);
         vocoder.SetMode(mode);
-        vocoder.Init(nullptr, channels, sampleRate, 0, ringPointers_, static_cast<int>(ring_.Frames()), 1, 1, 1);
+        vocoder.Init(nullptr, channels, sampleRate, 0, ringPointers_, static_cast<int>(ring_.Frames()), 1, 1,
+                     1);
         vocoder.SetStretchRatio(ratio);
         vocoder.GetBarkSpectrum().Init(channels, static_cast<float>(sampleRate), 1);
 
         const int longestPeriod = sampleRate / 45;
         lookAhead_ = sampleRate * 3 / 4;
-        tracker_.GetAnalyzer().Init(static_cast<float>(sampleRate), sampleRate / 1000, longestPeriod, longestPeriod / 4);
+        tracker_.GetAnalyzer().Init(static_cast<float>(sampleRate), sampleRate / 1000, longestPeriod,
+                                    longestPeriod / 4);
         tracker_.Init(channels, lookAhead_, kBlock + lookAhead_ + sampleRate, longestPeriod / 4);
         vocoder.SetPitchTracker(&tracker_);
     }
 
-    /// Runs a whole stream, with the analysers ahead of the vocoder. The output stops short of its last frames.
+    /// Runs a whole stream, with the analysers ahead of the vocoder. The output stops short of its last
+    /// frames.
     const Signal& Run(Signal input) {
         const int length = static_cast<int>(input.Frames());
         input.Resize(length + lookAhead_ + kBlock);
@@ -47,10 +50,12 @@ public:
             for (; analysed < done + lookAhead_; analysed += kBlock) {
                 vocoder.GetBarkSpectrum().Analyze(input.Pointers(), kBlock, analysed);
                 vocoder.GetBarkSpectrum().PickOnsets();
-                if (vocoder.Controls().harmonicLock != 0) tracker_.Analyze(input.Pointers(), kBlock, analysed);
+                if (vocoder.Controls().harmonicLock != 0)
+                    tracker_.Analyze(input.Pointers(), kBlock, analysed);
             }
             Collect(vocoder.Process(input.Pointers(done), kBlock));
-            EXPECT_GE(vocoder.GetInputPos(), std::max(0, done - static_cast<int>(lookAhead_ * 4 / 3) - kBlock));
+            EXPECT_GE(vocoder.GetInputPos(),
+                      std::max(0, done - static_cast<int>(lookAhead_ * 4 / 3) - kBlock));
         }
         return output;
     }
@@ -105,14 +110,17 @@ TEST(Vocoder, EveryModeHasAboutUnityGain) {
 
 TEST(Vocoder, AMonoToneStaysAsPureAsItStarted) {
     const Samples output = StretchedTone(5000, 2, 1.5, kRate, 15);
-    const auto residualAt = [&](int second) { return ResidualDb(Slice(output, second * kRate, kRate), 5000, kRate); };
+    const auto residualAt = [&](int second) {
+        return ResidualDb(Slice(output, second * kRate, kRate), 5000, kRate);
+    };
     EXPECT_NEAR(residualAt(14), residualAt(2), 6);
 }
 
 TEST(Vocoder, SingleBandModesStartWithoutABlastUnderCompression) {
     for (const int mode : {10, 11, 12})
         for (const double ratio : {0.125, 0.4, 0.5, 1.0})
-            EXPECT_LT(Peak(StretchedTone(440, mode, ratio, kRate, 0.4)), 2.5) << "mode " << mode << ", ratio " << ratio;
+            EXPECT_LT(Peak(StretchedTone(440, mode, ratio, kRate, 0.4)), 2.5)
+                << "mode " << mode << ", ratio " << ratio;
 }
 
 TEST(Vocoder, AClickStaysSharpAndSoundsWhereTheMapPutsIt) {
@@ -136,7 +144,8 @@ TEST(Vocoder, HarmonicLockKeepsTheWaveformOfAVoice) {
     double phase = 0;
     for (int i = 0; i < kRate; ++i) {
         phase += 2 * std::numbers::pi / kPeriod * (0.8 + 0.2 * std::min(i, kGlideFrames) / kGlideFrames);
-        for (int harmonic = 1; harmonic <= 30; ++harmonic) voice[i] += static_cast<float>(std::cos(harmonic * phase) / 30);
+        for (int harmonic = 1; harmonic <= 30; ++harmonic)
+            voice[i] += static_cast<float>(std::cos(harmonic * phase) / 30);
     }
     const auto likeness = [&](float harmonicLock) {
         Stream stream(1, 2, 1.5);
@@ -202,11 +211,13 @@ TEST(Vocoder, ExtremeRatiosEventsAndSamplesLeaveTheOutputSane) {
     const struct {
         int mode;
         double ratio, eventRatio;
-    } cases[] = {{2, 8, 0.125}, {0, 64, 1. / 64}, {2, 1. / 64, 8}, {9, 1. / 64, 1}, {10, 1. / 64, 64}, {12, 64, 0.3}};
+    } cases[] = {{2, 8, 0.125},   {0, 64, 1. / 64},  {2, 1. / 64, 8},
+                 {9, 1. / 64, 1}, {10, 1. / 64, 64}, {12, 64, 0.3}};
     for (const auto& c : cases) {
         Stream stream(2, c.mode, c.ratio, kLowRate);
         stream.vocoder.AddStretchEvent(1500, c.eventRatio);
-        const Signal& output = stream.Run(Signal::Repeated(2, Bursts(c.mode == 9 ? 3000 : 6000, 700, 900, 50, 0.2)));
+        const Signal& output =
+            stream.Run(Signal::Repeated(2, Bursts(c.mode == 9 ? 3000 : 6000, 700, 900, 50, 0.2)));
         EXPECT_LT(Peak(output), 100) << "mode " << c.mode << ", ratio " << c.ratio;
     }
 
@@ -229,7 +240,8 @@ TEST(Vocoder, AWholeSignalComesOutInTheRequestedPieces) {
 
     static float reported;
     reported = 0;
-    for (int piece = 0; piece < 3; ++piece) vocoder.ProcessFrame(kRate / 2, 0, [](float percent) { reported = percent; });
+    for (int piece = 0; piece < 3; ++piece)
+        vocoder.ProcessFrame(kRate / 2, 0, [](float percent) { reported = percent; });
     EXPECT_EQ(vocoder.GetOutputCount(), 3 * kRate / 2);
     EXPECT_NEAR(reported, 100.0 * static_cast<double>(vocoder.GetInputPos()) / kRate, 1);
     EXPECT_NEAR(ToneDb(Steady(ring[0]), 440, kRate), 0, 0.5);

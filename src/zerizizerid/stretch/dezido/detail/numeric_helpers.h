@@ -57,7 +57,8 @@ constexpr float ClampFloat(float x, float lo, float hi) {
 /// `radians` less the nearest whole number of turns: from -pi to pi, give or take the rounding of the
 /// argument. Half turns change sides, so pi gives -pi. Beyond 2^30 turns nothing is promised of the range.
 constexpr float WrapPhase(float radians) {
-    // RoundToInt32() without its branches, which random phases would mispredict and loops could not vectorise.
+    // RoundToInt32() without its branches, which random phases would mispredict and loops could not
+    // vectorise.
     constexpr std::int32_t kSignBit = std::numeric_limits<std::int32_t>::min();
     constexpr auto kMostTurns = std::bit_cast<std::int32_t>(0x1p30f);
     const auto turns = std::bit_cast<std::int32_t>(radians * kInverseTwoPi);

@@ -34,8 +34,10 @@ const float* ReadWrapped(std::span<const float> ring, std::int64_t position, std
 }
 
 const float* ReadClamped(std::span<const float> signal, std::int64_t position, std::span<float> scratch) {
-    if (position >= 0 && position + std::ssize(scratch) <= std::ssize(signal)) return signal.data() + position;
-    for (float& sample : scratch) sample = signal[std::clamp<std::int64_t>(position++, 0, std::ssize(signal) - 1)];
+    if (position >= 0 && position + std::ssize(scratch) <= std::ssize(signal))
+        return signal.data() + position;
+    for (float& sample : scratch)
+        sample = signal[std::clamp<std::int64_t>(position++, 0, std::ssize(signal) - 1)];
     return scratch.data();
 }
 
@@ -46,7 +48,8 @@ BandSignals::BandSignals(const FrameGeometry& geometry, Extent extent, int capac
     if (bands_.size() > 1) sum_ = bands_.front();
 }
 
-const float* BandSignals::ReadBand(int band, int channel, std::int64_t position, std::span<float> scratch) const {
+const float* BandSignals::ReadBand(int band, int channel, std::int64_t position,
+                                   std::span<float> scratch) const {
     return Read(bands_[band].GetChannel(channel), position, scratch);
 }
 
@@ -75,7 +78,8 @@ void BandInput::InitStream(const FrameGeometry& geometry, int maxBlockSize) {
     if (!geometry.IsSingleBand()) signals_.sum_.SetTotal(capacity - GetDelay());
 }
 
-void BandInput::InitWhole(const FrameGeometry& geometry, int maxBlockSize, const float* const* input, int length) {
+void BandInput::InitWhole(const FrameGeometry& geometry, int maxBlockSize, const float* const* input,
+                          int length) {
     InitCrossover(geometry, maxBlockSize, true);
     signals_ = Split(input, length);
 }

@@ -48,8 +48,8 @@ public:
     void InitStream(const FrameGeometry& geometry, int maxBlockSize);
     void InitWhole(const FrameGeometry& geometry, int maxBlockSize, const float* const* input, int length);
 
-    /// Takes the next block of a stream. Samples are limited to 240 dB above full scale, since a spectrum that
-    /// overflowed would stay in the smoothed states for good.
+    /// Takes the next block of a stream. Samples are limited to 240 dB above full scale, since a spectrum
+    /// that overflowed would stay in the smoothed states for good.
     void Append(const float* const* input, int frames);
 
     /// Splits another whole signal with the same filters. Not once a stream has begun.

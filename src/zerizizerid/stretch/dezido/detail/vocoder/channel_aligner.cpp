@@ -27,7 +27,8 @@ float Imbalance(std::span<const ChannelSpectrum> spectra, int bin) {
 void AlignPair(int count, const float* weights, const float* leftReference, const float* rightReference,
                float* left, float* right) {
     for (int k = 0; k < count; ++k) {
-        const float step = weights[k] * 0.5f * WrapPhase((right[k] - rightReference[k]) - (left[k] - leftReference[k]));
+        const float step =
+            weights[k] * 0.5f * WrapPhase((right[k] - rightReference[k]) - (left[k] - leftReference[k]));
         left[k] = WrapPhase(left[k] + step);
         right[k] = WrapPhase(right[k] - step);
     }
@@ -47,15 +48,16 @@ void ChannelAligner::Process(float channelCoherence, std::span<ChannelSpectrum> 
 
     const float sensitivity = 1 / (channelCoherence + kTiny);
     for (const SpectralPeak& peak : peaks) {
-        const float independence = LinearRamp(Imbalance(spectra, peak.bin) * sensitivity, 0, kIndependentImbalance);
+        const float independence =
+            LinearRamp(Imbalance(spectra, peak.bin) * sensitivity, 0, kIndependentImbalance);
         std::fill(&weights_[peak.start], &weights_[peak.end], std::sqrt(1 - independence));
     }
     for (std::size_t c = 0; c < spectra.size(); ++c) synthesisPhases_[c] = spectra[c].synthesisPhase.data();
     AlignChannelPhases(spectra, synthesisPhases_.data(), peaks.front().start, peaks.back().end);
 }
 
-void ChannelAligner::AlignChannelPhases(std::span<const ChannelSpectrum> spectra, float* const* phases, int first,
-                                        int end) {
+void ChannelAligner::AlignChannelPhases(std::span<const ChannelSpectrum> spectra, float* const* phases,
+                                        int first, int end) {
     if (spectra.size() < 2) return;
     if (spectra.size() == 2) {
         AlignPair(end - first, &weights_[first], &spectra[0].phase[first], &spectra[1].phase[first],
@@ -63,7 +65,8 @@ void ChannelAligner::AlignChannelPhases(std::span<const ChannelSpectrum> spectra
         return;
     }
     for (int bin = first; bin < end; ++bin) {
-        for (std::size_t c = 0; c < spectra.size(); ++c) offsets_[c] = WrapPhase(phases[c][bin] - spectra[c].phase[bin]);
+        for (std::size_t c = 0; c < spectra.size(); ++c)
+            offsets_[c] = WrapPhase(phases[c][bin] - spectra[c].phase[bin]);
         const float common = CircularMeanOfOffsets();
         for (std::size_t c = 0; c < spectra.size(); ++c) {
             float& phase = phases[c][bin];
@@ -72,8 +75,8 @@ void ChannelAligner::AlignChannelPhases(std::span<const ChannelSpectrum> spectra
     }
 }
 
-/// Cutting the circle between each two neighbours in turn lifts one more offset by a turn, and the mean by its
-/// share of that. The cut that leaves the least spread wins.
+/// Cutting the circle between each two neighbours in turn lifts one more offset by a turn, and the mean by
+/// its share of that. The cut that leaves the least spread wins.
 float ChannelAligner::CircularMeanOfOffsets() {
     const float share = 1 / static_cast<float>(offsets_.size());
     float mean = std::accumulate(offsets_.begin(), offsets_.end(), 0.0f) * share;

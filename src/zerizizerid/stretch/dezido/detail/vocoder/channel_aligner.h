@@ -21,7 +21,8 @@ public:
 
     /// Moves phases[c] from bin `first` up to `end`, by each bin's weight, towards one common offset from the
     /// channels' analysis phases, and wraps them. It leaves a single channel alone.
-    void AlignChannelPhases(std::span<const ChannelSpectrum> spectra, float* const* phases, int first, int end);
+    void AlignChannelPhases(std::span<const ChannelSpectrum> spectra, float* const* phases, int first,
+                            int end);
 
 private:
     float CircularMeanOfOffsets();

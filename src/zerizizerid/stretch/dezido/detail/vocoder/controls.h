@@ -4,7 +4,8 @@ namespace dsp::stretch::dezido {
 
 /// The settings of the vocoder that need no recomputation. They are read at every frame.
 struct VocoderControls {
-    /// From 0 to 4. The higher, the more the channels may differ in level and still keep their phases together.
+    /// From 0 to 4. The higher, the more the channels may differ in level and still keep their phases
+    /// together.
     float channelCoherence = 1;
 
     /// From 0 to 2. The higher, the peakier a part of the spectrum must be to escape random phases when it

@@ -46,7 +46,8 @@ void FormantCorrection::Process(const Frame& frame, const VocoderControls& contr
 
     BinValues& smoothed = smoothedGains_[channel];
     const float seconds = frame.InPassage() ? kPassageGainSeconds : kGainSeconds;
-    SmoothTowards(gains_.data(), AudioProcessor::TimeToIirA(seconds, geometry.HopRate(frame.lastAnalysisHop)), smoothed);
+    SmoothTowards(gains_.data(), AudioProcessor::TimeToIirA(seconds, geometry.HopRate(frame.lastAnalysisHop)),
+                  smoothed);
 
     const int first = std::min(geometry.BinOf(kHarmonicSpacingHz * kCorrectionStart), geometry.numBins - 1);
     vec::Mul_InPlace(geometry.numBins - first, &smoothed[first], &magnitude[first]);
@@ -59,7 +60,8 @@ void FormantCorrection::MeasureEnvelope(const FrameGeometry& geometry, const Voc
     vec::Threshold_LT_InPlace(envelopeDb_.size(), envelopeDb_.data(), kSilenceDb);
 
     // The lifter stops short of the term at which the harmonics show.
-    const auto terms = static_cast<float>(RoundToInt32(geometry.Rate() / kCoarseDivisor / kHarmonicSpacingHz) - 2);
+    const auto terms =
+        static_cast<float>(RoundToInt32(geometry.Rate() / kCoarseDivisor / kHarmonicSpacingHz) - 2);
     const int lifterLength =
         RoundToInt32(terms / controls.envelopeCutoffDivisor * std::min(controls.formantFactor, 1.0f));
     const float widthHz = kHarmonicSpacingHz * kSmoothingWidth * controls.envelopeCutoffDivisor;
@@ -70,7 +72,8 @@ void FormantCorrection::MeasureEnvelope(const FrameGeometry& geometry, const Voc
 void FormantCorrection::ComputeGains(const VocoderControls& controls) {
     float changeDb = 0;
     for (int bin = 0; bin < std::ssize(gains_); ++bin) {
-        const auto source = static_cast<std::size_t>(RoundToInt32(static_cast<float>(bin) * controls.formantFactor));
+        const auto source =
+            static_cast<std::size_t>(RoundToInt32(static_cast<float>(bin) * controls.formantFactor));
         if (source < envelopeDb_.size())
             changeDb = ClampFloat(envelopeDb_[source] - envelopeDb_[bin], kLargestCutDb, kLargestBoostDb);
         gains_[bin] = changeDb * controls.formantAmount * kNepersPerDb;
@@ -83,7 +86,8 @@ void FormantCorrection::KeepEnergy(const BinValues& magnitude) {
     const std::size_t bins = magnitude.size();
     float* const corrected = envelopeDb_.data();
     vec::Mul(bins, magnitude.data(), gains_.data(), corrected);
-    const double excess = (vec::SumOfSquares(bins, corrected) + kTinyEnergy) / vec::SumOfSquares(bins, magnitude.data());
+    const double excess =
+        (vec::SumOfSquares(bins, corrected) + kTinyEnergy) / vec::SumOfSquares(bins, magnitude.data());
     vec::MulConstant_InPlace(bins, gains_.data(), static_cast<float>(1 / std::sqrt(excess)));
 }
 

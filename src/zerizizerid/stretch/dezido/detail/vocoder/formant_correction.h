@@ -18,7 +18,8 @@ public:
     void Process(const Frame& frame, const VocoderControls& controls, int channel, BinValues& magnitude);
 
 private:
-    void MeasureEnvelope(const FrameGeometry& geometry, const VocoderControls& controls, const BinValues& magnitude);
+    void MeasureEnvelope(const FrameGeometry& geometry, const VocoderControls& controls,
+                         const BinValues& magnitude);
     void ComputeGains(const VocoderControls& controls);
     void KeepEnergy(const BinValues& magnitude);
 

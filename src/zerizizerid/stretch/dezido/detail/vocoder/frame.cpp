@@ -11,7 +11,8 @@ void Frame::Advance() {
     lastAnalysisHop = std::max<std::int64_t>(1, plan.inputHop);
 
     const std::int64_t outputHop = std::max<std::int64_t>(1, plan.outputHop);
-    exactOutputPos += outputHop == hops.synthesisHop ? hops.exactSynthesisHop : static_cast<double>(outputHop);
+    exactOutputPos +=
+        outputHop == hops.synthesisHop ? hops.exactSynthesisHop : static_cast<double>(outputHop);
     lastSynthesisHop = RoundPosition(exactOutputPos) - outputPos;
     outputPos += lastSynthesisHop;
     isFirst = false;

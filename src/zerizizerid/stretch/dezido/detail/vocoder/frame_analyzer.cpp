@@ -26,7 +26,8 @@ void FrameAnalyzer::Init(const FrameGeometry& geometry) {
     bins_.resize(2 * geometry.numBins);
 }
 
-void FrameAnalyzer::Analyze(const Frame& frame, const BandSignals& input, int channel, ChannelSpectrum& spectrum) {
+void FrameAnalyzer::Analyze(const Frame& frame, const BandSignals& input, int channel,
+                            ChannelSpectrum& spectrum) {
     if (!geometry_.IsSingleBand()) SmoothMagnitude(frame, input, channel, spectrum.smoothedMagnitude);
     Transform(input, channel, frame.inputPos, spectrum.magnitude.data(), spectrum.phase.data());
     vec::Threshold_LT_InPlace(geometry_.binLimit, spectrum.magnitude.data(), kSmallestMagnitude);
@@ -42,10 +43,12 @@ void FrameAnalyzer::Transform(const BandSignals& input, int channel, std::int64_
 }
 
 /// The centre goes to index 0 and the earlier half to the buffer's end, so that phases refer to the centre.
-void FrameAnalyzer::AddWindowedBandFrame(const BandSignals& input, int channel, int band, std::int64_t centre) {
+void FrameAnalyzer::AddWindowedBandFrame(const BandSignals& input, int channel, int band,
+                                         std::int64_t centre) {
     const int half = windows_[band].length / 2;
     const float* const windowCentre = &windows_[band].samples[geometry_.halfFrameSize];
-    const float* const samples = input.ReadBand(band, channel, centre - half, std::span{scratch_}.first(2 * half));
+    const float* const samples =
+        input.ReadBand(band, channel, centre - half, std::span{scratch_}.first(2 * half));
     vec::AddProduct(half, samples + half, windowCentre, frameBuffer_.data());
     vec::AddProduct(half, samples, windowCentre - half, &frameBuffer_[geometry_.fftSize - half]);
 }

@@ -21,7 +21,8 @@ public:
     void Analyze(const Frame& frame, const BandSignals& input, int channel, ChannelSpectrum& spectrum);
 
     /// Only the polar form, below the bin limit, of the frame around `centre`.
-    void Transform(const BandSignals& input, int channel, std::int64_t centre, float* magnitude, float* phase);
+    void Transform(const BandSignals& input, int channel, std::int64_t centre, float* magnitude,
+                   float* phase);
 
 private:
     void SmoothMagnitude(const Frame& frame, const BandSignals& input, int channel, BinValues& smoothed);

@@ -113,7 +113,8 @@ void FrameSynthesizer::ApplyWindow(const FrameWindow& window, std::int64_t outpu
 float FrameSynthesizer::Gain(const Frame& frame) const {
     const std::int64_t length = windows_.low.length;
     const std::int64_t jointLength = length * referenceWindowLength_ / (length + referenceWindowLength_);
-    return ModeGain(geometry_) * kOverlapGain * static_cast<float>(frame.plan.outputHop + frame.lastSynthesisHop) /
+    return ModeGain(geometry_) * kOverlapGain *
+           static_cast<float>(frame.plan.outputHop + frame.lastSynthesisHop) /
            static_cast<float>(jointLength);
 }
 

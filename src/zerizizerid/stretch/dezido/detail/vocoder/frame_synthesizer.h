@@ -9,8 +9,8 @@
 
 namespace dsp::stretch::dezido {
 
-/// Turns spectra back into frames and overlap-adds them into a borrowed ring: the low part under a long window,
-/// and the high part, where smearing is heard first, under a short one. Only Init() allocates.
+/// Turns spectra back into frames and overlap-adds them into a borrowed ring: the low part under a long
+/// window, and the high part, where smearing is heard first, under a short one. Only Init() allocates.
 class FrameSynthesizer {
 public:
     void Init(const Frame& frame, const AnalysisWindows& analysisWindows, float* const* ring, int ringSize);

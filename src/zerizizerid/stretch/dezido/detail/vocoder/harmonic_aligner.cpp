@@ -46,11 +46,12 @@ struct BandTuning {
     float harmonicExponent, inharmonicExponent;
 };
 
-constexpr std::array<BandTuning, MicroTransience::kNumBands> kBands{{{1.5f, 1.9f, 0.7f, 0.6f, 1.6f, 2.5f},
-                                                                     {1.35f, 1.7f, 0.7f, 0.4f, 1.7f, 2.0f},
-                                                                     {1.07f, 1.2f, 0.6f, 0.2f, 0.4f, 0.8f},
-                                                                     {1.04f, 1.12f, 0.4f, 0.15f, 0.52f, 0.55f},
-                                                                     {1.03f, 1.1f, 0.2f, 0.1f, 0.55f, 0.55f}}};
+constexpr std::array<BandTuning, MicroTransience::kNumBands> kBands{
+    {{1.5f, 1.9f, 0.7f, 0.6f, 1.6f, 2.5f},
+     {1.35f, 1.7f, 0.7f, 0.4f, 1.7f, 2.0f},
+     {1.07f, 1.2f, 0.6f, 0.2f, 0.4f, 0.8f},
+     {1.04f, 1.12f, 0.4f, 0.15f, 0.52f, 0.55f},
+     {1.03f, 1.1f, 0.2f, 0.1f, 0.55f, 0.55f}}};
 
 float Strength(const Frame& frame, float harmonicLock) {
     const auto change = static_cast<float>(std::max(1 / frame.timeRatio, frame.timeRatio));
@@ -58,7 +59,8 @@ float Strength(const Frame& frame, float harmonicLock) {
     return frame.InPassage() ? strength / 2 : strength;
 }
 
-/// A peak that drifts towards its target can wait for a smaller step, and one that was aligned tends to stay so.
+/// A peak that drifts towards its target can wait for a smaller step, and one that was aligned tends to stay
+/// so.
 float WithHysteresis(float tolerance, float deviation, float last, float beforeLast) {
     constexpr float kFastApproach = 4;
     constexpr float kWaitingShare = 0.25f;
@@ -66,11 +68,13 @@ float WithHysteresis(float tolerance, float deviation, float last, float beforeL
     constexpr float kBonusAfterOne = 0.15f;
 
     if (last == 0)
-        return tolerance + (beforeLast == 0 ? kBonusAfterTwo : kBonusAfterOne) * std::min(tolerance, kPi - tolerance);
+        return tolerance +
+               (beforeLast == 0 ? kBonusAfterTwo : kBonusAfterOne) * std::min(tolerance, kPi - tolerance);
     const bool approaches = (beforeLast > last && last > deviation && deviation > 0) ||
                             (beforeLast < last && last < deviation && deviation < 0);
     if (!approaches) return tolerance;
-    return tolerance * (LinearRamp(beforeLast / deviation, 1, kFastApproach) * (1 - kWaitingShare) + kWaitingShare);
+    return tolerance *
+           (LinearRamp(beforeLast / deviation, 1, kFastApproach) * (1 - kWaitingShare) + kWaitingShare);
 }
 
 /// High up, a region that is more transient than tonal has no continuity worth keeping.
@@ -102,7 +106,8 @@ void HarmonicAligner::Process(const Frame& frame, float harmonicLock, const Pitc
         phaseCarry_ = 0;
         return;
     }
-    const float periods = (static_cast<float>(frame.lastAnalysisHop - frame.lastSynthesisHop) + phaseCarry_) / period_;
+    const float periods =
+        (static_cast<float>(frame.lastAnalysisHop - frame.lastSynthesisHop) + phaseCarry_) / period_;
     phaseCarry_ = (periods - static_cast<float>(RoundToInt32(periods))) * period_;
     for (int c = 0; c < std::ssize(spectra); ++c)
         AlignChannel(frame, Strength(frame, harmonicLock), transients, c, spectra[c]);
@@ -116,13 +121,15 @@ void HarmonicAligner::TrackPitch(const Frame& frame, const PitchStreaming* track
 
     const float quantised = static_cast<float>(RoundToInt(confidence * kConfidenceScale)) / kConfidenceSteps;
     const float frameRate = frame.geometry.HopRate(frame.lastAnalysisHop);
-    pitchConfidence_ += AudioProcessor::TimeToIirA(kConfidenceSeconds, frameRate) * (quantised - pitchConfidence_);
+    pitchConfidence_ +=
+        AudioProcessor::TimeToIirA(kConfidenceSeconds, frameRate) * (quantised - pitchConfidence_);
 
     const auto count = static_cast<float>(periodHistory_.size());
     const float mean = std::accumulate(periodHistory_.begin(), periodHistory_.end(), 0.0f) / count;
     float spread = 0;
     for (const float period : periodHistory_) spread += std::abs(period - mean);
-    instability_ = (std::sqrt(LinearRamp(spread / count / mean, 0, kUnstableSpread)) - 0.5f) * kInstabilityRange;
+    instability_ =
+        (std::sqrt(LinearRamp(spread / count / mean, 0, kUnstableSpread)) - 0.5f) * kInstabilityRange;
 
     periodHistory_[oldestPeriod_] = period_;
     oldestPeriod_ = (oldestPeriod_ + 1) % periodHistory_.size();
@@ -155,7 +162,8 @@ void HarmonicAligner::AlignChannel(const Frame& frame, float strength, const Tra
 
     auto peak = spectrum.peaks.begin();
     for (unsigned band = 0; band < MicroTransience::kNumBands; ++band) {
-        const Tolerances tolerances = BandTolerances(band, transients.GetMicroTransients(channel)[band], strength);
+        const Tolerances tolerances =
+            BandTolerances(band, transients.GetMicroTransients(channel)[band], strength);
         for (; peak != spectrum.peaks.end() && peak->bin < static_cast<int>(bandEdges_[band + 1]); ++peak) {
             const int bin = peak->bin;
             if (bin < lowestBin) continue;
@@ -168,7 +176,8 @@ void HarmonicAligner::AlignChannel(const Frame& frame, float strength, const Tra
 }
 
 /// `estimate` is the fundamental in bins as the harmonics so far suggest it; the higher, the more they count.
-float HarmonicAligner::PeakTolerance(int bin, const Tolerances& tolerances, float fundamental, float& estimate) {
+float HarmonicAligner::PeakTolerance(int bin, const Tolerances& tolerances, float fundamental,
+                                     float& estimate) {
     const auto position = static_cast<float>(bin);
     const auto harmonic = static_cast<float>(RoundToInt(position / estimate));
     const float distance = std::abs(position - harmonic * estimate);
@@ -184,7 +193,9 @@ void HarmonicAligner::AlignRegion(const SpectralPeak& peak, float slope, float t
                                   Deviations& deviations, ChannelSpectrum& spectrum) {
     const float* const input = spectrum.phase.data();
     float* const output = spectrum.synthesisPhase.data();
-    const auto stepAt = [=](int bin) { return WrapPhase(static_cast<float>(bin) * slope + input[bin] - output[bin]); };
+    const auto stepAt = [=](int bin) {
+        return WrapPhase(static_cast<float>(bin) * slope + input[bin] - output[bin]);
+    };
 
     const float deviation = stepAt(peak.bin);
     const bool aligns = always || WithHysteresis(tolerance, deviation, deviations.last[peak.bin],

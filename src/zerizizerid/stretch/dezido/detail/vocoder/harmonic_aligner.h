@@ -11,15 +11,15 @@ namespace dsp::stretch::dezido {
 
 /// Keeps the shape of a periodic waveform, which free propagation lets dissolve into a reverberant sound.
 ///
-/// A whole number of periods away, the input has the very phases that the output wants. A peak returns to them
-/// when the step is small enough, and larger steps are allowed the surer the pitch and the more pulse-like the
-/// band. Only Init() allocates.
+/// A whole number of periods away, the input has the very phases that the output wants. A peak returns to
+/// them when the step is small enough, and larger steps are allowed the surer the pitch and the more
+/// pulse-like the band. Only Init() allocates.
 class HarmonicAligner {
 public:
     void Init(const FrameGeometry& geometry, const NominalHops& hops);
 
-    /// For every frame. `tracker` is asked for the pitch unless `harmonicLock` is 0, which only lets the state
-    /// come to rest.
+    /// For every frame. `tracker` is asked for the pitch unless `harmonicLock` is 0, which only lets the
+    /// state come to rest.
     void Process(const Frame& frame, float harmonicLock, const PitchStreaming* tracker,
                  const TransientLookAhead& transients, std::span<ChannelSpectrum> spectra);
 

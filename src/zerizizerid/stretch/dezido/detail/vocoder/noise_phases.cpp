@@ -45,7 +45,8 @@ bool IsTreated(const Frame& frame) {
 
 }  // namespace
 
-void NoisePhases::Init(const FrameGeometry& geometry, int synthesisHop, BandInput& splitter, FrameAnalyzer& analyzer) {
+void NoisePhases::Init(const FrameGeometry& geometry, int synthesisHop, BandInput& splitter,
+                       FrameAnalyzer& analyzer) {
     firstBin_ = geometry.BinOf(kLowestHz);
     numBins_ = geometry.numBins;
     phases_ = weights_ = DataTail(geometry.numChannels, numBins_);
@@ -53,7 +54,8 @@ void NoisePhases::Init(const FrameGeometry& geometry, int synthesisHop, BandInpu
     for (int bin = 0; bin < numBins_; ++bin)
         tiltCurve_[bin] = std::pow(static_cast<float>(bin) / static_cast<float>(numBins_), kTiltExponent);
 
-    const DataTail noise = MakeLoopedNoise(geometry.numChannels, kTableRows * synthesisHop, geometry.frameSize);
+    const DataTail noise =
+        MakeLoopedNoise(geometry.numChannels, kTableRows * synthesisHop, geometry.frameSize);
     const BandSignals bands = splitter.Split(noise.GetPointer(), noise.GetMaxBlockSize());
     table_ = DataTail(std::min(geometry.numChannels, kTableChannels), kTableRows * numBins_);
     BinValues magnitude(numBins_);
@@ -91,7 +93,8 @@ void NoisePhases::Process(const Frame& frame, float noiseAmount, ChannelAligner&
 void NoisePhases::RampToNoisiness(float noiseAmount, float* ratios) const {
     const float noisy = kNoisyRatio + noiseAmount;
     const float tonal = kTonalRatio + kTonalRatioPerAmount * noiseAmount;
-    for (int bin = firstBin_; bin < numBins_; ++bin) ratios[bin] = 1 - (ratios[bin] - noisy) / (tonal - noisy);
+    for (int bin = firstBin_; bin < numBins_; ++bin)
+        ratios[bin] = 1 - (ratios[bin] - noisy) / (tonal - noisy);
     vec::Trim(numBins_ - firstBin_, ratios + firstBin_, ratios + firstBin_, 0.0f, 1.0f);
 }
 
@@ -114,7 +117,8 @@ void NoisePhases::BlendWithTable(float severity, float noiseAmount, ChannelAlign
         RampToNoisiness(noiseAmount, noisiness);
 
         for (int bin = firstBin_; bin < numBins_; ++bin)
-            spectrum.synthesisPhase[bin] += noisiness[bin] * WrapPhase(noise[bin] - spectrum.synthesisPhase[bin]);
+            spectrum.synthesisPhase[bin] +=
+                noisiness[bin] * WrapPhase(noise[bin] - spectrum.synthesisPhase[bin]);
         for (int bin = firstBin_; bin < numBins_; ++bin)
             spectrum.magnitude[bin] *= 1 + (kTableGain + kAlignedTableGain * alignment[bin]) * noisiness[bin];
     }

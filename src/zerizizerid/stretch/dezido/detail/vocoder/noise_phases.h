@@ -21,13 +21,16 @@ public:
     void Init(const FrameGeometry& geometry, int synthesisHop, BandInput& splitter, FrameAnalyzer& analyzer);
 
     /// Acts only on stretched frames, and not in a passage or around a shortened one.
-    void Process(const Frame& frame, float noiseAmount, ChannelAligner& channels, std::span<ChannelSpectrum> spectra);
+    void Process(const Frame& frame, float noiseAmount, ChannelAligner& channels,
+                 std::span<ChannelSpectrum> spectra);
 
 private:
     DataTail MakeLoopedNoise(int numChannels, int loopLength, int overhang);
     void RampToNoisiness(float noiseAmount, float* ratios) const;
-    void BlendWithTable(float severity, float noiseAmount, ChannelAligner& channels, std::span<ChannelSpectrum> spectra);
-    void Jitter(float severity, float noiseAmount, ChannelAligner& channels, std::span<ChannelSpectrum> spectra);
+    void BlendWithTable(float severity, float noiseAmount, ChannelAligner& channels,
+                        std::span<ChannelSpectrum> spectra);
+    void Jitter(float severity, float noiseAmount, ChannelAligner& channels,
+                std::span<ChannelSpectrum> spectra);
     void DrawJitter(float severity);
 
     /// The bins that are treated.

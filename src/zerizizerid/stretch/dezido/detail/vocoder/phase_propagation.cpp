@@ -16,7 +16,8 @@ constexpr float kLockThreshold = 0.5f;
 constexpr float kLockStartRise = 0.5f;
 constexpr float kLockFullRise = 4;
 
-void PropagateRegion(const Frame& frame, const ChannelSpectrum& spectrum, const SpectralPeak& peak, float* out) {
+void PropagateRegion(const Frame& frame, const ChannelSpectrum& spectrum, const SpectralPeak& peak,
+                     float* out) {
     const auto inputHop = static_cast<float>(frame.lastAnalysisHop);
     const auto outputHop = static_cast<float>(frame.lastSynthesisHop);
     const int previousBin = FindMaximumIndex(spectrum.prevMagnitude.data(), peak.start, peak.end);
@@ -45,12 +46,13 @@ void PropagatePhases(const Frame& frame, ChannelSpectrum& spectrum, BinValues& s
     advanceFreely(spectrum.peaks.back().end, frame.geometry.binLimit);
 
     // Left to grow, the phases would lose their precision within seconds.
-    std::transform(scratch.begin(), scratch.begin() + frame.geometry.binLimit, spectrum.synthesisPhase.begin(),
-                   [](float radians) { return WrapPhase(radians); });
+    std::transform(scratch.begin(), scratch.begin() + frame.geometry.binLimit,
+                   spectrum.synthesisPhase.begin(), [](float radians) { return WrapPhase(radians); });
 }
 
 float StretchSeverity(const Frame& frame) {
-    const float stretch = static_cast<float>(frame.lastSynthesisHop) / static_cast<float>(frame.lastAnalysisHop);
+    const float stretch =
+        static_cast<float>(frame.lastSynthesisHop) / static_cast<float>(frame.lastAnalysisHop);
     return std::sqrt(LinearRamp(stretch, 1, kSevereStretch));
 }
 

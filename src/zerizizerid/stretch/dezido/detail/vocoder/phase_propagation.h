@@ -5,8 +5,8 @@
 namespace dsp::stretch::dezido {
 
 /// Advances the synthesis phases by the output hop, each region from the strongest bin that it had in the
-/// previous frame, so that a gliding partial keeps its phase. Bins outside the regions advance at their centre
-/// frequency. `scratch` has a value for every bin. Not for the first frame.
+/// previous frame, so that a gliding partial keeps its phase. Bins outside the regions advance at their
+/// centre frequency. `scratch` has a value for every bin. Not for the first frame.
 void PropagatePhases(const Frame& frame, ChannelSpectrum& spectrum, BinValues& scratch);
 
 /// From 0 when the last hops were equal to 1 when the output's was four times the input's.

@@ -26,7 +26,8 @@ float OnsetLevel(const Frame& frame, const BarkSpectrum& onsets, int hopsAhead) 
 bool HasOnset(const Frame& frame, const BarkSpectrum& onsets) {
     const float level = OnsetLevel(frame, onsets, 0);
     if (level > kCertainOnsetLevel) return true;
-    return level > kPeakOnsetLevel && level > OnsetLevel(frame, onsets, -1) && level > OnsetLevel(frame, onsets, 1);
+    return level > kPeakOnsetLevel && level > OnsetLevel(frame, onsets, -1) &&
+           level > OnsetLevel(frame, onsets, 1);
 }
 
 /// A strong onset resets more readily, and so does a passage that has fewer frames to do it in.
@@ -34,7 +35,8 @@ float Eagerness(const Frame& frame, const BarkSpectrum& onsets) {
     constexpr float kWeakRoot = 0.8f, kStrongRoot = 1.5f;
     constexpr float kLeast = 0.5f, kRange = 0.7f;
 
-    const float eagerness = LinearRamp(std::sqrt(OnsetLevel(frame, onsets, 0)), kWeakRoot, kStrongRoot) * kRange + kLeast;
+    const float eagerness =
+        LinearRamp(std::sqrt(OnsetLevel(frame, onsets, 0)), kWeakRoot, kStrongRoot) * kRange + kLeast;
     if (!frame.HasShortPassage()) return eagerness;
     return eagerness * std::sqrt(static_cast<float>(frame.hops.transientSpanFrames) /
                                  static_cast<float>(frame.plan.transientFrames));
@@ -83,8 +85,10 @@ void PhaseResetter::Init(const FrameGeometry& geometry) {
     samplesSincePhaseReset_ = kLongAgoSamples;
 }
 
-void PhaseResetter::Process(const Frame& frame, const BarkSpectrum& onsets, std::span<ChannelSpectrum> spectra) {
-    samplesSincePhaseReset_ = frame.plan.atPassageMiddle ? 0 : samplesSincePhaseReset_ + frame.lastAnalysisHop;
+void PhaseResetter::Process(const Frame& frame, const BarkSpectrum& onsets,
+                            std::span<ChannelSpectrum> spectra) {
+    samplesSincePhaseReset_ =
+        frame.plan.atPassageMiddle ? 0 : samplesSincePhaseReset_ + frame.lastAnalysisHop;
     if (frame.plan.plannedPassage)
         for (Marks& marks : marks_) std::ranges::fill(marks, 0);
 
@@ -113,12 +117,14 @@ void PhaseResetter::ResetRisingRegions(const Frame& frame, const BarkSpectrum& o
 
 void PhaseResetter::ResetHighBandAtOnset(const Frame& frame, const BarkSpectrum& onsets,
                                          std::span<ChannelSpectrum> spectra) {
-    if (static_cast<float>(samplesSincePhaseReset_) <= kLeastResetSpacingSeconds * frame.geometry.Rate()) return;
+    if (static_cast<float>(samplesSincePhaseReset_) <= kLeastResetSpacingSeconds * frame.geometry.Rate())
+        return;
     if (!HasOnset(frame, onsets)) return;
 
     const int first = std::min(frame.geometry.BinOf(kHighBandHz), frame.geometry.numBins);
     for (ChannelSpectrum& spectrum : spectra)
-        std::copy(spectrum.phase.begin() + first, spectrum.phase.end(), spectrum.synthesisPhase.begin() + first);
+        std::copy(spectrum.phase.begin() + first, spectrum.phase.end(),
+                  spectrum.synthesisPhase.begin() + first);
     samplesSincePhaseReset_ = 0;
 }
 

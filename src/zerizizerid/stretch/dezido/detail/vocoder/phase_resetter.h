@@ -11,8 +11,8 @@ namespace dsp::stretch::dezido {
 
 /// Restores the input's phases where a sound begins, which keeps its attack sharp.
 ///
-/// In a passage that happens to each region whose energy leaps, and holds for the rest of the passage. Outside
-/// one, an onset resets everything above 1500 Hz. Only Init() allocates.
+/// In a passage that happens to each region whose energy leaps, and holds for the rest of the passage.
+/// Outside one, an onset resets everything above 1500 Hz. Only Init() allocates.
 class PhaseResetter {
 public:
     void Init(const FrameGeometry& geometry);
@@ -24,8 +24,10 @@ private:
     /// For each bin, whether this passage has reset it.
     using Marks = std::vector<std::uint8_t>;
 
-    void ResetRisingRegions(const Frame& frame, const BarkSpectrum& onsets, std::span<ChannelSpectrum> spectra);
-    void ResetHighBandAtOnset(const Frame& frame, const BarkSpectrum& onsets, std::span<ChannelSpectrum> spectra);
+    void ResetRisingRegions(const Frame& frame, const BarkSpectrum& onsets,
+                            std::span<ChannelSpectrum> spectra);
+    void ResetHighBandAtOnset(const Frame& frame, const BarkSpectrum& onsets,
+                              std::span<ChannelSpectrum> spectra);
 
     std::vector<Marks> marks_;
 

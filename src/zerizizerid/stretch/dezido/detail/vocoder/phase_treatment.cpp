@@ -23,7 +23,8 @@ void PhaseTreatment::Process(const Frame& frame, const VocoderControls& controls
         for (ChannelSpectrum& spectrum : spectra) PropagatePhases(frame, spectrum, scratch_);
     if (isMultiband) harmonics_.Process(frame, controls.harmonicLock, cues.pitch, cues.transients, spectra);
     if (!frame.isFirst)
-        for (ChannelSpectrum& spectrum : spectra) LockRegionsToPeaks(frame, controls.peakThresholdDivisor, spectrum);
+        for (ChannelSpectrum& spectrum : spectra)
+            LockRegionsToPeaks(frame, controls.peakThresholdDivisor, spectrum);
     channels_.Process(controls.channelCoherence, spectra);
     if (isMultiband) noise_.Process(frame, controls.noiseAmount, channels_, spectra);
     resetter_.Process(frame, cues.onsets, spectra);

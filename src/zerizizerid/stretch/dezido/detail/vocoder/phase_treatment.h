@@ -22,7 +22,8 @@ public:
     };
 
     /// `splitter` and `analyzer` are borrowed for the call, to analyse noise with.
-    void Init(const FrameGeometry& geometry, const NominalHops& hops, BandInput& splitter, FrameAnalyzer& analyzer);
+    void Init(const FrameGeometry& geometry, const NominalHops& hops, BandInput& splitter,
+              FrameAnalyzer& analyzer);
 
     /// Also raises the magnitudes of what it has made noisy, and keeps the analysis for the next frame.
     void Process(const Frame& frame, const VocoderControls& controls, const Cues& cues,

@@ -42,8 +42,8 @@ void TransientLookAhead::InitBandDetector(const FrameGeometry& geometry) {
     bandScores_.assign(transience_.GetNumBands(), 0.0f);
     binTransience_.assign(geometry.numBins, 0.0f);
 
-    const float memory =
-        kBandMemory * static_cast<float>(halfFrameSize_) - static_cast<float>(transience_.GetFilterbankDelay());
+    const float memory = kBandMemory * static_cast<float>(halfFrameSize_) -
+                         static_cast<float>(transience_.GetFilterbankDelay());
     bandMaxTrackers_.resize(transience_.GetNumBands());
     for (RunningMax<float>& tracker : bandMaxTrackers_)
         tracker.Init(std::max(1, RoundToInt32(memory / static_cast<float>(transience_.GetHopSize()))));
@@ -59,7 +59,8 @@ void TransientLookAhead::Advance(const BandSignals& input, std::int64_t inputPos
     AnalyzeBandTransients(input, inputPos, enabled);
 }
 
-void TransientLookAhead::AnalyzeMicroTransients(const BandSignals& input, std::int64_t inputPos, bool enabled) {
+void TransientLookAhead::AnalyzeMicroTransients(const BandSignals& input, std::int64_t inputPos,
+                                                bool enabled) {
     const unsigned hop = microTransience_.GetHopSize();
     const std::int64_t start = microPos_;
     const std::int64_t hops = (inputPos + halfFrameSize_ / kMicroLookAheadDivisor - start) / hop;
@@ -78,7 +79,8 @@ void TransientLookAhead::AnalyzeMicroTransients(const BandSignals& input, std::i
         for (float& mean : microMean_.GetChannel(c)) mean /= static_cast<float>(hops);
 }
 
-void TransientLookAhead::AnalyzeBandTransients(const BandSignals& input, std::int64_t inputPos, bool enabled) {
+void TransientLookAhead::AnalyzeBandTransients(const BandSignals& input, std::int64_t inputPos,
+                                               bool enabled) {
     const unsigned hop = transience_.GetHopSize();
     const std::int64_t start = bandPos_;
     const std::int64_t hops = (inputPos + static_cast<int>(kBandLookAhead * halfFrameSize_) - start) / hop;
@@ -96,7 +98,8 @@ void TransientLookAhead::AnalyzeBandTransients(const BandSignals& input, std::in
     transience_.MapBandsToBins(&scores, &bins, 1);
 }
 
-const float* const* TransientLookAhead::ReadHop(const BandSignals& input, std::int64_t position, unsigned hop) {
+const float* const* TransientLookAhead::ReadHop(const BandSignals& input, std::int64_t position,
+                                                unsigned hop) {
     for (int c = 0; c < std::ssize(hopInput_); ++c)
         hopInput_[c] = input.ReadSumWrapped(c, position, hopScratch_.GetChannel(c).first(hop));
     return hopInput_.data();

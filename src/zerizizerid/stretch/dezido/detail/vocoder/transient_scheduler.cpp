@@ -108,12 +108,14 @@ void TransientScheduler::Init(const NominalHops& hops) {
     transientExtraAdvance_ = std::int64_t{transientFrames_} * (hops.analysisHop - hops.synthesisHop);
 }
 
-FramePlan TransientScheduler::Schedule(const Frame& frame, const PositionMap& map, const BarkSpectrum& onsets) {
+FramePlan TransientScheduler::Schedule(const Frame& frame, const PositionMap& map,
+                                       const BarkSpectrum& onsets) {
     const Situation now{frame, map, onsets};
     FramePlan plan{.inputHop = frame.hops.analysisHop, .outputHop = frame.hops.synthesisHop, .state = state_};
     switch (state_) {
         case TransientState::kNormal:
-            plan.plannedPassage = now.ratio > 1 ? PlanStretchedPassage(now) : PlanCompressedPassage(now, plan);
+            plan.plannedPassage =
+                now.ratio > 1 ? PlanStretchedPassage(now) : PlanCompressedPassage(now, plan);
             break;
         case TransientState::kLeadIn: FollowLeadIn(plan); break;
         case TransientState::kTransient: FollowPassage(now, plan); break;
@@ -176,8 +178,9 @@ bool TransientScheduler::PlanFollowingPassage(const Situation& now) {
     const std::int64_t onset = now.NextOnset();
     if (!IsNew(onset) || !now.IsWithin(onset, kFollowUpSeconds)) return false;
 
-    const double room = std::min(kRoomShare * now.InputDistance(onset, 0),
-                                 kGapShare * static_cast<double>(now.GapToNeighbour(onset, Direction::kBackward)));
+    const double room =
+        std::min(kRoomShare * now.InputDistance(onset, 0),
+                 kGapShare * static_cast<double>(now.GapToNeighbour(onset, Direction::kBackward)));
     const double lead = PlanLeadIn(now, onset, now.ClampToSpan(SaturatingCast(room / now.hops.analysisHop)));
 
     // At the lead-in's hops, the recovery lasts until the input is back on the map. Hops that run parallel to
@@ -233,7 +236,8 @@ bool TransientScheduler::PlanCompressedPassage(const Situation& now, FramePlan& 
     state_ = TransientState::kTransient;
     lastOnsetPos_ = onset;
     transientFrameCount_ = 0;
-    transientFrames_ = std::max(1, SaturatingCast(now.InputDistance(onset, 0) * 2 * now.ratio / now.PassageHop()));
+    transientFrames_ =
+        std::max(1, SaturatingCast(now.InputDistance(onset, 0) * 2 * now.ratio / now.PassageHop()));
 
     const double lead = 0.5 * now.PassageHop() * transientFrames_;
     plan.inputHop = Rounded(now.InputDistance(onset, lead));

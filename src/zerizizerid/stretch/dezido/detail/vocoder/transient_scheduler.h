@@ -11,9 +11,9 @@ namespace dsp::stretch::dezido {
 /// Chooses the hops of every frame so that a short passage around each onset keeps its own speed, and the
 /// onset still sounds where the position map puts it.
 ///
-/// When stretching, a lead-in before the passage and a recovery after it make up for the missing stretch. When
-/// compressing, the input jumps to the passage and back onto the map. It needs onsets but no audio, and never
-/// allocates.
+/// When stretching, a lead-in before the passage and a recovery after it make up for the missing stretch.
+/// When compressing, the input jumps to the passage and back onto the map. It needs onsets but no audio, and
+/// never allocates.
 class TransientScheduler {
 public:
     /// Starts a stream with its opening passage.
@@ -26,7 +26,9 @@ public:
     void SetState(TransientState state) { state_ = state; }
 
     /// In a lead-in or a passage, which a jump of the input would spoil.
-    bool IsCommitted() const { return state_ == TransientState::kLeadIn || state_ == TransientState::kTransient; }
+    bool IsCommitted() const {
+        return state_ == TransientState::kLeadIn || state_ == TransientState::kTransient;
+    }
 
 private:
     class Situation;

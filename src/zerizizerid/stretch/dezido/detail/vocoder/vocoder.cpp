@@ -133,7 +133,8 @@ void Vocoder::ProcessFrame(int requested, std::int64_t available, ProgressCallba
     const kivaccelerate::DenormalGuard guard;
     const int half = frame_.geometry.halfFrameSize;
     const auto isDone = [&] {
-        return streaming_ ? frame_.inputPos + half >= available : outputCount_ + requested + half <= frame_.outputPos;
+        return streaming_ ? frame_.inputPos + half >= available
+                          : outputCount_ + requested + half <= frame_.outputPos;
     };
     while (!isDone()) {
         if (progress != nullptr) ReportProgress(progress);
@@ -166,7 +167,8 @@ void Vocoder::RunFrame() {
     const int numChannels = frame_.geometry.numChannels;
 
     frame_.plan = scheduler_.Schedule(frame_, timeline_.GetMap(), barkSpectrum_);
-    lookAhead_.Advance(input, frame_.inputPos, !frame_.geometry.IsSingleBand() && controls_.harmonicLock != 0);
+    lookAhead_.Advance(input, frame_.inputPos,
+                       !frame_.geometry.IsSingleBand() && controls_.harmonicLock != 0);
     for (int c = 0; c < numChannels; ++c) analyzer_.Analyze(frame_, input, c, spectra_[c]);
     phases_.Process(frame_, controls_, {pitchTracker_, lookAhead_, barkSpectrum_}, spectra_);
     for (int c = 0; c < numChannels; ++c) formants_.Process(frame_, controls_, c, spectra_[c].magnitude);

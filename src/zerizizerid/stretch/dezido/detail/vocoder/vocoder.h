@@ -20,8 +20,8 @@
 
 namespace dsp::stretch::dezido {
 
-/// The phase vocoder. It makes its input stretch * pitch times as long at an unchanged pitch, and overlap-adds
-/// the result into its owner's ring; the owner then resamples that by the pitch ratio.
+/// The phase vocoder. It makes its input stretch * pitch times as long at an unchanged pitch, and
+/// overlap-adds the result into its owner's ring; the owner then resamples that by the pitch ratio.
 ///
 ///     vocoder.SetMaxBlockSize(1024);
 ///     vocoder.SetMode(2);
@@ -31,8 +31,8 @@ namespace dsp::stretch::dezido {
 ///     vocoder.Process(in, frames);  // For each block, once the two analysers are well past it.
 ///
 /// Output sample p lies at ring[c][p % ringSize], and is final once GetOutputCount() is above p. Input sample
-/// p sounds at about GetPositionMap().InputToOutput(p): there is no delay to remove, but the output trails the
-/// input by GetCrossoverDelay() and about a frame.
+/// p sounds at about GetPositionMap().InputToOutput(p): there is no delay to remove, but the output trails
+/// the input by GetCrossoverDelay() and about a frame.
 ///
 /// Init() allocates, and so do adding an event and applying a pitch event. One thread at a time.
 class Vocoder {
@@ -65,7 +65,8 @@ public:
     BarkSpectrum& GetBarkSpectrum() { return barkSpectrum_; }
     const BarkSpectrum& GetBarkSpectrum() const { return barkSpectrum_; }
 
-    /// Sets the onset analyser up, and gives it the whole blocks of 1024 frames in the first second of `data`.
+    /// Sets the onset analyser up, and gives it the whole blocks of 1024 frames in the first second of
+    /// `data`.
     void AnalyzeBarkSpectrum(const float* const* data, int numChannels, int factor, int sampleRate);
 
     /// Borrows the tracker, which the owner feeds. Not needed from mode 10 on, or with a harmonicLock of 0.

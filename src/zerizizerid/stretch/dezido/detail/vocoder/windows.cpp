@@ -76,7 +76,8 @@ void Recentre(FrameWindow& window, int centre) {
 AnalysisWindows MakeAnalysisWindows(const FrameGeometry& geometry) {
     AnalysisWindows windows;
     for (std::size_t band = 0; band < windows.size(); ++band) {
-        const float length = static_cast<float>(geometry.frameSize) * FrameShare(geometry, kAnalysisShares[band]);
+        const float length =
+            static_cast<float>(geometry.frameSize) * FrameShare(geometry, kAnalysisShares[band]);
         SetCentredHann(windows[band], geometry.frameSize, RoundToEven(length), AudioProcessor::kUnitRms, 1);
         MatchEnergy(windows[band], windows.front().length);
     }
@@ -92,9 +93,11 @@ void SynthesisWindows::Update(const FrameGeometry& geometry, int synthesisHop, d
     const float highShare = FrameShare(geometry, kHighSynthesisShare) * compression;
 
     int highLength = 2 * std::min(synthesisHop, geometry.halfFrameSize);
-    while (2 * highLength < frameSize && static_cast<float>(frameSize) * highShare > static_cast<float>(highLength))
+    while (2 *
+           highLength<frameSize&& static_cast<float>(frameSize) * highShare> static_cast<float>(highLength))
         highLength *= 2;
-    const int lowLength = std::min(RoundToEven(static_cast<float>(highLength) * lowShare / highShare), frameSize);
+    const int lowLength =
+        std::min(RoundToEven(static_cast<float>(highLength) * lowShare / highShare), frameSize);
     if (lowLength == low.length && highLength == high.length && std::ssize(low.samples) == frameSize) return;
 
     SetCentredHann(low, frameSize, lowLength, AudioProcessor::kUnscaled, kSynthesisPower);
