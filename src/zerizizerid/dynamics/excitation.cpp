@@ -1,0 +1,136 @@
+#include <zerizizerid/dynamics/excitation.h>
+
+#include <kivaccelerate/denormal_guard.h>
+#include <kivaccelerate/utility.h>
+#include <zerizizerid/dynamics/detail/limiter_math.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace dsp {
+namespace {
+
+namespace vec = kivaccelerate::utility;
+
+constexpr unsigned kShortestWindow = 8;
+constexpr unsigned kLowestRetryOrder = 4;
+constexpr float kLargestSoundCoefficient = 10;
+
+unsigned WindowFrames(float sampleRate, float windowTime) {
+    return std::max(static_cast<unsigned>(detail::RoundedFrames(windowTime, sampleRate)), kShortestWindow);
+}
+
+float HarmonicMean(float a, float b) {
+    constexpr float kGuard = 1e-9f;
+    return 2 * a * b / (a + kGuard + b);
+}
+
+}  // namespace
+
+Excitation::Excitation() = default;
+Excitation::Excitation(const Excitation&) = default;
+Excitation& Excitation::operator=(const Excitation&) = default;
+Excitation::~Excitation() = default;
+
+void Excitation::StartNewStream(unsigned numChannels, float sampleRate, unsigned maxBlockSize) {
+    numChannels_ = numChannels;
+    sampleRate_ = sampleRate;
+    maxBlockSize_ = maxBlockSize;
+    Reset();
+}
+
+void Excitation::SetMode(float windowTime, unsigned order, float hopTime) {
+    assert(order >= 2);
+    order_ = order;
+    windowFrames_ = WindowFrames(sampleRate_, windowTime);
+    hopFrames_ = std::max<std::size_t>(detail::RoundedFrames(hopTime, sampleRate_), 1);
+
+    const auto channels = static_cast<int>(numChannels_);
+    history_.SetTailMode(channels, 0, static_cast<int>(GetLatency() + maxBlockSize_),
+                         static_cast<int>(std::max(windowFrames_ / 2, order)), true);
+    filters_.SetMode(channels, 0, static_cast<int>(order + 1));
+    reversedFilters_.SetMode(channels, 0, static_cast<int>(order + 1));
+    autocorr_.SetMode(windowFrames_, order, false);
+    lpc_.ReserveMemory(order);
+    lags_.resize(order + 1);
+    pastResidual_.resize(maxBlockSize_);
+    futureResidual_.resize(maxBlockSize_);
+    Reset();
+}
+
+void Excitation::Reset() {
+    history_.Reset();
+    history_.AddTotal(GetLatency());
+    framesUntilAnalysis_ = 0;
+}
+
+unsigned Excitation::GetLatency() const {
+    return std::max(order_, windowFrames_);
+}
+
+unsigned Excitation::GetLatencySafe(float sampleRate, float windowTime, unsigned order) {
+    return std::max(order, WindowFrames(sampleRate, windowTime));
+}
+
+void Excitation::Process(const float* const* in, unsigned count, float* const* excitation,
+                         float* const* pastResidual, float* const* futureResidual, float* const* delayedInput,
+                         unsigned inOffset, unsigned outOffset, unsigned delayedOffset) {
+    assert(hopFrames_ > 0 && count <= maxBlockSize_);
+    const kivaccelerate::DenormalGuard guard;
+    history_.Append(in, count, static_cast<int>(inOffset));
+    for (std::size_t done = 0; done < count;) {
+        if (framesUntilAnalysis_ == 0) Analyse(done);
+        const std::size_t run = std::min(count - done, framesUntilAnalysis_);
+        WriteResiduals(done, run, {excitation, pastResidual, futureResidual, outOffset + done});
+        framesUntilAnalysis_ -= run;
+        done += run;
+    }
+    if (delayedInput)
+        for (std::size_t c = 0; c < numChannels_; ++c)
+            vec::Copy(count, DelayedFrame(c, 0), delayedInput[c] + delayedOffset);
+    history_.ShiftAll(count);
+}
+
+/// The sample for which output `frame` of the current block is due.
+const float* Excitation::DelayedFrame(std::size_t channel, std::size_t frame) const {
+    return history_.GetChannel(channel).data() + history_.GetTailSize() + frame;
+}
+
+void Excitation::Analyse(std::size_t frame) {
+    for (std::size_t c = 0; c < numChannels_; ++c) {
+        autocorr_.GetAutocorr(DelayedFrame(c, frame) - windowFrames_ / 2, lags_.data(), order_, windowFrames_,
+                              true);
+        FitPredictor(filters_.GetChannel(c));
+        std::ranges::reverse_copy(filters_.GetChannel(c), reversedFilters_.GetChannel(c).begin());
+    }
+    framesUntilAnalysis_ = hopFrames_;
+}
+
+/// Huge coefficients mean an ill-conditioned fit, whose residual would be mostly amplified rounding noise.
+void Excitation::FitPredictor(std::span<float> filter) {
+    unsigned order = order_;
+    do {
+        lpc_.LevinsonRecursion(order, lags_.data(), filter.data());
+        filter[0] = -1;
+        if (vec::MaxAbs(order + 1, filter.data()) <= kLargestSoundCoefficient) return;
+        vec::Zero(order + 1, filter.data());
+        order -= order / 8 + 1;
+    } while (order >= kLowestRetryOrder);
+}
+
+void Excitation::WriteResiduals(std::size_t first, std::size_t frames, const Outputs& outputs) {
+    for (std::size_t c = 0; c < numChannels_; ++c) {
+        const float* now = DelayedFrame(c, first);
+        float* past = outputs.pastResidual ? outputs.pastResidual[c] + outputs.offset : pastResidual_.data();
+        float* future =
+            outputs.futureResidual ? outputs.futureResidual[c] + outputs.offset : futureResidual_.data();
+        vec::SlidingDotProduct(frames, now - order_, order_ + 1, reversedFilters_.GetChannel(c).data(), past);
+        vec::SlidingDotProduct(frames, now, order_ + 1, filters_.GetChannel(c).data(), future);
+
+        float* out = outputs.excitation[c] + outputs.offset;
+        for (std::size_t i = 0; i < frames; ++i) out[i] = HarmonicMean(std::abs(past[i]), std::abs(future[i]));
+    }
+}
+
+}  // namespace dsp

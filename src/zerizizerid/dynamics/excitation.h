@@ -1,0 +1,79 @@
+#pragma once
+
+#include <kivaccelerate/aligned_vector.h>
+#include <kivcore/export.h>
+#include <zerizizerid/dynamics/autocorr.h>
+#include <zerizizerid/dynamics/lpc_coeffs.h>
+#include <zerizizerid/framework/data_tail.h>
+
+#include <span>
+
+namespace dsp {
+
+/// Measures how unpredictable each sample is. It fits a linear predictor to the sample's surroundings, runs it
+/// in both directions of time, and gives the harmonic mean of the two errors' magnitudes: small for steady
+/// tones, large for a click or an onset that neither the past nor the future explains.
+///
+/// Call StartNewStream(), then SetMode(), then Process() for each block. Only SetMode() and copying allocate.
+/// A copy continues exactly as its source would. One thread at a time.
+class ZERIZIZERID_API Excitation {
+public:
+    Excitation();
+    Excitation(const Excitation& other);
+    Excitation& operator=(const Excitation& other);
+    virtual ~Excitation();
+
+    /// Clears the history. SetMode() must follow.
+    void StartNewStream(unsigned numChannels, float sampleRate, unsigned maxBlockSize);
+
+    /// Fits a predictor of `order` (at least 2) to `windowTime` seconds (at least 8 frames), anew every
+    /// `hopTime` seconds. A fit that stays ill-conditioned at lower orders gives 0 until the next one.
+    void SetMode(float windowTime, unsigned order, float hopTime);
+
+    /// Reads `count` frames, at most the maximum block size, from `in` at `inOffset`, and writes as many to
+    /// each output, GetLatency() frames late. All outputs but `excitation` may be null. The residuals are the
+    /// prediction less the sample. `delayedInput` is written at `delayedOffset`, the others at `outOffset`.
+    void Process(const float* const* in, unsigned count, float* const* excitation, float* const* pastResidual,
+                 float* const* futureResidual, float* const* delayedInput, unsigned inOffset,
+                 unsigned outOffset, unsigned delayedOffset);
+
+    void Reset();
+
+    /// In frames: the longer of window and order.
+    unsigned GetLatency() const;
+
+    /// The latency that these settings would give. Rate and time may come in either order.
+    static unsigned GetLatencySafe(float sampleRate, float windowTime, unsigned order);
+
+private:
+    struct Outputs {
+        float* const* excitation;
+        float* const* pastResidual;
+        float* const* futureResidual;
+        std::size_t offset;
+    };
+
+    void Analyse(std::size_t frame);
+    void FitPredictor(std::span<float> filter);
+    void WriteResiduals(std::size_t first, std::size_t frames, const Outputs& outputs);
+    const float* DelayedFrame(std::size_t channel, std::size_t frame) const;
+
+    unsigned numChannels_ = 0;
+    unsigned maxBlockSize_ = 0;
+    float sampleRate_ = 0;
+    unsigned order_ = 0;
+    unsigned windowFrames_ = 0;
+    std::size_t hopFrames_ = 0;
+    std::size_t framesUntilAnalysis_ = 0;
+
+    DataTail history_;  ///< Its tail is the past; the look-ahead and the new block follow.
+    DataTail filters_;
+    DataTail reversedFilters_;
+    Autocorr autocorr_;
+    LpcCoeffs lpc_;
+    kivaccelerate::AlignedVector<float> lags_;
+    kivaccelerate::AlignedVector<float> pastResidual_;
+    kivaccelerate::AlignedVector<float> futureResidual_;
+};
+
+}  // namespace dsp

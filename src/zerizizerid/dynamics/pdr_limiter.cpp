@@ -1,0 +1,136 @@
+#include <zerizizerid/dynamics/pdr_limiter.h>
+
+#include <kivaccelerate/denormal_guard.h>
+#include <kivaccelerate/utility.h>
+#include <zerizizerid/dynamics/detail/limiter_math.h>
+
+#include <cassert>
+
+namespace dsp {
+namespace {
+
+namespace vec = kivaccelerate::utility;
+
+constexpr float kLongestLookAheadSeconds = 0.0036742347f;  // That of behaviour 1.5.
+constexpr float kReleaseWindowSeconds = 0.006f;
+
+float LookAheadSeconds(float behavior) {
+    return 0.002f * behavior * std::sqrt(behavior);
+}
+
+float ReleaseSeconds(float behavior) {
+    return 0.05f + 0.05f * std::sqrt(behavior / 0.6f);
+}
+
+}  // namespace
+
+PDRLimiter::PDRLimiter() = default;
+PDRLimiter::~PDRLimiter() = default;
+
+void PDRLimiter::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
+    AudioProcessor::SetMode(numChannels, sampleRate, maxBlockSize);
+    const auto rate = static_cast<float>(sampleRate);
+    transients_.SetMode(numChannels, rate, maxBlockSize);
+    levelMap_.SetMode(numChannels, sampleRate, maxBlockSize);
+    envelopes_.resize(static_cast<std::size_t>(numChannels));
+    for (LimEnvelope& envelope : envelopes_) {
+        envelope.StartNewStream(rate, static_cast<unsigned>(maxBlockSize));
+        envelope.ConstrainLatency(kLongestLookAheadSeconds, kReleaseWindowSeconds);
+    }
+    blend_.assign(static_cast<std::size_t>(maxBlockSize), 0.0f);
+    gain_.resize(static_cast<std::size_t>(maxBlockSize));
+    blockReductionsDb_.resize(envelopes_.size());
+    if (!IsConfigured()) return;
+
+    const std::size_t longestDelay = envelopes_.front().GetLatency() + transients_.LookAhead() +
+                                     detail::LevelMap::LookAhead({.analogDetection = true});
+    delayLine_.ReserveMemory(numChannels, maxBlockSize + static_cast<int>(longestDelay));
+    initInputDly();
+}
+
+void PDRLimiter::initInputDly() {
+    if (!IsConfigured()) return;
+    for (LimEnvelope& envelope : envelopes_) envelope.EnableDoubleCurve(doubleEnvelope_ && blendMatters_);
+    const std::size_t delay = envelopes_.front().GetLatency() + detail::LevelMap::LookAhead(detection_) +
+                              (doubleEnvelope_ ? transients_.LookAhead() : 0);
+    delayLine_.SetTailMode(GetNumChannels(), GetSamplingRate(), GetMaxBlockSize(), static_cast<int>(delay), true);
+    Reset();
+}
+
+void PDRLimiter::Reset() {
+    if (!IsConfigured()) return;
+    delayLine_.Reset();
+    transients_.Reset();
+    levelMap_.Reset();
+    for (LimEnvelope& envelope : envelopes_) envelope.Reset();
+    std::ranges::fill(blockReductionsDb_, 0.0f);
+}
+
+void PDRLimiter::SetThreshold(float thresholdDb) {
+    detection_.thresholdDb = thresholdDb;
+}
+
+void PDRLimiter::SetBehavior(float behavior) {
+    for (LimEnvelope& envelope : envelopes_) {
+        envelope.SetMode(LookAheadSeconds(behavior), ReleaseSeconds(behavior), kReleaseWindowSeconds);
+        envelope.SetCharacter(behavior);
+    }
+}
+
+void PDRLimiter::EnableAnalogDetection(bool enable) {
+    detection_.analogDetection = enable;
+    initInputDly();
+}
+
+void PDRLimiter::EnableDoubleEnvelope(bool enable) {
+    doubleEnvelope_ = enable;
+    initInputDly();
+}
+
+void PDRLimiter::SetStereoLinking(float percent) {
+    constexpr float kFullLinkTolerance = 0.01f;
+    detection_.linking = percent * 0.01f;
+    detection_.fullyLinked = std::abs(percent - 100) < kFullLinkTolerance;
+    Reset();
+}
+
+float PDRLimiter::GetBlockGainReduction(int channel) const {
+    assert(channel >= 0 && channel < GetNumChannels());
+    return blockReductionsDb_[detection_.fullyLinked ? 0 : static_cast<std::size_t>(channel)];
+}
+
+void PDRLimiter::BuildLevelMap(float* const*, float*, int, int, bool) {}
+
+void PDRLimiter::Process(const float* const* in, int numFrames, float* const* out) {
+    if (!IsConfigured()) return;
+    assert(numFrames >= 0 && numFrames <= GetMaxBlockSize());
+    const kivaccelerate::DenormalGuard guard;
+    const auto frames = static_cast<std::size_t>(numFrames);
+    const std::size_t firstAnalysed = envelopes_.front().GetLatency();
+
+    delayLine_.Append(in, static_cast<unsigned>(numFrames), 0);
+    if (doubleEnvelope_ && blendMatters_)
+        transients_.Process(delayLine_, GetLatency() - transients_.LookAhead(), {blend_.data(), frames});
+    levelMap_.Build(delayLine_, firstAnalysed, frames, detection_);
+
+    const std::span gain{gain_.data(), frames};
+    for (std::size_t c = 0; c < envelopes_.size(); ++c) {
+        if (c == 0 || !detection_.fullyLinked) ShapeGain(c, gain);
+        ApplyGain(c, gain, out[c]);
+    }
+    delayLine_.Shift(numFrames);
+}
+
+void PDRLimiter::ShapeGain(std::size_t row, std::span<float> gain) {
+    envelopes_[row].Process(levelMap_.Row(row), gain.data(), static_cast<unsigned>(gain.size()), blend_.data());
+    blockReductionsDb_[row] = vec::Max(gain.size(), gain.data());
+    detail::ReductionsToGains(gain);
+}
+
+void PDRLimiter::ApplyGain(std::size_t channel, std::span<const float> gain, float* out) const {
+    const float threshold = DB2Amp(detection_.thresholdDb);
+    vec::Mul(gain.size(), delayLine_.GetPointer()[channel], gain.data(), out);
+    vec::Trim(gain.size(), out, out, -threshold, threshold);
+}
+
+}  // namespace dsp

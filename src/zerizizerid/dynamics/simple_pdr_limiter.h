@@ -1,0 +1,54 @@
+#pragma once
+
+#include <kivaccelerate/aligned_vector.h>
+#include <kivcore/export.h>
+#include <zerizizerid/dynamics/detail/over_map.h>
+#include <zerizizerid/dynamics/detail/reduction_shaper.h>
+#include <zerizizerid/framework/audio_processor.h>
+
+namespace dsp {
+
+/// A peak limiter with a programme-dependent release (PDR) and one gain for all channels. It has no delay of
+/// its own: the caller shows it GetLookAhead() frames, about 16 ms, beyond each block.
+///
+/// Call SetMode(), then Process() for each block; before that the setters only store and Process() does
+/// nothing. The setters clear nothing, so for 16 ms after a new threshold or behaviour peaks may pass. Only
+/// SetMode() and a block above the maximum allocate. One thread at a time.
+class ZERIZIZERID_API SimplePDRLimiter : public AudioProcessor {
+public:
+    SimplePDRLimiter();
+    ~SimplePDRLimiter() override;
+
+    /// The rate is at least 3438 Hz, and 3813 Hz for analog detection. Clears the history.
+    void SetMode(int numChannels, int sampleRate, int maxBlockSize) override;
+
+    /// `in` holds GetLookAhead() + `numFrames` frames, and starts where the previous call's output ended. The
+    /// first `numFrames` go to `out`, which may be `in`. A stream must open with a look-ahead of silence:
+    /// peaks that are already that close when it starts are not fully limited.
+    void Process(const float* const* in, int numFrames, float* const* out) override;
+
+    void Reset() override;
+
+    /// Clears the history.
+    void ChangeBufferSize(int maxBlockSize) override;
+
+    /// In dBFS; -3 at first.
+    void SetThreshold(float thresholdDb) { thresholdDb_ = thresholdDb; }
+
+    /// From 0 (each frame is scaled by just what it needs) to 1.5 (slow and smooth); 0.5 at first.
+    void SetBehavior(float behavior);
+
+    /// Looks for peaks in a copy oversampled five times; off at first.
+    void EnableAnalogDetection(bool enable) { analogDetection_ = enable; }
+
+private:
+    void ApplyEnv(const float* const* in, std::span<float> curve, float* const* out) const;
+
+    float thresholdDb_ = -3;
+    bool analogDetection_ = false;
+    detail::OverMap overMap_;
+    detail::ReductionShaper shaper_;
+    kivaccelerate::AlignedVector<float> curve_;
+};
+
+}  // namespace dsp

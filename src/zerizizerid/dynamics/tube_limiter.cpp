@@ -1,0 +1,92 @@
+#include <zerizizerid/dynamics/tube_limiter.h>
+
+#include <kivaccelerate/arithmetic.h>
+#include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/dynamics/detail/look_ahead_streamer.h>
+#include <zerizizerid/dynamics/simple_pdr_limiter.h>
+#include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/rounding.h>
+
+#include <utility>
+
+namespace dsp::TubeLimiter {
+namespace {
+
+constexpr float kBehaviorPerCharacter = 0.15f;
+
+}  // namespace
+
+TubeLimiter::TubeLimiter(int maxBlockSize, float sampleRate, int numChannels)
+    : maxBlockSize_(maxBlockSize),
+      sampleRate_(sampleRate),
+      numChannels_(numChannels),
+      limiter_(kivcore::utility::MakeCounted<SimplePDRLimiter>()),
+      streamer_(kivcore::utility::MakeCounted<LookAheadStreamer>(limiter_.get())) {
+    UpdateAudioConfig();
+    SetThreshold(thresholdDb_);
+    SetCharacter(character_);
+}
+
+TubeLimiter::TubeLimiter(const TubeLimiter&) = default;
+TubeLimiter::TubeLimiter(TubeLimiter&&) noexcept = default;
+TubeLimiter& TubeLimiter::operator=(const TubeLimiter&) = default;
+TubeLimiter& TubeLimiter::operator=(TubeLimiter&&) noexcept = default;
+TubeLimiter::~TubeLimiter() = default;
+
+void TubeLimiter::SetMaxProcessingBlockSize(int maxBlockSize) {
+    if (std::exchange(maxBlockSize_, maxBlockSize) != maxBlockSize) UpdateAudioConfig();
+}
+
+void TubeLimiter::SetSampleRate(float sampleRate) {
+    if (std::exchange(sampleRate_, sampleRate) != sampleRate) UpdateAudioConfig();
+}
+
+void TubeLimiter::SetChannelCount(int numChannels) {
+    if (std::exchange(numChannels_, numChannels) != numChannels) UpdateAudioConfig();
+}
+
+void TubeLimiter::UpdateAudioConfig() {
+    streamer_->SetMode(numChannels_, SaturatingCast(sampleRate_), maxBlockSize_);
+}
+
+void TubeLimiter::SetThreshold(float thresholdDb) {
+    thresholdDb_ = thresholdDb;
+    limiter_->SetThreshold(thresholdDb);
+    UpdateMakeupGain();
+}
+
+void TubeLimiter::SetMargin(float marginDb) {
+    marginDb_ = marginDb;
+    UpdateMakeupGain();
+}
+
+void TubeLimiter::UpdateMakeupGain() {
+    makeupGain_ = DbToGain(marginDb_ - thresholdDb_);
+}
+
+void TubeLimiter::SetCharacter(float character) {
+    character_ = character;
+    limiter_->SetBehavior(kBehaviorPerCharacter * character);
+}
+
+void TubeLimiter::SetPreventIntersampleClips(bool prevent) {
+    preventIntersampleClips_ = prevent;
+    limiter_->EnableAnalogDetection(prevent);
+}
+
+void TubeLimiter::Process(unsigned numFrames, const float* const* in, float* const* out) {
+    const kivaccelerate::DenormalGuard guard;
+    streamer_->Process(in, static_cast<int>(numFrames), out);
+    for (int c = 0; c < numChannels_; ++c)
+        kivaccelerate::utility::MulConstant_InPlace(numFrames, out[c], makeupGain_);
+}
+
+unsigned TubeLimiter::GetSystemDelay() const {
+    return static_cast<unsigned>(streamer_->GetSystemDelay());
+}
+
+void TubeLimiter::Reset() {
+    streamer_->Reset();
+}
+
+}  // namespace dsp::TubeLimiter

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <kivcore/export.h>
+#include <kivcore/ref_counted.h>
+#include <kivcore/value_range.h>
+
+namespace dsp {
+
+class LookAheadStreamer;
+class SimplePDRLimiter;
+
+namespace TubeLimiter {
+
+/// The ranges for a host's controls. The setters do not enforce them.
+inline constexpr kivcore::value_range<float> kThresholdRange{-20, 0};
+inline constexpr kivcore::value_range<float> kMarginRange{-5, 0};
+inline constexpr kivcore::value_range<float> kCharacterRange{0, 10};
+
+/// Limits a programme's peaks at the threshold with a SimplePDRLimiter, and raises the result so that they
+/// come out at the margin.
+///
+/// It is ready once constructed: call Process() for each block, and compensate GetSystemDelay(). Parameters
+/// take effect without a reset, so for 16 ms after a new threshold or character peaks may pass the margin.
+/// Only the constructor, the three format setters and a block above the maximum allocate. A copy shares its
+/// source's limiter and stream, and a moved-from object may only be assigned to or destroyed. One thread at a
+/// time, for all copies together.
+class ZERIZIZERID_API TubeLimiter : public kivcore::utility::RefCountedObject {
+public:
+    /// The rate is at least 3438 Hz, and 3813 Hz to prevent inter-sample clips.
+    TubeLimiter(int maxBlockSize, float sampleRate, int numChannels);
+    TubeLimiter(const TubeLimiter& other);
+    TubeLimiter(TubeLimiter&& other) noexcept;
+    TubeLimiter& operator=(const TubeLimiter& other);
+    TubeLimiter& operator=(TubeLimiter&& other) noexcept;
+    ~TubeLimiter() override;
+
+    /// Each resets, unless the value is the current one.
+    void SetMaxProcessingBlockSize(int maxBlockSize);
+    void SetSampleRate(float sampleRate);
+    void SetChannelCount(int numChannels);
+
+    /// In dBFS; 0 at first.
+    void SetThreshold(float thresholdDb);
+    float GetThreshold() const { return thresholdDb_; }
+
+    /// The ceiling of the output in dBFS; 0 at first.
+    void SetMargin(float marginDb);
+    float GetMargin() const { return marginDb_; }
+
+    /// From 0 (each frame is scaled by just what it needs) to 10 (slow and smooth); 4 at first.
+    void SetCharacter(float character);
+    float GetCharacter() const { return character_; }
+
+    /// Also limits the peaks between the samples; off at first.
+    void SetPreventIntersampleClips(bool prevent);
+    bool GetPreventIntersampleClips() const { return preventIntersampleClips_; }
+
+    /// `out` may be `in`. A block above the maximum resets first, and so loses the audio that was on its way.
+    void Process(unsigned numFrames, const float* const* in, float* const* out);
+
+    /// In frames: 16 ms, rounded down, plus one.
+    unsigned GetSystemDelay() const;
+
+    void Reset();
+
+private:
+    void UpdateAudioConfig();
+    void UpdateMakeupGain();
+
+    int maxBlockSize_;
+    float sampleRate_;
+    int numChannels_;
+    float thresholdDb_ = 0;
+    float marginDb_ = 0;
+    float character_ = 4;
+    bool preventIntersampleClips_ = false;
+    float makeupGain_ = 1;
+
+    // The streamer borrows the limiter, so it comes second and goes first.
+    kivcore::utility::CountedPtr<SimplePDRLimiter> limiter_;
+    kivcore::utility::CountedPtr<LookAheadStreamer> streamer_;
+};
+
+}  // namespace TubeLimiter
+}  // namespace dsp
