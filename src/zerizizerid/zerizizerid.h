@@ -15,6 +15,15 @@
 #include <zerizizerid/buffering/tuning_helper.h>
 #include <zerizizerid/convolution/partition_convolution_no_lock.h>
 #include <zerizizerid/declick/region_lists.h>
+#include <zerizizerid/dynamics/autocorr.h>
+#include <zerizizerid/dynamics/excitation.h>
+#include <zerizizerid/dynamics/lim_envelope.h>
+#include <zerizizerid/dynamics/lpc_coeffs.h>
+#include <zerizizerid/dynamics/maximizer.h>
+#include <zerizizerid/dynamics/pdr_limiter.h>
+#include <zerizizerid/dynamics/running_autocorr.h>
+#include <zerizizerid/dynamics/simple_pdr_limiter.h>
+#include <zerizizerid/dynamics/tube_limiter.h>
 #include <zerizizerid/fft/bit_field.h>
 #include <zerizizerid/fft/fft_filt.h>
 #include <zerizizerid/fft/fft_pool.h>

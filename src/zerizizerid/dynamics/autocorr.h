@@ -43,8 +43,8 @@ public:
     void GetSqrtAutocorr(const float* x, float* r, unsigned maxLag, unsigned len, bool applyWindow);
 
     /// out[maxLag + m] = the sum of x[n + m] * y[n], for m from -maxLag to maxLag, so a peak at a positive m
-    /// means that x lags y. `maxLag` defaults to `len` / 2 - 1. `weightSpectrum` reduces the magnitude of each
-    /// bin of the cross spectrum to its square root.
+    /// means that x lags y. `maxLag` defaults to `len` / 2 - 1. `weightSpectrum` reduces the magnitude of
+    /// each bin of the cross spectrum to its square root.
     void GetCrosscorr(const float* x, const float* y, float* out, unsigned maxLag, unsigned len,
                       bool applyWindow, bool weightSpectrum);
 

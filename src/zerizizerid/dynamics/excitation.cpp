@@ -129,7 +129,8 @@ void Excitation::WriteResiduals(std::size_t first, std::size_t frames, const Out
         vec::SlidingDotProduct(frames, now, order_ + 1, filters_.GetChannel(c).data(), future);
 
         float* out = outputs.excitation[c] + outputs.offset;
-        for (std::size_t i = 0; i < frames; ++i) out[i] = HarmonicMean(std::abs(past[i]), std::abs(future[i]));
+        for (std::size_t i = 0; i < frames; ++i)
+            out[i] = HarmonicMean(std::abs(past[i]), std::abs(future[i]));
     }
 }
 

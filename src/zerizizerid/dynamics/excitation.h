@@ -10,8 +10,8 @@
 
 namespace dsp {
 
-/// Measures how unpredictable each sample is. It fits a linear predictor to the sample's surroundings, runs it
-/// in both directions of time, and gives the harmonic mean of the two errors' magnitudes: small for steady
+/// Measures how unpredictable each sample is. It fits a linear predictor to the sample's surroundings, runs
+/// it in both directions of time, and gives the harmonic mean of the two errors' magnitudes: small for steady
 /// tones, large for a click or an onset that neither the past nor the future explains.
 ///
 /// Call StartNewStream(), then SetMode(), then Process() for each block. Only SetMode() and copying allocate.

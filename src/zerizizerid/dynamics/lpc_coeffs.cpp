@@ -125,8 +125,9 @@ void LpcCoeffs::Covariance(const float* x, unsigned numSamples, float* a, unsign
     std::vector<double> weights(order);
     std::vector<double> diagonal(rows);
     std::vector<int> pivots(order);
-    HouseholderLeastSquares(pastSamples.data(), targets.data(), weights.data(), diagonal.data(), pivots.data(),
-                            static_cast<int>(rows), static_cast<int>(order), kFactoriseAndSolve);
+    HouseholderLeastSquares(pastSamples.data(), targets.data(), weights.data(), diagonal.data(),
+                            pivots.data(), static_cast<int>(rows), static_cast<int>(order),
+                            kFactoriseAndSolve);
     for (std::size_t j = 0; j < order; ++j) a[j + 1] -= static_cast<float>(weights[j]);
 }
 

@@ -20,8 +20,8 @@ public:
     /// Lets LevinsonRecursion() work up to `order` without allocating.
     void ReserveMemory(unsigned order);
 
-    /// a[k] = c[k], from the autocorrelation r[0] to r[order]; all 0 if r[0] is. A slight regularisation keeps
-    /// a singular fit finite, though not stable.
+    /// a[k] = c[k], from the autocorrelation r[0] to r[order]; all 0 if r[0] is. A slight regularisation
+    /// keeps a singular fit finite, though not stable.
     void LevinsonRecursion(unsigned order, const float* r, float* a);
     static void RunLevinsonRecursion(unsigned order, const float* r, float* a);
 
@@ -30,8 +30,8 @@ public:
     void BurgRecursion(const float* x, unsigned numSamples, float* a, unsigned order);
     static void RunBurgRecursion(const float* x, unsigned numSamples, float* a, unsigned order);
 
-    /// a[k] = -c[order + 1 - k], the longest lag first, by least squares. All 0 where the block leaves the fit
-    /// open, as silence and fewer than 2 * `order` samples do. Allocates.
+    /// a[k] = -c[order + 1 - k], the longest lag first, by least squares. All 0 where the block leaves the
+    /// fit open, as silence and fewer than 2 * `order` samples do. Allocates.
     void Covariance(const float* x, unsigned numSamples, float* a, unsigned order);
 
 private:

@@ -150,13 +150,10 @@ void MaximizerDSP::Process(unsigned numFrames, float* const* buffers) {
     const kivaccelerate::DenormalGuard guard;
     const std::span channels{buffers, delays_.size()};
     switch (mode_) {
-        case kSoft:
-            return ProcessSoft(numFrames, channels);
-        case kBrickwall:
-            return ProcessBrickwall(numFrames, channels);
+        case kSoft: return ProcessSoft(numFrames, channels);
+        case kBrickwall: return ProcessBrickwall(numFrames, channels);
         case kDigital:
-        case kDigitalDoubleEnvelope:
-            return ProcessDigital(numFrames, channels);
+        case kDigitalDoubleEnvelope: return ProcessDigital(numFrames, channels);
     }
 }
 

@@ -16,8 +16,8 @@ namespace dsp {
 
 class PDRLimiter;
 
-/// Makes a programme louder: limits its peaks at the threshold, and raises the result so that they come out at
-/// the margin. All channels get the same gain.
+/// Makes a programme louder: limits its peaks at the threshold, and raises the result so that they come out
+/// at the margin. All channels get the same gain.
 ///
 /// It is ready once constructed: call Process() for each block, and compensate GetSystemDelay(). No setter
 /// clamps its value. Only the constructor and the three format setters allocate. One thread at a time.
@@ -94,8 +94,8 @@ public:
     /// a reset or any metered audio since. The soft mode is not metered.
     bool GetGainReduction(float& gain);
 
-    /// kHistogramSize counts of the input's last 44100 frame peaks, at any rate. Bin k is from -k dBFS down to
-    /// the next, and the end bins take all beyond them.
+    /// kHistogramSize counts of the input's last 44100 frame peaks, at any rate. Bin k is from -k dBFS down
+    /// to the next, and the end bins take all beyond them.
     const unsigned* GetHistogram() const;
 
     /// Whether the histogram has been fed or reset since the last call.

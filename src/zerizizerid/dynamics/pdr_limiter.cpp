@@ -53,7 +53,8 @@ void PDRLimiter::initInputDly() {
     for (LimEnvelope& envelope : envelopes_) envelope.EnableDoubleCurve(doubleEnvelope_ && blendMatters_);
     const std::size_t delay = envelopes_.front().GetLatency() + detail::LevelMap::LookAhead(detection_) +
                               (doubleEnvelope_ ? transients_.LookAhead() : 0);
-    delayLine_.SetTailMode(GetNumChannels(), GetSamplingRate(), GetMaxBlockSize(), static_cast<int>(delay), true);
+    delayLine_.SetTailMode(GetNumChannels(), GetSamplingRate(), GetMaxBlockSize(), static_cast<int>(delay),
+                           true);
     Reset();
 }
 
@@ -122,7 +123,8 @@ void PDRLimiter::Process(const float* const* in, int numFrames, float* const* ou
 }
 
 void PDRLimiter::ShapeGain(std::size_t row, std::span<float> gain) {
-    envelopes_[row].Process(levelMap_.Row(row), gain.data(), static_cast<unsigned>(gain.size()), blend_.data());
+    envelopes_[row].Process(levelMap_.Row(row), gain.data(), static_cast<unsigned>(gain.size()),
+                            blend_.data());
     blockReductionsDb_[row] = vec::Max(gain.size(), gain.data());
     detail::ReductionsToGains(gain);
 }

@@ -12,12 +12,13 @@
 
 namespace dsp {
 
-/// A look-ahead peak limiter with a programme-dependent release (PDR). No output sample exceeds the threshold.
+/// A look-ahead peak limiter with a programme-dependent release (PDR). No output sample exceeds the
+/// threshold.
 ///
 /// Call SetMode(), then SetBehavior(), then Process() for each block. Without SetBehavior() there is neither
-/// attack nor release, and each frame is scaled by just what it needs. Before SetMode() the setters only store
-/// and Process() does nothing. The delay is GetLatency(); GetSystemDelay() stays 0. Only SetMode() allocates.
-/// One thread at a time.
+/// attack nor release, and each frame is scaled by just what it needs. Before SetMode() the setters only
+/// store and Process() does nothing. The delay is GetLatency(); GetSystemDelay() stays 0. Only SetMode()
+/// allocates. One thread at a time.
 class ZERIZIZERID_API PDRLimiter : public AudioProcessor {
 public:
     PDRLimiter();

@@ -25,7 +25,8 @@ void SimplePDRLimiter::SetMode(int numChannels, int sampleRate, int maxBlockSize
     const int lookAhead = static_cast<int>(static_cast<float>(sampleRate) * kLookAheadSeconds) + 1;
     SetLookAhead(lookAhead);
     overMap_.SetMode(numChannels, sampleRate, maxBlockSize, lookAhead);
-    shaper_.SetMode(sampleRate, maxBlockSize, lookAhead - static_cast<int>(detail::OverMap::kProvisionalFrames));
+    shaper_.SetMode(sampleRate, maxBlockSize,
+                    lookAhead - static_cast<int>(detail::OverMap::kProvisionalFrames));
     curve_.resize(static_cast<std::size_t>(maxBlockSize));
     Reset();
 }

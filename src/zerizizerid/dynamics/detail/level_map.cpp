@@ -55,8 +55,8 @@ void LevelMap::Build(DataTail& line, std::size_t first, std::size_t frames, cons
 void LevelMap::MeasureBetweenSamples(DataTail& line, std::size_t first, std::size_t frames) {
     for (std::size_t done = 0; done < frames; done += kPieceFrames) {
         const std::size_t piece = std::min(kPieceFrames, frames - done);
-        upsampler_.Process(line.MakeOffsetPointer(static_cast<unsigned>(first + done)), static_cast<int>(piece),
-                           oversampled_.MakeOffsetPointer(oversampled_.GetTotal()));
+        upsampler_.Process(line.MakeOffsetPointer(static_cast<unsigned>(first + done)),
+                           static_cast<int>(piece), oversampled_.MakeOffsetPointer(oversampled_.GetTotal()));
         oversampled_.AddTotal(static_cast<unsigned>(kOversampling * piece));
         for (int c = 0; c < line.GetNumChannels(); ++c) {
             const float* group = oversampled_.GetPointer()[c] + kOversampling / 2;

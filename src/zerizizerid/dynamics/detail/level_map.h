@@ -21,7 +21,8 @@ public:
     void SetMode(int numChannels, int sampleRate, int maxBlockSize);
     void Reset();
 
-    /// The frames that it must see beyond the one it maps: the delay of the oversampling filter, if that runs.
+    /// The frames that it must see beyond the one it maps: the delay of the oversampling filter, if that
+    /// runs.
     static std::size_t LookAhead(const Settings& settings);
 
     /// Maps `frames` of `line` from `first` on. When fully linked it writes only the first row.

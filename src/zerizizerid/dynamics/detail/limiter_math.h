@@ -45,8 +45,8 @@ void FindFramePeaks(std::span<const float* const> channels, std::size_t first, s
 /// Writes the level map of `peaks` to as many entries of `map`, which is another array.
 void MapPeaks(std::span<const float> peaks, float thresholdDb, float* map);
 
-/// Writes a curve that jumps up to each level and then falls by `factor` per frame. It continues from `state`,
-/// and its last value is returned.
+/// Writes a curve that jumps up to each level and then falls by `factor` per frame. It continues from
+/// `state`, and its last value is returned.
 float ReleaseExponentially(std::span<const float> levels, float factor, float state, float* out);
 
 /// Turns reductions into linear gains in place.

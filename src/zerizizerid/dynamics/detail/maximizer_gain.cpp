@@ -58,7 +58,8 @@ void MaximizerGain::Soft(std::span<float> curve, const Settings& settings) {
         gain = gain > value ? gain * attack.coefficient + value * attack.complement
                             : gain * release.coefficient + release.complement;
         const float gap = gain - smoothed;
-        value = smoothed = std::abs(gap) > kSmallestSmoothedStep ? smoothed + gap * smoothingCoefficient_ : gain;
+        value = smoothed =
+            std::abs(gap) > kSmallestSmoothedStep ? smoothed + gap * smoothingCoefficient_ : gain;
     }
     gain_ = gain;
     smoothedGain_ = smoothed;

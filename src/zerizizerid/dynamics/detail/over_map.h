@@ -12,7 +12,8 @@ namespace dsp::detail {
 /// The level map of a sliding window of input, for all channels together. Each call maps only what is new.
 class OverMap {
 public:
-    /// With analog detection, the last frames of a window are mapped provisionally and again by the next call.
+    /// With analog detection, the last frames of a window are mapped provisionally and again by the next
+    /// call.
     static constexpr std::size_t kProvisionalFrames = 31;
 
     void SetMode(int numChannels, int sampleRate, int maxBlockSize, int lookAheadFrames);

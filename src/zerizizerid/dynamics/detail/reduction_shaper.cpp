@@ -13,7 +13,8 @@ namespace {
 namespace vec = kivaccelerate::utility;
 
 constexpr float kLeastPdrBehavior = 0.04f;
-constexpr float kFullBehavior = 0.3f;  // From here on the kernel has its full width and the release full depth.
+constexpr float kFullBehavior =
+    0.3f;  // From here on the kernel has its full width and the release full depth.
 constexpr float kVariationSeconds = 0.014f;
 
 std::size_t HalfKernelFor(int sampleRate) {
@@ -27,10 +28,13 @@ std::size_t HalfKernelFor(int sampleRate) {
 std::size_t KernelWidth(float behavior, std::size_t length) {
     constexpr float kFullGrowth = 0.16431677f;
     if (behavior >= kFullBehavior) return length;
-    return RoundHalfAway<unsigned>(behavior * std::sqrt(behavior) / kFullGrowth * static_cast<float>(length)) | 1;
+    return RoundHalfAway<unsigned>(behavior * std::sqrt(behavior) / kFullGrowth *
+                                   static_cast<float>(length)) |
+           1;
 }
 
-/// The step grows with the rate, so the release is four times as fast at twice the rate. It is part of the sound.
+/// The step grows with the rate, so the release is four times as fast at twice the rate. It is part of the
+/// sound.
 float ReleaseFactor(float behavior, float sampleRate) {
     return 1 - sampleRate / 44100 * 0.1f / (35 * std::exp(2 * StretchedCharacter(behavior)));
 }
@@ -139,8 +143,8 @@ void ReductionShaper::ApplyShortEnvelope(std::span<const float> map, std::size_t
 
 /// Both releases run half a kernel past the block, for the smoother, and resume from the block's end.
 void ReductionShaper::ApplyLongReleases(std::span<const float> map, std::size_t frames) {
-    ReleaseExponentially(map.first(frames + HalfKernel()), ReleaseFactor(behavior_, sampleRate_), state_.release,
-                         release_.data());
+    ReleaseExponentially(map.first(frames + HalfKernel()), ReleaseFactor(behavior_, sampleRate_),
+                         state_.release, release_.data());
     state_.release = release_[frames - 1];
 }
 
@@ -163,7 +167,8 @@ void ReductionShaper::ApplyPDRReleases2(std::span<const float> map, std::size_t 
 }
 
 void ReductionShaper::FilterEnv(std::span<float> curve) {
-    vec::SlidingDotProduct(curve.size(), envelope_.GetPointer(), kernel_.size(), kernel_.data(), curve.data());
+    vec::SlidingDotProduct(curve.size(), envelope_.GetPointer(), kernel_.size(), kernel_.data(),
+                           curve.data());
     envelope_.AddTotal(static_cast<unsigned>(curve.size()));
     envelope_.Shift(static_cast<int>(curve.size()));
 }

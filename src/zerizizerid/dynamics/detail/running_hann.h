@@ -73,7 +73,8 @@ private:
             rotatingSum_.re += value * weight.re;
             rotatingSum_.im += value * weight.im;
             plainSum_ += value;
-            weight = {weight.re * step_.re - weight.im * step_.im, weight.im * step_.re + weight.re * step_.im};
+            weight = {weight.re * step_.re - weight.im * step_.im,
+                      weight.im * step_.re + weight.re * step_.im};
         }
     }
 

@@ -8,7 +8,8 @@
 
 namespace dsp {
 
-/// The sum of the last few values of a stream, each from -1 to 1. It works in fixed point, so it never drifts.
+/// The sum of the last few values of a stream, each from -1 to 1. It works in fixed point, so it never
+/// drifts.
 class RunningSumInt {
 public:
     RunningSumInt() = default;

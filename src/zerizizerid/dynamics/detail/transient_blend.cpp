@@ -47,7 +47,8 @@ void TransientBlend::SetMode(int numChannels, float sampleRate, int maxBlockSize
     sampleRate_ = sampleRate;
     fastCoefficient_ = AudioProcessor::TimeToIirA(kSlopeSeconds, sampleRate);
     slowCoefficient_ = AudioProcessor::TimeToIirA(kAverageSeconds, sampleRate);
-    detector_.StartNewStream(static_cast<unsigned>(numChannels), sampleRate, static_cast<unsigned>(maxBlockSize));
+    detector_.StartNewStream(static_cast<unsigned>(numChannels), sampleRate,
+                             static_cast<unsigned>(maxBlockSize));
     detector_.SetMode(kPredictorWindowSeconds, kPredictorOrder, kPredictorHopSeconds);
     excitation_.SetMode(numChannels, 0, maxBlockSize);
     slopes_.resize(static_cast<std::size_t>(numChannels));

@@ -1,0 +1,154 @@
+#include <zerizizerid/dynamics/simple_pdr_limiter.h>
+#include <zerizizerid/dynamics/tube_limiter.h>
+
+#include <dynamics/limiter_twins.h>
+#include <support/blocks.h>
+#include <support/measures.h>
+#include <support/signals.h>
+#include <support/spectrum.h>
+
+#include <gtest/gtest.h>
+
+namespace dsp::test {
+namespace {
+
+using Tube = TubeLimiter::TubeLimiter;
+
+Tube MakeTube(float sampleRate, int channels, float character = 4) {
+    Tube tube(512, sampleRate, channels);
+    tube.SetThreshold(-10);
+    tube.SetMargin(-1);
+    tube.SetCharacter(character);
+    return tube;
+}
+
+Signal Limit(Tube& tube, const Signal& input, const BlockSizes& sizes = BlockSizes::RandomUpTo(512)) {
+    return RunInBlocks(input, sizes, [&](float** in, float** out, int frames) {
+        tube.Process(static_cast<unsigned>(frames), in, out);
+    });
+}
+
+/// The reduction in dB at 22050 Hz for a kernel of 2 * spread + 1 points.
+Samples DirectReduction(const Samples& map, double behavior, int spread) {
+    if (spread == 0) return map;
+    const Samples held = WindowMax(map, -spread, spread);
+    if (behavior <= 0.04) return HannMean(held, spread, 0);
+
+    const double stretched = behavior <= 1 ? behavior : 2 * behavior - 1;
+    const double pace = 0.002;
+    const double powerPace = std::min(1.0, pace + std::pow(std::max(stretched - 0.7, 0.0), 2));
+    double release = 0, activity = 0, power = 0;
+    const Samples combined = Tabulate(map, [&](int n) {
+        release = std::max(At(map, n), release * (1 - 0.05 / (35 * std::exp(2 * stretched))));
+        double variation = 0;
+        for (int k = n; k < n + 308; ++k) variation += std::abs(At(map, k + 1) - At(map, k));
+        const double drive =
+            variation * std::exp(2 * stretched) / 55 + std::clamp((stretched - 0.5) * 0.7, 0., 0.9);
+        const double gap = std::min(drive, 1.0) * std::min(behavior * behavior / 0.09, 1.0) - activity;
+        activity += gap * pace * (gap > 0 ? 0.3 : 2);
+        power = std::lerp(power, release * release, powerPace);
+        return std::max(activity * std::sqrt(power), At(held, n));
+    });
+    return HannMean(combined, spread, 0);
+}
+
+TEST(TubeLimiter, MatchesItsDirectFormAtEachCharacter) {
+    const Signal input{Mixed(Bursts(9000, 1000, 3000, 500, 0.15), Clicks(9000, 2000, 2500)),
+                       Constant(9000, 0.1)};
+    Signal delayed(2, 353);
+    delayed.Append(input);
+    const Samples peaks = FramePeaks(delayed);
+    const Samples map = Tabulate(peaks, [&](int n) { return std::max(ToDb(peaks[n]) + 10, 0.0); });
+    const struct {
+        float character;
+        int spread;
+    } cases[] = {{0, 0}, {0.26f, 1}, {1, 6}, {4, 16}, {6, 16}, {10, 16}};
+    for (const auto& c : cases) {
+        Tube tube = MakeTube(22050, 2, c.character);
+        const Samples reduction = DirectReduction(map, 0.15 * c.character, c.spread);
+        const Samples gains = Tabulate(map, [&](int n) { return FromDb(9 - reduction[n]); });
+        EXPECT_LT(MaxDifference(Limit(tube, input), GainedAndDelayed(delayed, gains, 0).Slice(0, 9000)), 2e-4)
+            << c.character;
+    }
+}
+
+TEST(TubeLimiter, AnImpulseLeavesAtTheMarginAfterARiseOfOneKernel) {
+    const struct {
+        float rate;
+        std::size_t delay, kernel;
+    } cases[] = {{16000, 257, 17}, {17000, 273, 33},   {44100, 706, 65},
+                 {50000, 801, 65}, {96000, 1537, 129}, {192000, 3073, 257}};
+    Tube tube = MakeTube(8000, 1, 2);
+    tube.SetChannelCount(2);
+    for (const auto& c : cases) {
+        tube.SetSampleRate(c.rate);
+        ASSERT_EQ(tube.GetSystemDelay(), c.delay);
+        const Signal out = Limit(tube, {Impulse(5000, 1000), Constant(5000, 0.1)}).Slice(c.delay);
+        EXPECT_NEAR(ToDb(out[0][1000]), -1, 0.01) << c.rate;
+        EXPECT_EQ(out[1][1000 - c.kernel], out[1][0]) << c.rate;
+        EXPECT_LT(out[1][1000 - c.kernel + 8], out[1][0]) << c.rate;
+    }
+}
+
+TEST(TubeLimiter, PreventionFindsTheCrestBetweenSamplesOnTime) {
+    Tube tube = MakeTube(44100, 2, 0);
+    tube.SetPreventIntersampleClips(true);
+    const Signal out = Limit(tube, {Impulse(3000, 1000), Constant(3000, 0.1)}).Slice(706);
+    EXPECT_NEAR(ToDb(out[0][1000]), -1, 0.02);
+    EXPECT_NEAR(out[1][999], out[1][1001], 1e-5);
+
+    tube.SetCharacter(4);
+    const Samples tone = Sine(12000, 0.25, 1, 1.3 * FromDb(-10), std::numbers::pi / 4);
+    EXPECT_NEAR(ToneDb(Slice(Limit(tube, {tone, tone})[0], 5000, 4096), 0.25, 1), -1, 0.12);
+}
+
+TEST(TubeLimiter, SwitchingPreventionNeitherMissesAPeakNorDucksForAnOldOne) {
+    for (const bool switchOn : {true, false}) {
+        Tube tube = MakeTube(44100, 1);
+        tube.SetPreventIntersampleClips(!switchOn);
+        Signal out = Limit(tube, {Impulse(1000, 998)});
+        tube.SetPreventIntersampleClips(switchOn);
+        out = Limit(tube, {Silence(1000)});
+        EXPECT_NEAR(ToDb(Peak(out)), -1, 0.02) << switchOn;
+    }
+
+    Tube tube = MakeTube(44100, 1);
+    tube.SetPreventIntersampleClips(true);
+    Limit(tube, {Noise(2000)});
+    tube.Reset();
+    const Samples quiet = Noise(2000, 0.1);
+    EXPECT_LT(MaxDifference(Limit(tube, {quiet})[0], Scaled(Delayed(quiet, 706), FromDb(9))), 1e-7);
+}
+
+TEST(TubeLimiter, CopiesShareAStreamThatOnlyANewFormatClears) {
+    const Signal input{Noise(2000, 0.1)};
+    Tube source = MakeTube(44100, 1);
+    const Signal whole = Limit(source, input);
+    source.Reset();
+    Signal out = Limit(source, input.Slice(0, 900));
+
+    Tube copy = source;
+    source = Tube(64, 8000, 1);
+    copy.SetSampleRate(44100);
+    copy.SetChannelCount(1);
+    copy.SetMaxProcessingBlockSize(512);
+    out.Append(Limit(copy, input.Slice(900)));
+    EXPECT_EQ(out, whole);
+    EXPECT_EQ(Limit(copy, input, 2000), whole) << "an oversized block starts afresh";
+}
+
+TEST(SimplePDRLimiter, OnlyStoresSettingsBeforeItHasAFormat) {
+    SimplePDRLimiter limiter;
+    limiter.SetBehavior(0);
+    limiter.Reset();
+    limiter.Process(nullptr, 64, nullptr);
+    limiter.SetMode(1, 48000, 64);
+    ASSERT_EQ(limiter.GetLookAhead(), 769);
+
+    Signal window{Impulse(769 + 100, 5)};
+    limiter.Process(window.Pointers(), 100, window.Pointers());
+    EXPECT_NEAR(ToDb(window[0][5]), -3, 1e-5);
+}
+
+}  // namespace
+}  // namespace dsp::test
