@@ -64,6 +64,10 @@
 #include <zerizizerid/loudness/loudness_standards.h>
 #include <zerizizerid/loudness/second_order_iir_filter.h>
 #include <zerizizerid/loudness/true_peak.h>
+#include <zerizizerid/meters/spectrum_meter.h>
+#include <zerizizerid/meters/spectrum_meter_settings.h>
+#include <zerizizerid/meters/stat_data.h>
+#include <zerizizerid/meters/stats.h>
 #include <zerizizerid/resample/interpolator.h>
 #include <zerizizerid/resample/linear_resample.h>
 #include <zerizizerid/resample/resample.h>
