@@ -29,15 +29,6 @@ void SolveQuadratic(double quadratic, double linear, double constant, RootList& 
     }
 }
 
-void ExpandPolynomial(const RootList& roots, Complex* out, std::size_t length) {
-    std::fill_n(out, length, 0.0);
-    out[0] = 1;
-    for (const Complex& root : roots) {
-        for (std::size_t k = roots.size(); k > 0; --k) out[k] = out[k - 1] - root * out[k];
-        out[0] *= -root;
-    }
-}
-
 void WriteScaled(Complex* out, const RootList& poles, const RootList& zeros, Complex scale) {
     assert(poles.size() == 2 && zeros.size() == 2);
     GeneralCoefficients(out, poles, zeros);
@@ -86,8 +77,8 @@ void ComputePolesAndZeros(const double* in, RootList& poles, RootList& zeros) {
 
 void GeneralCoefficients(Complex* out, const RootList& poles, const RootList& zeros) {
     const std::size_t length = std::max(poles.size(), zeros.size()) + 1;
-    ExpandPolynomial(zeros, out, length);
-    ExpandPolynomial(poles, out + length, length);
+    detail::ExpandPolynomial(zeros, out, length);
+    detail::ExpandPolynomial(poles, out + length, length);
 }
 
 void LowpassCoefficients(Complex* out, const RootList& poles, const RootList& zeros, bool normalise) {
