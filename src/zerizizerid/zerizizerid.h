@@ -14,6 +14,9 @@
 #include <zerizizerid/buffering/sample_types.h>
 #include <zerizizerid/buffering/tuning_helper.h>
 #include <zerizizerid/convolution/partition_convolution_no_lock.h>
+#include <zerizizerid/crossover/cross_over.h>
+#include <zerizizerid/crossover/cross_over_2band.h>
+#include <zerizizerid/crossover/make_filter.h>
 #include <zerizizerid/declick/region_lists.h>
 #include <zerizizerid/dynamics/autocorr.h>
 #include <zerizizerid/dynamics/excitation.h>

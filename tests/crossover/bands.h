@@ -3,6 +3,7 @@
 /// @file
 /// What the tests of the crossovers share.
 
+#include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <support/signals.h>
 
@@ -19,6 +20,12 @@ inline Samples SumOf(const Bands& bands, std::size_t channel) {
     Samples sum;
     for (const Signal& band : bands) sum = Mixed(sum, band[channel]);
     return sum;
+}
+
+/// The magnitude of a fourth-order Linkwitz-Riley low-pass. The high-pass has 1 minus this.
+inline double LinkwitzRileyLowPass(double hz, double cutoff, double rate) {
+    const double ratio = std::tan(std::numbers::pi * hz / rate) / std::tan(std::numbers::pi * cutoff / rate);
+    return 1 / (1 + std::pow(ratio, 4));
 }
 
 /// The ideal magnitude of a linear-phase band: the difference of two low-passes, each a raised cosine over
@@ -42,7 +49,8 @@ inline double IdealBandGain(double hz, std::vector<double> cutoffs, std::size_t 
 inline void MixBand(int band, const float* samples, int frames, float* mix) {
     const kivaccelerate::DenormalGuard guard;
     const float weight = 0.125f * static_cast<float>(5 + band);
-    for (int i = 0; i < frames; ++i) mix[i] = (band == 0 ? 0 : mix[i]) + weight * samples[i];
+    if (band == 0) std::fill_n(mix, frames, 0.0f);
+    kivaccelerate::utility::AddProductConstant(frames, samples, mix, weight);
 }
 
 }  // namespace dsp::test

@@ -1,0 +1,102 @@
+#include <zerizizerid/crossover/cross_over_2band.h>
+
+#include <crossover/bands.h>
+#include <gtest/gtest.h>
+#include <support/blocks.h>
+#include <support/measures.h>
+#include <support/spectrum.h>
+
+namespace dsp::test {
+namespace {
+
+using crossover::CrossOver2Band;
+
+constexpr float kRate = 48000;
+constexpr int kBlock = 256;
+
+struct Outputs {
+    Signal low, high, highDirect;
+};
+
+Outputs Split(CrossOver2Band& split, Signal input) {
+    const Signal silence(input.Channels(), input.Frames());
+    Outputs out{silence, silence, silence};
+    BlockSizes::RandomUpTo(kBlock).ForEach(input.Frames(), [&](std::size_t first, int frames) {
+        split.Process(input.Pointers(first), frames, out.low.Pointers(first), out.high.Pointers(first),
+                      out.highDirect.Pointers(first));
+    });
+    return out;
+}
+
+TEST(CrossOver2Band, TheBandsMeasureWhatTheResponsesSay) {
+    const struct {
+        float cutoff, align;
+        unsigned compensation, inputLatency;
+    } cases[] = {{1000, 500, 24, 0}, {1000, 500, 24, 37}, {120, 60, 8, 0}};
+    for (const auto& c : cases) {
+        CrossOver2Band split(1, kRate, kBlock);
+        split.SetAdditionalInputLatency(c.inputLatency, true);
+        split.SetCutoff(c.cutoff, c.align, true);
+        EXPECT_EQ(split.GetLatency(), c.compensation + c.inputLatency);
+
+        const Outputs out = Split(split, {Impulse(4096)});
+        for (const float hz : {c.cutoff / 2, c.cutoff, 3 * c.cutoff}) {
+            const double lowDb = ResponseDb(out.low[0], hz, kRate);
+            EXPECT_NEAR(lowDb, ToDb(LinkwitzRileyLowPass(hz, c.cutoff, kRate)), 0.01);
+            EXPECT_NEAR(ToDb(split.GetFrequencyResponseLP(hz)), lowDb, 0.001);
+            EXPECT_NEAR(ToDb(split.GetFrequencyResponseHP(hz)), ResponseDb(out.high[0], hz, kRate), 0.001);
+        }
+    }
+}
+
+TEST(CrossOver2Band, EachDelayActsOnItsOwnPaths) {
+    const std::vector<double> quarter = {0.5, 0, 0, 1, 0, 0, 0.5, 0, 0, 1, 0, 0};
+    const Signal input = NoiseSignal(2, 1000);
+    CrossOver2Band split(2, kRate, kBlock);
+    split.SetCoefficients({1, 0, 0, 1, 0, 0}, 1, 1, 1, true);
+    EXPECT_EQ(Peak(Split(split, input).low), 0) << "still unconfigured";
+
+    split.SetCoefficients(quarter, 10, 5, 3, true);
+    EXPECT_EQ(split.GetLatency(), 18u);
+    const Outputs out = Split(split, input);
+    const Samples low = Scaled(Delayed(input[1], 3), 0.25);
+    const Samples high = Difference(Delayed(input[1], 13), low);
+    EXPECT_EQ(out.low[1], Delayed(low, 5));
+    EXPECT_EQ(out.high[1], Delayed(high, 5));
+    EXPECT_EQ(out.highDirect[1], high);
+}
+
+TEST(CrossOver2Band, ASetterKeepsTheFilterStateAndClearsTheDelayOnRequest) {
+    const Signal input = NoiseSignal(1, 600);
+    const auto secondHalf = [&](auto between) {
+        CrossOver2Band split(1, kRate, kBlock);
+        split.SetCutoff(1000, 500, true);
+        Split(split, input.Slice(0, 300));
+        between(split);
+        return Split(split, input.Slice(300));
+    };
+    const Outputs undisturbed = secondHalf([](CrossOver2Band&) {});
+    const Outputs kept = secondHalf([](CrossOver2Band& split) { split.SetCutoff(1000, 500, false); });
+    const Outputs cleared = secondHalf([](CrossOver2Band& split) { split.SetCutoff(1000, 500, true); });
+    EXPECT_EQ(kept.high, undisturbed.high);
+    EXPECT_EQ(cleared.low, undisturbed.low);
+    EXPECT_EQ(Peak(Slice(Mixed(cleared.low[0], cleared.high[0]), 0, 24)), 0);
+}
+
+TEST(CrossOver2Band, AnyCutoffAndAlignmentGiveAStableSplit) {
+    const Signal input = NoiseSignal(1, 4000, 0.5);
+    for (const float cutoff : {20000.0f, 16000.0f, 1000.0f, 0.0f, -3.0f, NAN}) {
+        for (const float align : {-10.0f, 0.0f, 15900.0f, 15999.0f, 16000.0f, 17000.0f, NAN}) {
+            CrossOver2Band split(1, 32000, kBlock);
+            split.SetCutoff(cutoff, align, true);
+            ASSERT_LT(split.GetLatency(), 3200u) << cutoff << ", " << align;
+            const Outputs out = Split(split, input);
+            EXPECT_LT(Peak(out.low), 1);
+            EXPECT_LT(MaxDifference(Mixed(out.low[0], out.high[0]), Delayed(input[0], split.GetLatency())),
+                      2e-7);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dsp::test
