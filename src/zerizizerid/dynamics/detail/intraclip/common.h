@@ -1,0 +1,94 @@
+#pragma once
+
+/// @file
+/// What the stages of the clip leveller share.
+
+#include <kivaccelerate/aligned_vector.h>
+#include <zerizizerid/dynamics/intra_clip_param.h>
+#include <zerizizerid/utils/rounding.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+namespace dsp::intraclip {
+
+using Curve = kivaccelerate::AlignedVector<float>;
+
+inline constexpr float kSilenceDb = -140;
+inline constexpr float kSilentAmplitude = 1e-7f;
+
+struct StreamFormat {
+    int FramesIn(float ms) const { return RoundHalfUp(sampleRate * ms / 1000); }
+
+    int numChannels;
+    float sampleRate;
+    int blockSize;
+};
+
+/// Positions, and the distances between them, count frames modulo 2^31.
+constexpr std::int32_t Wrap(std::int64_t position) {
+    return static_cast<std::int32_t>(position & 0x7FFFFFFF);
+}
+
+/// The figures of one analysis frame, in dB.
+struct Segment {
+    float loudness = 0;
+    float floor = 0;
+    float peak = 0;
+    std::int32_t position = -1;
+};
+
+/// A one-pole smoother by which a change falls to 1 % in the time given.
+class Smoother {
+public:
+    Smoother() = default;
+    Smoother(float ms, float stepsPerSecond) : factor_(std::pow(100.0f, -1 / (ms * stepsPerSecond * 0.001f))) {}
+
+    float Toward(float target, float value) const { return value * factor_ + target * (1 - factor_); }
+
+private:
+    float factor_ = 0;
+};
+
+/// A parabola between the whole powers of two, within 0.3 %.
+inline float FastPow2(float exponent) {
+    const std::int64_t whole = std::int64_t{SaturatingCast(exponent)} - (exponent < 0 ? 1 : 0);
+    const float fraction = exponent - static_cast<float>(whole);
+    const auto power = std::bit_cast<float>(static_cast<std::uint32_t>(whole + 127) << 23);
+    return ((0.33977f * fraction + 0.66023f) * fraction + 1) * power;
+}
+
+inline float FastDbToGain(float db) {
+    constexpr float kOctavesPerDb = 0.1660964f;
+    return FastPow2(db * kOctavesPerDb);
+}
+
+/// A slice that the gain stages work on in place.
+class Slice {
+public:
+    Slice(std::span<float* const> channels, int frames, const IntraClipParam& params)
+        : channels_(channels), frames_(frames), displayMode_(params.displayMode) {}
+
+    float* const* Channels() const { return channels_.data(); }
+    int Frames() const { return frames_; }
+
+    /// Returns the first Frames() of `buffer`, holding the largest magnitude of each frame.
+    std::span<float> Levels(Curve& buffer) const;
+    std::span<float> LevelsDb(Curve& buffer) const;
+
+    void Scale(std::span<const float> gains) const;
+
+    /// The channel that shows the curve of `mode`; empty unless that is on display and there is a channel for it.
+    std::span<float> DisplayOf(IntraClipParam::Display mode) const;
+
+private:
+    std::span<float* const> Processed() const { return displayMode_ == IntraClipParam::kAudio ? channels_ : channels_.first(1); }
+
+    std::span<float* const> channels_;
+    int frames_;
+    std::int32_t displayMode_;
+};
+
+}  // namespace dsp::intraclip

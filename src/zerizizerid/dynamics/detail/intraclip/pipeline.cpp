@@ -1,0 +1,117 @@
+#include <zerizizerid/dynamics/detail/intraclip/pipeline.h>
+
+#include <zerizizerid/utils/power_of_two.h>
+
+#include <algorithm>
+#include <cassert>
+#include <stdexcept>
+
+namespace dsp::intraclip {
+namespace {
+
+constexpr std::size_t kWindowsOfSegments = 3;
+
+/// Far beyond any use, and small enough that sums of lengths fit an int.
+constexpr std::int64_t kMaxFrames = 1 << 28;
+
+/// The power of two that lasts at most as long as 2048 frames do at 44100 Hz, but at least 256.
+int SliceSizeAt(float sampleRate) {
+    return std::max(1 << FloorLog2(SaturatingCast(2048 * sampleRate / 44100)), 256);
+}
+
+}  // namespace
+
+void SegmentRing::Clear() {
+    std::ranges::fill(segments_, Segment{});
+    next_ = 0;
+}
+
+void SegmentRing::Add(const Segment& segment) {
+    segments_[next_] = segment;
+    next_ = (next_ + 1) % segments_.size();
+}
+
+std::pair<Segment, Segment> SegmentRing::Around(std::int32_t position) const {
+    for (std::size_t age = 0; age + 1 < segments_.size(); ++age)
+        if (FromOldest(age).position <= position && position < FromOldest(age + 1).position) return {FromOldest(age), FromOldest(age + 1)};
+    const Segment& newest = FromOldest(segments_.size() - 1);
+    return {newest, newest};
+}
+
+Pipeline::Timing::Timing(const IntraClipParam& params, const StreamFormat& format) {
+    const IntraClipParam global = GetGlobalParam();
+    frameLength = format.FramesIn(global.frameMs);
+    const std::int64_t windowLength = std::int64_t{frameLength} * global.windowFrames;
+    const bool formatIsUsable = format.numChannels >= 1 && format.blockSize >= 1 && format.blockSize <= kMaxFrames;
+    const bool windowIsUsable = frameLength >= 1 && windowLength >= 1 && windowLength <= kMaxFrames && params.skipFrames >= 0 && params.skipFrames < params.windowFrames;
+    if (!formatIsUsable || !windowIsUsable) throw std::invalid_argument("nothing to analyse");
+
+    lookDelay = static_cast<int>(windowLength);
+    segmentDelay = windowLength + format.FramesIn(params.segmentOffsetMs);
+    sliceSize = std::min(SliceSizeAt(format.sampleRate), format.blockSize);
+    segmentCount = kWindowsOfSegments * global.windowFrames;
+}
+
+Pipeline::Pipeline(const IntraClipParam& params, const StreamFormat& format)
+    : params_(params),
+      timing_(params, format),
+      delay_(format.numChannels, timing_.lookDelay, format.blockSize),
+      analyzer_(params_, format, timing_.frameLength),
+      segments_(timing_.segmentCount),
+      gate_(params_, format),
+      leveler_(params_, format),
+      peakLimiter_(params_, format),
+      in_(format.numChannels),
+      out_(format.numChannels) {}
+
+void Pipeline::SetParams(const IntraClipParam& params) {
+    params_ = params;
+    analyzer_.SetParams(params);
+}
+
+void Pipeline::Start() {
+    position_ = 0;
+    started_ = false;
+    delay_.Clear();
+    analyzer_.Start();
+    segments_.Clear();
+    gate_.Start();
+    leveler_.Start();
+    peakLimiter_.Start();
+}
+
+void Pipeline::Process(float** in, float** out, [[maybe_unused]] int numChannels, int numFrames) {
+    assert(numChannels == std::ssize(in_));
+    for (int done = 0, frames = 0; done < numFrames; done += frames) {
+        started_ |= position_ >= timing_.lookDelay;
+        frames = std::min(timing_.sliceSize, numFrames - done);
+        if (!started_) frames = std::min(frames, timing_.lookDelay - position_);
+        for (std::size_t c = 0; c < in_.size(); ++c) {
+            in_[c] = in[c] + done;
+            out_[c] = out[c] + done;
+        }
+        ProcessSlice(frames);
+    }
+}
+
+void Pipeline::ProcessSlice(int frames) {
+    delay_.Write(in_.data(), frames);
+    for (Segment segment : analyzer_.Analyze(in_, frames)) {
+        segment.position = Wrap(std::int64_t{position_} - timing_.frameLength + segment.position);
+        segments_.Add(segment);
+    }
+    delay_.Read(timing_.lookDelay, out_.data(), frames);
+    if (started_) Level(frames);
+    position_ = Wrap(std::int64_t{position_} + frames);
+}
+
+void Pipeline::Level(int frames) {
+    const std::int32_t lookUp = Wrap(position_ - timing_.segmentDelay);
+    const auto [current, next] = segments_.Around(lookUp);
+    const Slice slice(out_, frames, params_);
+    gate_.Process(current.floor, slice);
+    leveler_.Process(slice, lookUp, current, next);
+    peakLimiter_.Process(slice);
+}
+
+}  // namespace dsp::intraclip
