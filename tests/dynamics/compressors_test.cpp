@@ -1,0 +1,142 @@
+#include <zerizizerid/dynamics/dynamics_band.h>
+#include <zerizizerid/dynamics/single_band_compressor.h>
+
+#include <support/measures.h>
+#include <support/signals.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace dsp::dynamics {
+namespace {
+
+using namespace test;
+using kivcore::utility::ChannelFlags;
+
+constexpr int kRate = 44100;
+const auto kStereo = kivmediatypes::CreateStereoChannelLayout();
+
+Signal Through(DynamicsBand& band, Signal signal, ChannelFlags silence = {}) {
+    ChannelFlags silenceOut = ChannelFlags::All();
+    band.ProcessInPlace(static_cast<unsigned>(signal.Frames()), signal.Pointers(), silence, silenceOut);
+    EXPECT_EQ(silenceOut, silence);
+    return signal;
+}
+
+Signal Through(SingleBandCompressorDSP& compressor, Signal signal, ChannelFlags silence = {}) {
+    compressor.Process(signal.Pointers(), signal.Pointers(), static_cast<int>(signal.Frames()), silence);
+    return signal;
+}
+
+template <class Effect>
+double SettledGain(Effect& effect, double level, double seconds = 1) {
+    return Through(effect, Signal::Repeated(2, Constant(FramesIn(seconds, kRate), level)))[1].back() / level;
+}
+
+void SetFourToOne(SingleBandCompressorDSP& compressor) {
+    compressor.SetThreshold(-20);
+    compressor.SetRatio(4);
+    compressor.SetRelease(100);
+}
+
+TEST(DynamicsBand, FollowsItsStaticCurve) {
+    const struct {
+        double inDb, outDb;
+    } cases[] = {{-60, -70}, {-40, -40}, {-22, -28}, {0, -24}};
+    for (const bool rms : {true, false}) {
+        for (const auto& c : cases) {
+            DynamicsBand band(kRate, kStereo);
+            band.SetRMSDetection(rms);
+            band.SetGateThreshold(-50);
+            band.SetGateRatio(2);
+            band.SetCompThreshold(-30);
+            band.SetCompRatio(4);
+            band.SetLimThreshold(-10);
+            band.SetLimRatio(10);
+            band.SetLimRelease(1000);
+            band.SetOutputGain(3);
+            EXPECT_NEAR(c.inDb + ToDb(SettledGain(band, FromDb(c.inDb))), c.outDb + 3, 0.05) << c.inDb;
+        }
+    }
+}
+
+TEST(DynamicsBand, AttacksWithHalfTheTimeAsItsTimeConstant) {
+    DynamicsBand band(kRate, kStereo);
+    band.SetRMSDetection(false);
+    band.SetAutoSmoothing(false);
+    band.SetCompThreshold(-20);
+    band.SetCompRatio(4);
+    band.SetCompAttack(20);
+    EXPECT_NEAR(SettledGain(band, 0.5, 0.01), 0.299 + 0.701 / std::exp(1), 0.002);
+    EXPECT_NEAR(SettledGain(band, 0.5), 0.299, 0.002);
+    EXPECT_NEAR(band.GetGainReduction(), 0.299, 0.002);
+    EXPECT_EQ(band.GetGainReduction(), 1);
+}
+
+TEST(DynamicsBand, MakesUpForAtMostThirtyDecibelsOfTheGate) {
+    DynamicsBand band(kRate, kStereo);
+    band.SetAutoMakeupGain(true);
+    band.SetGateThreshold(-40);
+    band.SetGateRatio(2);
+    EXPECT_NEAR(SettledGain(band, 0.1), 0.5, 0.001);
+    Through(band, Signal(2, 3 * kRate));
+    EXPECT_LT(ToDb(Peak(Through(band, Signal::Repeated(2, Constant(kRate, 0.1))))), -20 + 30);
+    EXPECT_NEAR(SettledGain(band, 0.1, 4), 1, 0.001);
+}
+
+TEST(DynamicsBand, StartsAfreshOnlyForANewFormat) {
+    DynamicsBand band(kRate, kStereo);
+    band.SetFactorDetection(0.5f);
+    band.SetSampleRate(kRate);
+    band.SetAudioChannelLayout(kStereo);
+    EXPECT_EQ(band.GetFactorDetection(), 0.5f);
+    band.SetSampleRate(100);
+    EXPECT_NEAR(band.GetFactorDetection(), std::pow(0.03, 0.2), 1e-6);
+    band.SetAudioChannelLayout(kivmediatypes::AudioChannelLayout(65, kStereo[0]));
+    EXPECT_NEAR(Through(band, Signal::Repeated(65, Constant(8, 0.5)), ChannelFlags::All())[64][0], 0.5, 1e-6);
+}
+
+TEST(SingleBandCompressor, SettlesOnItsCurveAndMakesUpForIt) {
+    SingleBandCompressorDSP compressor(kRate, kStereo);
+    SetFourToOne(compressor);
+    EXPECT_NEAR(SettledGain(compressor, 0.5), 0.299, 0.002);
+    EXPECT_NEAR(compressor.GetGainReduction(), 0.299, 0.002);
+    compressor.SetAutoMakeupGain(true);
+    EXPECT_NEAR(SettledGain(compressor, 0.5), std::sqrt(0.299), 0.002);
+    EXPECT_NEAR(SettledGain(compressor, 0.5, 1.5), 1, 0.002);
+}
+
+TEST(SingleBandCompressor, KeepsItsGainButNotItsHistoryAtALowerRate) {
+    SingleBandCompressorDSP compressor(kRate, kStereo);
+    SetFourToOne(compressor);
+    compressor.SetAutoMakeupGain(true);
+    SettledGain(compressor, 0.5, 1.5);
+    compressor.SetSampleRate(8000);
+    const Samples out = Through(compressor, Signal::Repeated(2, Constant(8, 0.5)))[0];
+    EXPECT_EQ(out[6], 0);
+    EXPECT_NEAR(out[7], 0.5 * 0.299, 0.002);
+}
+
+template <class Effect>
+void ExpectSilentChannelsSkippedAndMetered() {
+    Effect effect(kRate, kStereo);
+    Through(effect, {Constant(100, 0.25), Constant(100, -0.5)});
+    EXPECT_EQ(Through(effect, {Silence(100), Constant(100, 9)}, ChannelFlags::Bit(1))[1], Constant(100, 9));
+    EXPECT_LT(Peak(Through(effect, Signal(2, 100))), 1e-9);
+
+    kivcore::utility::SmallBlockAllocator::vector<float> wrongSize(1), levels(2);
+    effect.GetLevels(wrongSize);
+    effect.GetLevels(levels);
+    EXPECT_EQ(levels, (Samples{0.25f, 0.5f}));
+    effect.GetLevels(levels);
+    EXPECT_EQ(levels, Silence(2));
+}
+
+TEST(Compressors, SkipASilentChannelAndReplayNothingWhenItReturns) {
+    ExpectSilentChannelsSkippedAndMetered<DynamicsBand>();
+    ExpectSilentChannelsSkippedAndMetered<SingleBandCompressorDSP>();
+}
+
+}  // namespace
+}  // namespace dsp::dynamics

@@ -1,0 +1,97 @@
+#include <zerizizerid/dynamics/hard_limit.h>
+
+#include <support/blocks.h>
+#include <support/measures.h>
+#include <support/signals.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace dsp {
+namespace {
+
+using namespace test;
+
+const double kCeiling = FromDb(-0.1);
+
+HardLimit Resumed(int channels, int rate, std::initializer_list<std::pair<int, float>> parameters = {}) {
+    HardLimit limiter;
+    limiter.SetChannels(channels);
+    limiter.SetSampleRate(rate);
+    for (const auto& [index, value] : parameters) limiter.SetParameter(index, value);
+    limiter.Resume();
+    return limiter;
+}
+
+Signal Limit(HardLimit& limiter, Signal signal) {
+    limiter.Process(signal.Pointers(), signal.Pointers(), static_cast<int>(signal.Frames()));
+    return signal;
+}
+
+TEST(HardLimit, HoldsTheCeilingOnLoudNoise) {
+    const struct {
+        int rate;
+        float lookAheadMs, linked, toCeiling;
+        double tolerance;
+    } cases[] = {{44100, 7, 1, 1, 2e-5}, {44100, 5, 0, 0, 2e-5}, {8000, 20, 0, 1, 2e-5}, {192000, 20, 1, 1, 2e-4}};
+    for (const auto& c : cases) {
+        HardLimit limiter = Resumed(2, c.rate, {{2, c.lookAheadMs}, {4, c.linked}, {5, c.toCeiling}});
+        const Signal out = Limit(limiter, {Bursts(60000, 100, 9000, 3000, 2), Sine(60000, 40, c.rate, 3)});
+        EXPECT_NEAR(Peak(out), kCeiling, c.tolerance) << c.rate;
+    }
+}
+
+TEST(HardLimit, ClimbsToAPeakInAStraightLineAndReleasesTowardTheCeiling) {
+    constexpr int kPeakAt = 1000 + 882;
+    HardLimit limiter = Resumed(2, 44100);
+    const Signal out = Limit(limiter, {Impulse(8000, 1000, 2), Constant(8000, 0.1)});
+    const auto excess = [&](int frame) { return (0.1 * kCeiling / out[1][frame] - kCeiling) / (2 - kCeiling); };
+    EXPECT_NEAR(excess(kPeakAt - 309), 0, 1e-5);
+    EXPECT_NEAR(excess(kPeakAt - 103), 2.0 / 3, 1e-4);
+    EXPECT_NEAR(excess(kPeakAt), 1, 1e-4);
+    EXPECT_NEAR(excess(kPeakAt + 4410), 0.15, 1e-3);
+}
+
+TEST(HardLimit, LeavesAnUnlinkedQuietChannelAlone) {
+    HardLimit limiter = Resumed(2, 44100, {{HardLimit::kLinkChannels, 0}});
+    const Samples quiet = Noise(4000, 0.5);
+    EXPECT_LT(MaxDifference(Limit(limiter, {Noise(4000, 4), quiet})[1], Slice(Delayed(quiet, 882), 0, 4000)), 1e-5);
+}
+
+TEST(HardLimit, RampsTheInputGainOverTheWholeBlock) {
+    HardLimit limiter = Resumed(1, 44100);
+    limiter.SetParameter(HardLimit::kInputGainDb, 20);
+    const Signal out = Limit(limiter, {Constant(20000, 0.01)});
+    EXPECT_LT(MaxDifference(Slice(out[0], 882), Ramp(20000 - 882, 0.01, 0.09 / 20000)), 1e-6);
+}
+
+TEST(HardLimit, CatchesPeaksBetweenSamplesAlsoWhenSwitchedOnLate) {
+    HardLimit limiter = Resumed(1, 48000, {{HardLimit::kReleaseToCeiling, 0}});
+    limiter.SetParameter(HardLimit::kOversampledDetection, 1);
+    EXPECT_EQ(limiter.GetParameter(HardLimit::kReleaseToCeiling), 1);
+    ASSERT_EQ(limiter.GetLatency(), 970);
+
+    const Signal out = Limit(limiter, {Sine(20000, 12000, 48000, 1.3, std::numbers::pi / 4)});
+    EXPECT_EQ(Peak(Slice(out[0], 0, 970)), 0);
+    EXPECT_NEAR(ToDb(Rms(Slice(out[0], 19000)) * std::numbers::sqrt2), -0.1, 0.2);
+}
+
+TEST(HardLimit, SeesThePeaksThatALongerLookAheadTakesIn) {
+    HardLimit limiter = Resumed(1, 44100, {{HardLimit::kLookAheadMs, 5}});
+    Limit(limiter, {Impulse(1000, 600, 4)});
+    limiter.SetParameter(HardLimit::kLookAheadMs, 20);
+    EXPECT_NEAR(Peak(Limit(limiter, Signal(1, 1000))), kCeiling, 1e-4);
+}
+
+TEST(HardLimit, ReplacesAValueOutOfBoundsByTheMidpoint) {
+    const struct {
+        int index;
+        float given, stored;
+    } cases[] = {{0, 3, -50}, {2, NAN, 12.5f}, {4, 0.7f, 1}, {4, 2, 0}, {7, 1, 0}};
+    for (const auto& c : cases) EXPECT_EQ(Resumed(1, 44100, {{c.index, c.given}}).GetParameter(c.index), c.stored);
+}
+
+}  // namespace
+}  // namespace dsp

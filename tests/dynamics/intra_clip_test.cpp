@@ -1,0 +1,108 @@
+#include <zerizizerid/dynamics/detail/intraclip/pipeline.h>
+#include <zerizizerid/dynamics/intra_clip.h>
+
+#include <support/blocks.h>
+#include <support/measures.h>
+#include <support/signals.h>
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace dsp::intraclip {
+namespace {
+
+using namespace test;
+
+constexpr int kRate = 44100;
+constexpr int kLatency = 22271;
+
+Signal Levelled(IntraClip& leveller, const Signal& in, int blockSize = 8192) {
+    leveller.Initialize(in.Channels(), kRate, blockSize);
+    leveller.Start();
+    return RunInBlocks(in, 5000, [&](float** from, float** to, int frames) { leveller.Process(from, to, in.Channels(), frames); });
+}
+
+Signal Levelled(const IntraClipParam& params, const Signal& in, int blockSize = 8192) {
+    SetGlobalParam(params);
+    IntraClip leveller;
+    SetGlobalParam({});
+    return Levelled(leveller, in, blockSize);
+}
+
+Samples ToneAt(double rmsDb, double seconds = 4) {
+    return Sine(FramesIn(seconds, kRate), 1000, kRate, FromDb(rmsDb) * std::numbers::sqrt2);
+}
+
+double FinalDb(const Samples& samples) {
+    return ToDb(Rms(Slice(samples, samples.size() - 4410)));
+}
+
+TEST(IntraClip, DelaysTheWholeClipWhenEveryStageIsOff) {
+    const Samples in = Noise(40000);
+    const Samples want = Slice(Delayed(in, kLatency), 0, in.size());
+    EXPECT_EQ(Levelled({.switches = 0}, {in})[0], want);
+    EXPECT_EQ(Levelled({.switches = 0}, {in}, 100)[0], want);
+    EXPECT_EQ(Levelled({.segmentOffsetMs = -490, .switches = 0}, {in})[0], want);
+}
+
+TEST(IntraClip, RaisesQuietMaterialAsFarAsItsLimitAndLowersLoudMaterialGently) {
+    // A steady tone is its own floor, which counts as -50 dB. At -40 dB RMS its peak allows 10 + 27 / 2 dB.
+    const struct {
+        double inDb, outDb;
+    } cases[] = {{-20, -12}, {-40, -40 + 23.5}, {-4, -4 - 8.0 * 17 / 25}};
+    for (const auto& c : cases) EXPECT_NEAR(FinalDb(Levelled({.switches = IntraClipParam::kLeveler}, {ToneAt(c.inDb)})[0]), c.outDb, 0.05) << c.inDb;
+}
+
+TEST(IntraClip, ExpandsBelowTheFloorsMarginAndCompressesAboveItsThreshold) {
+    EXPECT_NEAR(FinalDb(Levelled({.switches = IntraClipParam::kGate}, {Constant(4 * kRate, FromDb(-85))})[0]), -95, 0.05);
+    EXPECT_NEAR(FinalDb(Levelled({.switches = IntraClipParam::kCompressor}, {Constant(kRate, 1)})[0]), -3, 0.05);
+}
+
+TEST(IntraClip, ShowsTheLimiterReachingItsTargetAsThePeakLeaves) {
+    const Samples click = Impulse(30000, 1000);
+    const Signal out = Levelled({.displayMode = IntraClipParam::kLimiterGain, .switches = IntraClipParam::kLimiter}, {click, click});
+    EXPECT_NEAR(out[1][1000 + kLatency - 222], 1, 1e-5);
+    EXPECT_NEAR(out[1][1000 + kLatency - 1], 0.6178 + 0.01 * (1 - 0.6178), 1e-3);
+    EXPECT_EQ(out[0][1000 + kLatency], out[1][1000 + kLatency]);
+}
+
+TEST(IntraClip, ParametersSteerTheStagesAndTheMeterReadsTheirGain) {
+    IntraClip leveller;
+    leveller.SetParameter(IntraClip::kGateOn, 0);
+    leveller.SetParameter(IntraClip::kBoostRange, 0);
+    leveller.SetParameter(IntraClip::kBoostLimit, 30);
+    const Signal in{ToneAt(-40)};
+    const Signal out = Levelled(leveller, in);
+    EXPECT_NEAR(FinalDb(out[0]), -30, 0.05);
+    EXPECT_NEAR(leveller.GetParameter(IntraClip::kGainMeter), 10 * 100 / 30.0 + 12, 0.1);
+    EXPECT_EQ(leveller.GetParameter(IntraClip::kGainMeter), 0);
+}
+
+TEST(IntraClip, PassesAudioThroughWithoutStages) {
+    IntraClip source, failed;
+    source.SetIOConfig(1, kRate);
+    const IntraClip copy(source);
+    EXPECT_EQ(copy.GetLatency(), kLatency);
+    failed.SetIOConfig(1, kRate);
+    EXPECT_FALSE(failed.Initialize(1, kRate, 0));
+
+    for (IntraClip* leveller : {&source, &failed}) {
+        Signal in = NoiseSignal(1, 100), out(1, 100);
+        leveller->Start();
+        leveller->Process(in.Pointers(), out.Pointers(), 1, 100);
+        EXPECT_EQ(out, in);
+        EXPECT_EQ(leveller->GetLatency(), 0);
+    }
+}
+
+TEST(SegmentRing, FallsBackOnTheNewestSegmentWhereThePositionsWrap) {
+    SegmentRing ring(4);
+    for (const std::int64_t position : {-200, -100, 0, 100}) ring.Add({.position = Wrap(position)});
+    EXPECT_EQ(ring.Around(Wrap(-150)).second.position, Wrap(-100));
+    EXPECT_EQ(ring.Around(Wrap(-50)).first.position, 100);
+    EXPECT_EQ(ring.Around(50).first.position, 0);
+}
+
+}  // namespace
+}  // namespace dsp::intraclip
