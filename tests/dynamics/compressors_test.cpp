@@ -41,9 +41,7 @@ void SetFourToOne(SingleBandCompressorDSP& compressor) {
 }
 
 TEST(DynamicsBand, FollowsItsStaticCurve) {
-    const struct {
-        double inDb, outDb;
-    } cases[] = {{-60, -70}, {-40, -40}, {-22, -28}, {0, -24}};
+    const struct { double inDb, outDb; } cases[] = {{-60, -70}, {-40, -40}, {-22, -28}, {0, -24}};
     for (const bool rms : {true, false}) {
         for (const auto& c : cases) {
             DynamicsBand band(kRate, kStereo);

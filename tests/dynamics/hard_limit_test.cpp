@@ -35,7 +35,8 @@ TEST(HardLimit, HoldsTheCeilingOnLoudNoise) {
         int rate;
         float lookAheadMs, linked, toCeiling;
         double tolerance;
-    } cases[] = {{44100, 7, 1, 1, 2e-5}, {44100, 5, 0, 0, 2e-5}, {8000, 20, 0, 1, 2e-5}, {192000, 20, 1, 1, 2e-4}};
+    } cases[] = {
+        {44100, 7, 1, 1, 2e-5}, {44100, 5, 0, 0, 2e-5}, {8000, 20, 0, 1, 2e-5}, {192000, 20, 1, 1, 2e-4}};
     for (const auto& c : cases) {
         HardLimit limiter = Resumed(2, c.rate, {{2, c.lookAheadMs}, {4, c.linked}, {5, c.toCeiling}});
         const Signal out = Limit(limiter, {Bursts(60000, 100, 9000, 3000, 2), Sine(60000, 40, c.rate, 3)});
@@ -47,7 +48,9 @@ TEST(HardLimit, ClimbsToAPeakInAStraightLineAndReleasesTowardTheCeiling) {
     constexpr int kPeakAt = 1000 + 882;
     HardLimit limiter = Resumed(2, 44100);
     const Signal out = Limit(limiter, {Impulse(8000, 1000, 2), Constant(8000, 0.1)});
-    const auto excess = [&](int frame) { return (0.1 * kCeiling / out[1][frame] - kCeiling) / (2 - kCeiling); };
+    const auto excess = [&](int frame) {
+        return (0.1 * kCeiling / out[1][frame] - kCeiling) / (2 - kCeiling);
+    };
     EXPECT_NEAR(excess(kPeakAt - 309), 0, 1e-5);
     EXPECT_NEAR(excess(kPeakAt - 103), 2.0 / 3, 1e-4);
     EXPECT_NEAR(excess(kPeakAt), 1, 1e-4);
@@ -57,7 +60,8 @@ TEST(HardLimit, ClimbsToAPeakInAStraightLineAndReleasesTowardTheCeiling) {
 TEST(HardLimit, LeavesAnUnlinkedQuietChannelAlone) {
     HardLimit limiter = Resumed(2, 44100, {{HardLimit::kLinkChannels, 0}});
     const Samples quiet = Noise(4000, 0.5);
-    EXPECT_LT(MaxDifference(Limit(limiter, {Noise(4000, 4), quiet})[1], Slice(Delayed(quiet, 882), 0, 4000)), 1e-5);
+    EXPECT_LT(MaxDifference(Limit(limiter, {Noise(4000, 4), quiet})[1], Slice(Delayed(quiet, 882), 0, 4000)),
+              1e-5);
 }
 
 TEST(HardLimit, RampsTheInputGainOverTheWholeBlock) {
@@ -90,7 +94,8 @@ TEST(HardLimit, ReplacesAValueOutOfBoundsByTheMidpoint) {
         int index;
         float given, stored;
     } cases[] = {{0, 3, -50}, {2, NAN, 12.5f}, {4, 0.7f, 1}, {4, 2, 0}, {7, 1, 0}};
-    for (const auto& c : cases) EXPECT_EQ(Resumed(1, 44100, {{c.index, c.given}}).GetParameter(c.index), c.stored);
+    for (const auto& c : cases)
+        EXPECT_EQ(Resumed(1, 44100, {{c.index, c.given}}).GetParameter(c.index), c.stored);
 }
 
 }  // namespace

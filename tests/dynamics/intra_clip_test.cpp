@@ -20,7 +20,9 @@ constexpr int kLatency = 22271;
 Signal Levelled(IntraClip& leveller, const Signal& in, int blockSize = 8192) {
     leveller.Initialize(in.Channels(), kRate, blockSize);
     leveller.Start();
-    return RunInBlocks(in, 5000, [&](float** from, float** to, int frames) { leveller.Process(from, to, in.Channels(), frames); });
+    return RunInBlocks(in, 5000, [&](float** from, float** to, int frames) {
+        leveller.Process(from, to, in.Channels(), frames);
+    });
 }
 
 Signal Levelled(const IntraClipParam& params, const Signal& in, int blockSize = 8192) {
@@ -35,12 +37,12 @@ Samples ToneAt(double rmsDb, double seconds = 4) {
 }
 
 double FinalDb(const Samples& samples) {
-    return ToDb(Rms(Slice(samples, samples.size() - 4410)));
+    return ToDb(Rms(test::Slice(samples, samples.size() - 4410)));
 }
 
 TEST(IntraClip, DelaysTheWholeClipWhenEveryStageIsOff) {
     const Samples in = Noise(40000);
-    const Samples want = Slice(Delayed(in, kLatency), 0, in.size());
+    const Samples want = test::Slice(Delayed(in, kLatency), 0, in.size());
     EXPECT_EQ(Levelled({.switches = 0}, {in})[0], want);
     EXPECT_EQ(Levelled({.switches = 0}, {in}, 100)[0], want);
     EXPECT_EQ(Levelled({.segmentOffsetMs = -490, .switches = 0}, {in})[0], want);
@@ -48,20 +50,24 @@ TEST(IntraClip, DelaysTheWholeClipWhenEveryStageIsOff) {
 
 TEST(IntraClip, RaisesQuietMaterialAsFarAsItsLimitAndLowersLoudMaterialGently) {
     // A steady tone is its own floor, which counts as -50 dB. At -40 dB RMS its peak allows 10 + 27 / 2 dB.
-    const struct {
-        double inDb, outDb;
-    } cases[] = {{-20, -12}, {-40, -40 + 23.5}, {-4, -4 - 8.0 * 17 / 25}};
-    for (const auto& c : cases) EXPECT_NEAR(FinalDb(Levelled({.switches = IntraClipParam::kLeveler}, {ToneAt(c.inDb)})[0]), c.outDb, 0.05) << c.inDb;
+    const struct { double inDb, outDb; } cases[] = {{-20, -12}, {-40, -40 + 23.5}, {-4, -4 - 8.0 * 17 / 25}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(FinalDb(Levelled({.switches = IntraClipParam::kLeveler}, {ToneAt(c.inDb)})[0]), c.outDb,
+                    0.05)
+            << c.inDb;
 }
 
 TEST(IntraClip, ExpandsBelowTheFloorsMarginAndCompressesAboveItsThreshold) {
-    EXPECT_NEAR(FinalDb(Levelled({.switches = IntraClipParam::kGate}, {Constant(4 * kRate, FromDb(-85))})[0]), -95, 0.05);
-    EXPECT_NEAR(FinalDb(Levelled({.switches = IntraClipParam::kCompressor}, {Constant(kRate, 1)})[0]), -3, 0.05);
+    EXPECT_NEAR(FinalDb(Levelled({.switches = IntraClipParam::kGate}, {Constant(4 * kRate, FromDb(-85))})[0]),
+                -95, 0.05);
+    EXPECT_NEAR(FinalDb(Levelled({.switches = IntraClipParam::kCompressor}, {Constant(kRate, 1)})[0]), -3,
+                0.05);
 }
 
 TEST(IntraClip, ShowsTheLimiterReachingItsTargetAsThePeakLeaves) {
     const Samples click = Impulse(30000, 1000);
-    const Signal out = Levelled({.displayMode = IntraClipParam::kLimiterGain, .switches = IntraClipParam::kLimiter}, {click, click});
+    const Signal out = Levelled(
+        {.displayMode = IntraClipParam::kLimiterGain, .switches = IntraClipParam::kLimiter}, {click, click});
     EXPECT_NEAR(out[1][1000 + kLatency - 222], 1, 1e-5);
     EXPECT_NEAR(out[1][1000 + kLatency - 1], 0.6178 + 0.01 * (1 - 0.6178), 1e-3);
     EXPECT_EQ(out[0][1000 + kLatency], out[1][1000 + kLatency]);

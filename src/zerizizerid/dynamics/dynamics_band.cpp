@@ -28,7 +28,8 @@ constexpr std::uint8_t kOffsetHalfPeriod = 128;
 
 }  // namespace
 
-DynamicsBand::DynamicsBand(float sampleRate, const kivmediatypes::AudioChannelLayout& layout) : sampleRate_(sampleRate), layout_(layout) {
+DynamicsBand::DynamicsBand(float sampleRate, const kivmediatypes::AudioChannelLayout& layout)
+    : sampleRate_(sampleRate), layout_(layout) {
     SetAudioConfig();
 }
 
@@ -65,13 +66,16 @@ void DynamicsBand::Reset() {
     squaredReductions_.Clear();
 }
 
-void DynamicsBand::Process(unsigned frames, float* const* in, float* const* out, const ChannelFlags& inSilence, ChannelFlags& outSilence) {
+void DynamicsBand::Process(unsigned frames, float* const* in, float* const* out,
+                           const ChannelFlags& inSilence, ChannelFlags& outSilence) {
     const kivaccelerate::DenormalGuard guard;
-    if (!layout_.empty()) Chunk{in, out, inSilence, frames}.Split([this](const Chunk& chunk) { ProcessChunk(chunk); });
+    if (!layout_.empty())
+        Chunk{in, out, inSilence, frames}.Split([this](const Chunk& chunk) { ProcessChunk(chunk); });
     outSilence = inSilence;
 }
 
-void DynamicsBand::ProcessInPlace(unsigned frames, float* const* buffers, const ChannelFlags& inSilence, ChannelFlags& outSilence) {
+void DynamicsBand::ProcessInPlace(unsigned frames, float* const* buffers, const ChannelFlags& inSilence,
+                                  ChannelFlags& outSilence) {
     Process(frames, buffers, buffers, inSilence, outSilence);
 }
 
@@ -114,7 +118,8 @@ void DynamicsBand::DetectLevels(const Chunk& chunk, ChunkValues& levels) {
     path_.MeasurePeaks(chunk, levels);
     if (rmsDetection_) {
         path_.MeasureMeanSquares(chunk, levels);
-        for (float& value : values) value = state_.meanSquare = rmsAveraging_.Toward(value, state_.meanSquare);
+        for (float& value : values)
+            value = state_.meanSquare = rmsAveraging_.Toward(value, state_.meanSquare);
         kivaccelerate::utility::Sqrt(chunk.frames, levels.data(), levels.data());
     } else {
         float& envelope = state_.peakEnvelope;
@@ -143,8 +148,11 @@ void DynamicsBand::ComputeCompressorGains(std::span<const float> levels, ChunkVa
     compressor_.knee.GainsFor(levels, Knee::kAbove, gains.data());
     limiter_.knee.GainsFor(levels, Knee::kAbove, limiterGains.data());
     for (std::size_t i = 0; i < levels.size(); ++i) {
-        gain = levels[i] >= limiter_.knee.threshold ? limiter_.ballistics.Compress(limiterGains[i] * maxCompGain_, gain) : compressor_.ballistics.Compress(gains[i], gain);
-        if (autoSmoothing_) state_.smoothedCompGain = compressor_.ballistics.smoothing.Toward(gain, state_.smoothedCompGain);
+        gain = levels[i] >= limiter_.knee.threshold
+                   ? limiter_.ballistics.Compress(limiterGains[i] * maxCompGain_, gain)
+                   : compressor_.ballistics.Compress(gains[i], gain);
+        if (autoSmoothing_)
+            state_.smoothedCompGain = compressor_.ballistics.smoothing.Toward(gain, state_.smoothedCompGain);
         gains[i] = autoSmoothing_ ? state_.smoothedCompGain : gain;
         state_.minCompGain = std::min(state_.minCompGain, gains[i]);
     }
@@ -163,9 +171,11 @@ void DynamicsBand::CombineGains(std::span<const float> gateGains, ChunkValues& g
 
 void DynamicsBand::AddOffset(const Chunk& chunk) {
     ChunkValues offsets;
-    for (std::size_t i = 0; i < chunk.frames; ++i) offsets[i] = state_.offsetCounter++ < kOffsetHalfPeriod ? kOffset : -kOffset;
+    for (std::size_t i = 0; i < chunk.frames; ++i)
+        offsets[i] = state_.offsetCounter++ < kOffsetHalfPeriod ? kOffset : -kOffset;
     for (std::size_t c = 0; c < layout_.size(); ++c)
-        if (!chunk.IsSilent(c)) kivaccelerate::utility::Add_InPlace(chunk.frames, offsets.data(), chunk.Out(c).data());
+        if (!chunk.IsSilent(c))
+            kivaccelerate::utility::Add_InPlace(chunk.frames, offsets.data(), chunk.Out(c).data());
 }
 
 }  // namespace dsp::dynamics

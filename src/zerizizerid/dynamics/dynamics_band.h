@@ -16,7 +16,8 @@ namespace dsp::dynamics {
 ///
 /// Thresholds run from -120 to 0 dB, ratios from 1 to 30, attacks from 0 to 500 ms and releases from 0 to
 /// 5000 ms; the setters do not enforce that. The release heads for a gain of 1, so a very short one leaves
-/// the gain restless. The output carries a square wave of 1e-10, which keeps later filters clear of denormals.
+/// the gain restless. The output carries a square wave of 1e-10, which keeps later filters clear of
+/// denormals.
 ///
 /// Construction, copying and a change of format allocate. One thread at a time.
 class ZERIZIZERID_API DynamicsBand : public kivcore::utility::RefCountedObject {
@@ -102,8 +103,10 @@ public:
 
     /// The channels marked in `inSilence` are neither read nor written, and `outSilence` becomes a copy of
     /// it. `out` may be `in`.
-    void Process(unsigned frames, float* const* in, float* const* out, const ChannelFlags& inSilence, ChannelFlags& outSilence);
-    void ProcessInPlace(unsigned frames, float* const* buffers, const ChannelFlags& inSilence, ChannelFlags& outSilence);
+    void Process(unsigned frames, float* const* in, float* const* out, const ChannelFlags& inSilence,
+                 ChannelFlags& outSilence);
+    void ProcessInPlace(unsigned frames, float* const* buffers, const ChannelFlags& inSilence,
+                        ChannelFlags& outSilence);
 
 private:
     struct Section {

@@ -69,7 +69,8 @@ void HardLimit::SetParameter(int index, float value) {
 void HardLimit::Resume() {
     Initialize();
     InitializeParameters();
-    for (HardLimitChannel& channel : channels_) channel.StartEnvelopeAt(parameters_.IsOn(kReleaseToCeiling) ? ceiling_ : 1);
+    for (HardLimitChannel& channel : channels_)
+        channel.StartEnvelopeAt(parameters_.IsOn(kReleaseToCeiling) ? ceiling_ : 1);
     currentGain_ = targetGain_;
 }
 
@@ -106,12 +107,14 @@ void HardLimit::InitializeParameters() {
         .releaseCoefficient = static_cast<float>(std::exp(kLogOfReleasedShare / releaseFrames)),
         .releaseToCeiling = parameters_.IsOn(kReleaseToCeiling),
     };
-    for (HardLimitChannel& channel : channels_) channel.Configure(settings, parameters_.IsOn(kOversampledDetection));
+    for (HardLimitChannel& channel : channels_)
+        channel.Configure(settings, parameters_.IsOn(kOversampledDetection));
     paramsDirty_ = false;
 }
 
 int HardLimit::LookAheadFrames() const {
-    return std::clamp(RoundHalfUp(static_cast<float>(sampleRate_) * parameters_[kLookAheadMs] / 1000), 1, delayFrames_ - 1);
+    return std::clamp(RoundHalfUp(static_cast<float>(sampleRate_) * parameters_[kLookAheadMs] / 1000), 1,
+                      delayFrames_ - 1);
 }
 
 void HardLimit::ProcessChunk(float** in, float** out, int first, int frames, const GainRamp& ramp) {
@@ -124,8 +127,10 @@ void HardLimit::ProcessChunk(float** in, float** out, int first, int frames, con
 }
 
 void HardLimit::LinkEnvelopes(int frames) {
-    for (std::size_t c = 1; c < channels_.size(); ++c) kivaccelerate::utility::Maximum_InPlace(frames, channels_[c].Envelope(), channels_[0].Envelope());
-    for (std::size_t c = 1; c < channels_.size(); ++c) kivaccelerate::utility::Copy(frames, channels_[0].Envelope(), channels_[c].Envelope());
+    for (std::size_t c = 1; c < channels_.size(); ++c)
+        kivaccelerate::utility::Maximum_InPlace(frames, channels_[c].Envelope(), channels_[0].Envelope());
+    for (std::size_t c = 1; c < channels_.size(); ++c)
+        kivaccelerate::utility::Copy(frames, channels_[0].Envelope(), channels_[c].Envelope());
 }
 
 }  // namespace dsp

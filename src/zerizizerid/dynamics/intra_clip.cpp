@@ -45,7 +45,11 @@ void SetPeakEnvelope(IntraClipParam& params, bool slow) {
 
 IntraClip::IntraClip() : params_(GetGlobalParam()), values_(TableFor(params_)) {}
 
-IntraClip::IntraClip(IntraClip& other) : DSPProcess(other), params_(other.params_), values_(other.values_), pipeline_(std::move(other.pipeline_)) {}
+IntraClip::IntraClip(IntraClip& other)
+    : DSPProcess(other),
+      params_(other.params_),
+      values_(other.values_),
+      pipeline_(std::move(other.pipeline_)) {}
 
 IntraClip& IntraClip::operator=(IntraClip& other) {
     params_ = other.params_;

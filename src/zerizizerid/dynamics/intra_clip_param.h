@@ -13,7 +13,15 @@ struct IntraClipParam {
 
     /// The values of `displayMode`. With any but kAudio only channel 0 is measured and processed by the
     /// gain stages, and channel 1 shows a curve; with an unknown one it is merely delayed.
-    enum Display : std::int32_t { kAudio, kLevelerGain, kCompressorGain, kLimiterGain, kBoostLimit, kGateGain, kFloor };
+    enum Display : std::int32_t {
+        kAudio,
+        kLevelerGain,
+        kCompressorGain,
+        kLimiterGain,
+        kBoostLimit,
+        kGateGain,
+        kFloor
+    };
 
     float frameMs = 50;              ///< The length of an analysis frame.
     std::int32_t windowFrames = 10;  ///< The frames that loudness and floor are judged over.

@@ -24,7 +24,9 @@ constexpr float kSmallestGain = 1e-20f;
 
 }  // namespace
 
-SingleBandCompressorDSP::SingleBandCompressorDSP(float sampleRate, const kivmediatypes::AudioChannelLayout& layout) : sampleRate_(sampleRate), layout_(layout) {
+SingleBandCompressorDSP::SingleBandCompressorDSP(float sampleRate,
+                                                 const kivmediatypes::AudioChannelLayout& layout)
+    : sampleRate_(sampleRate), layout_(layout) {
     SetAudioConfig();
 }
 
@@ -59,10 +61,12 @@ void SingleBandCompressorDSP::Reset() {
     reductionsDb_.Clear();
 }
 
-void SingleBandCompressorDSP::Process(float** in, float** out, int frames, const kivcore::utility::ChannelFlags& silence) {
+void SingleBandCompressorDSP::Process(float** in, float** out, int frames,
+                                      const kivcore::utility::ChannelFlags& silence) {
     if (frames < 1 || layout_.empty()) return;
     const kivaccelerate::DenormalGuard guard;
-    Chunk{in, out, silence, static_cast<std::size_t>(frames)}.Split([this](const Chunk& chunk) { ProcessChunk(chunk); });
+    Chunk{in, out, silence, static_cast<std::size_t>(frames)}.Split(
+        [this](const Chunk& chunk) { ProcessChunk(chunk); });
 }
 
 void SingleBandCompressorDSP::Change(float& parameter, float value) {

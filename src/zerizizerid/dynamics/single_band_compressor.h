@@ -16,7 +16,8 @@ namespace dsp::dynamics {
 ///
 /// The setters do not enforce their ranges. Construction and a change of format allocate. One thread at a
 /// time.
-class ZERIZIZERID_API SingleBandCompressorDSP : public kivcore::utility::RefCountedObject, private boost::noncopyable {
+class ZERIZIZERID_API SingleBandCompressorDSP : public kivcore::utility::RefCountedObject,
+                                                private boost::noncopyable {
 public:
     /// `sampleRate` is in Hz.
     SingleBandCompressorDSP(float sampleRate, const kivmediatypes::AudioChannelLayout& layout);
@@ -47,7 +48,8 @@ public:
     void SetOutputGain(float dB) { Change(outputGainDb_, dB); }
     float GetOutputGain() const { return outputGainDb_; }
 
-    /// Makes up for the mean gain reduction in dB over the last two seconds in which it was on; off by default.
+    /// Makes up for the mean gain reduction in dB over the last two seconds in which it was on; off by
+    /// default.
     void SetAutoMakeupGain(bool on) { autoMakeupGain_ = on; }
     bool GetAutoMakeupGain() const { return autoMakeupGain_; }
 

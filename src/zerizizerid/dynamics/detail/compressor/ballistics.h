@@ -15,7 +15,8 @@ inline constexpr float kLevelFloor = 0.00001f;
 /// A one-pole step whose time constant is half of the time given. A time of 0 or less is instant.
 struct TimeFactors {
     TimeFactors() = default;
-    TimeFactors(float ms, float sampleRate) : factor(ms <= 0 ? 0 : std::exp(-1000 / ms / (0.5f * sampleRate))), step(1 - factor) {}
+    TimeFactors(float ms, float sampleRate)
+        : factor(ms <= 0 ? 0 : std::exp(-1000 / ms / (0.5f * sampleRate))), step(1 - factor) {}
 
     float Toward(float target, float value) const { return value + (target - value) * step; }
     float TowardUnity(float value) const { return value * factor + step; }
@@ -28,10 +29,14 @@ struct TimeFactors {
 struct Ballistics {
     Ballistics() = default;
     Ballistics(float attackMs, float releaseMs, float sampleRate)
-        : attack(attackMs, sampleRate), release(releaseMs, sampleRate), smoothing(std::min(attackMs, releaseMs) * 0.5f, sampleRate) {}
+        : attack(attackMs, sampleRate),
+          release(releaseMs, sampleRate),
+          smoothing(std::min(attackMs, releaseMs) * 0.5f, sampleRate) {}
 
     /// The release heads for 1, not for the target; where it overshoots, the attack pulls it back.
-    float Compress(float target, float gain) const { return gain > target ? attack.Toward(target, gain) : release.TowardUnity(gain); }
+    float Compress(float target, float gain) const {
+        return gain > target ? attack.Toward(target, gain) : release.TowardUnity(gain);
+    }
 
     TimeFactors attack;
     TimeFactors release;

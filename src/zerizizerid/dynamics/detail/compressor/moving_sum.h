@@ -32,7 +32,8 @@ public:
         // Starting afresh on each lap sheds the rounding that a huge value has left behind.
         if (++position_ == history_.size()) {
             position_ = 0;
-            sum_ = std::reduce(history_.begin(), history_.end(), 0.0, [](double a, double b) { return a + b; });
+            sum_ =
+                std::reduce(history_.begin(), history_.end(), 0.0, [](double a, double b) { return a + b; });
         }
         return static_cast<float>(sum_);
     }

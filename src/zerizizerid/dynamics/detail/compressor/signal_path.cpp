@@ -55,7 +55,8 @@ void SignalPath::DelayAndScale(const Chunk& chunk, const ChunkValues& gains) {
     static constexpr ChunkValues kSilence{};
     ChunkValues delayed;
     for (std::size_t c = 0; c < NumChannels(); ++c) {
-        Delay(lines_[c], chunk.IsSilent(c) ? kSilence.data() : chunk.In(c).data(), {delayed.data(), chunk.frames});
+        Delay(lines_[c], chunk.IsSilent(c) ? kSilence.data() : chunk.In(c).data(),
+              {delayed.data(), chunk.frames});
         if (!chunk.IsSilent(c)) kernels::Mul(chunk.frames, gains.data(), delayed.data(), chunk.Out(c).data());
     }
     position_ = (position_ + chunk.frames) % lineLength_;

@@ -19,7 +19,9 @@ using ChunkValues = std::array<float, kChunkFrames>;
 /// A run of frames of the host's block.
 struct Chunk {
     /// The mask has no bit for the channels from 64 up.
-    bool IsSilent(std::size_t channel) const { return channel < 64 && silence.Test(static_cast<unsigned>(channel)); }
+    bool IsSilent(std::size_t channel) const {
+        return channel < 64 && silence.Test(static_cast<unsigned>(channel));
+    }
 
     std::span<const float> In(std::size_t channel) const { return {in[channel] + first, frames}; }
     std::span<float> Out(std::size_t channel) const { return {out[channel] + first, frames}; }
@@ -27,7 +29,8 @@ struct Chunk {
     /// Calls `process` with each chunk of a block.
     template <class Process>
     void Split(Process process) const {
-        for (std::size_t done = 0; done < frames; done += kChunkFrames) process(Chunk{in, out, silence, std::min(frames - done, kChunkFrames), first + done});
+        for (std::size_t done = 0; done < frames; done += kChunkFrames)
+            process(Chunk{in, out, silence, std::min(frames - done, kChunkFrames), first + done});
     }
 
     const float* const* in;

@@ -18,7 +18,8 @@ IntersampleDetector::IntersampleDetector(int sampleRate, int maxFrames) {
     oversampled_.resize(static_cast<std::size_t>(factor_) * maxFrames);
 }
 
-void IntersampleDetector::Process(const float* in, const float* gains, int frames, float* samples, float* levels) {
+void IntersampleDetector::Process(const float* in, const float* gains, int frames, float* samples,
+                                  float* levels) {
     aligned_.Append(samples, frames, 0);
     kernels::Copy(frames, aligned_.GetPointer(), samples);
     aligned_.Shift(frames);
@@ -52,7 +53,8 @@ void HardLimitChannel::Take(const float* in, const float* gains, int frames) {
     if (oversampled_)
         intersample_.Process(in, gains, frames, samples, levels);
     else
-        for (int i = 0; i < frames; ++i) levels[i] = std::max(0.0f, std::abs(samples[i]));  // NaN counts as 0.
+        for (int i = 0; i < frames; ++i)
+            levels[i] = std::max(0.0f, std::abs(samples[i]));  // NaN counts as 0.
     samples_.AddTotal(frames);
     levels_.AddTotal(frames);
 

@@ -16,7 +16,8 @@ constexpr float kLeastRise = -1;
 
 float Released(float envelope, float comingPeak, const LookAheadEnvelope::Settings& settings) {
     const float decayed = envelope * settings.releaseCoefficient;
-    if (settings.releaseToCeiling) return decayed + std::max(settings.ceiling, comingPeak) * (1 - settings.releaseCoefficient);
+    if (settings.releaseToCeiling)
+        return decayed + std::max(settings.ceiling, comingPeak) * (1 - settings.releaseCoefficient);
     return decayed >= comingPeak ? decayed : envelope;
 }
 
@@ -29,7 +30,8 @@ LookAheadEnvelope::LookAheadEnvelope(int delayFrames, int lookAheadFrames)
 
 void LookAheadEnvelope::Configure(const Settings& settings) {
     // A longer window takes in levels that never were the newest.
-    if (settings.lookAheadFrames > settings_.lookAheadFrames) state_.rise.framesLeft = state_.peak.framesLeft = 0;
+    if (settings.lookAheadFrames > settings_.lookAheadFrames)
+        state_.rise.framesLeft = state_.peak.framesLeft = 0;
     settings_ = settings;
 }
 
@@ -61,7 +63,8 @@ LookAheadEnvelope::Candidate LookAheadEnvelope::FindPeak(const float* window) co
 }
 
 /// Of equal rises the nearest wins.
-LookAheadEnvelope::Candidate LookAheadEnvelope::FindSteepestRise(const float* window, float envelope, float peak) {
+LookAheadEnvelope::Candidate LookAheadEnvelope::FindSteepestRise(const float* window, float envelope,
+                                                                 float peak) {
     // A steady level would otherwise be searched on every frame.
     if (window[0] == envelope && peak <= envelope) return {0, 1};
 

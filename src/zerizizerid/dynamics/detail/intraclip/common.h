@@ -44,7 +44,8 @@ struct Segment {
 class Smoother {
 public:
     Smoother() = default;
-    Smoother(float ms, float stepsPerSecond) : factor_(std::pow(100.0f, -1 / (ms * stepsPerSecond * 0.001f))) {}
+    Smoother(float ms, float stepsPerSecond)
+        : factor_(std::pow(100.0f, -1 / (ms * stepsPerSecond * 0.001f))) {}
 
     float Toward(float target, float value) const { return value * factor_ + target * (1 - factor_); }
 
@@ -80,11 +81,14 @@ public:
 
     void Scale(std::span<const float> gains) const;
 
-    /// The channel that shows the curve of `mode`; empty unless that is on display and there is a channel for it.
+    /// The channel that shows the curve of `mode`; empty unless that is on display and there is a channel for
+    /// it.
     std::span<float> DisplayOf(IntraClipParam::Display mode) const;
 
 private:
-    std::span<float* const> Processed() const { return displayMode_ == IntraClipParam::kAudio ? channels_ : channels_.first(1); }
+    std::span<float* const> Processed() const {
+        return displayMode_ == IntraClipParam::kAudio ? channels_ : channels_.first(1);
+    }
 
     std::span<float* const> channels_;
     int frames_;

@@ -15,7 +15,8 @@ using utility::Clamped;
 
 /// Replaces each value by the gain that `next` gives for it, or by 1 when the stage is off.
 template <class Next>
-std::span<const float> Gains(std::span<float> values, const IntraClipParam& params, IntraClipParam::Switch stage, Next next) {
+std::span<const float> Gains(std::span<float> values, const IntraClipParam& params,
+                             IntraClipParam::Switch stage, Next next) {
     if ((params.switches & stage) != 0)
         for (float& value : values) value = next(value);
     else
@@ -37,7 +38,11 @@ float SoftenedDb(float gainDb, float rangeDb) {
 }  // namespace
 
 FloorGate::FloorGate(const IntraClipParam& params, const StreamFormat& format)
-    : params_(params), opening_(params.gateOpenMs, format.sampleRate), closing_(params.gateCloseMs, format.sampleRate), holdFrames_(format.FramesIn(params.gateHoldMs)), curve_(format.blockSize) {}
+    : params_(params),
+      opening_(params.gateOpenMs, format.sampleRate),
+      closing_(params.gateCloseMs, format.sampleRate),
+      holdFrames_(format.FramesIn(params.gateHoldMs)),
+      curve_(format.blockSize) {}
 
 void FloorGate::Start() {
     gain_ = 1;
@@ -46,10 +51,12 @@ void FloorGate::Start() {
 
 void FloorGate::Process(float floorDb, const Slice& slice) {
     const float thresholdDb = floorDb + params_.gateMargin;
-    const auto gains = Gains(slice.LevelsDb(curve_), params_, IntraClipParam::kGate, [&](float levelDb) { return NextGain(levelDb, thresholdDb); });
+    const auto gains = Gains(slice.LevelsDb(curve_), params_, IntraClipParam::kGate,
+                             [&](float levelDb) { return NextGain(levelDb, thresholdDb); });
     slice.Scale(gains);
     Show(gains, slice.DisplayOf(IntraClipParam::kGateGain));
-    std::ranges::fill(slice.DisplayOf(IntraClipParam::kFloor), (floorDb - params_.floorMin) / -params_.floorMin);
+    std::ranges::fill(slice.DisplayOf(IntraClipParam::kFloor),
+                      (floorDb - params_.floorMin) / -params_.floorMin);
 }
 
 float FloorGate::NextGain(float levelDb, float thresholdDb) {
@@ -65,15 +72,22 @@ float FloorGate::NextGain(float levelDb, float thresholdDb) {
 }
 
 Leveler::Leveler(const IntraClipParam& params, const StreamFormat& format)
-    : params_(params), falling_(params.gainFallMs, format.sampleRate), rising_(params.gainRiseMs, format.sampleRate), curve_(format.blockSize) {}
+    : params_(params),
+      falling_(params.gainFallMs, format.sampleRate),
+      rising_(params.gainRiseMs, format.sampleRate),
+      curve_(format.blockSize) {}
 
-void Leveler::Process(const Slice& slice, std::int32_t position, const Segment& current, const Segment& next) {
+void Leveler::Process(const Slice& slice, std::int32_t position, const Segment& current,
+                      const Segment& next) {
     const std::int32_t distance = Wrap(std::int64_t{next.position} - current.position);
     const float slope = distance == 0 ? 0 : (next.loudness - current.loudness) / static_cast<float>(distance);
-    float loudnessDb = current.loudness + static_cast<float>(Wrap(std::int64_t{position} - current.position)) * slope;
+    float loudnessDb =
+        current.loudness + static_cast<float>(Wrap(std::int64_t{position} - current.position)) * slope;
     const float boostLimitDb = BoostLimitDb(current);
 
-    const auto gains = Gains(std::span{curve_}.first(slice.Frames()), params_, IntraClipParam::kLeveler, [&](float) { return NextGain(std::exchange(loudnessDb, loudnessDb + slope), boostLimitDb); });
+    const auto gains =
+        Gains(std::span{curve_}.first(slice.Frames()), params_, IntraClipParam::kLeveler,
+              [&](float) { return NextGain(std::exchange(loudnessDb, loudnessDb + slope), boostLimitDb); });
     meter_ = std::max(meter_, kivaccelerate::utility::Max(gains.size(), gains.data()));
     slice.Scale(gains);
 
@@ -93,7 +107,8 @@ float Leveler::ReadMeter() {
 float Leveler::BoostLimitDb(const Segment& segment) const {
     const float floorDb = std::min(params_.floorHigh, std::max(params_.floorLow, segment.floor));
     const float peakDb = std::min(params_.peakHigh, std::max(params_.peakLow, segment.peak));
-    return params_.baseBoost + (params_.peakHigh - peakDb) * (-floorDb - params_.boostOffset) / (params_.peakHigh - params_.peakLow);
+    return params_.baseBoost + (params_.peakHigh - peakDb) * (-floorDb - params_.boostOffset) /
+                                   (params_.peakHigh - params_.peakLow);
 }
 
 float Leveler::NextGain(float loudnessDb, float boostLimitDb) {
@@ -120,11 +135,13 @@ void PeakLimiter::Start() {
 }
 
 void PeakLimiter::Process(const Slice& slice) {
-    const auto compressing = Gains(slice.LevelsDb(curve_), params_, IntraClipParam::kCompressor, [this](float levelDb) { return NextCompressorGain(levelDb); });
+    const auto compressing = Gains(slice.LevelsDb(curve_), params_, IntraClipParam::kCompressor,
+                                   [this](float levelDb) { return NextCompressorGain(levelDb); });
     slice.Scale(compressing);
     Show(compressing, slice.DisplayOf(IntraClipParam::kCompressorGain));
 
-    const auto limiting = Gains(slice.Levels(curve_), params_, IntraClipParam::kLimiter, [this](float level) { return NextLimiterGain(level); });
+    const auto limiting = Gains(slice.Levels(curve_), params_, IntraClipParam::kLimiter,
+                                [this](float level) { return NextLimiterGain(level); });
     delay_.Write(slice.Channels(), slice.Frames());
     delay_.Read(lookAheadFrames_, slice.Channels(), slice.Frames());
     slice.Scale(limiting);

@@ -33,7 +33,8 @@ void SegmentRing::Add(const Segment& segment) {
 
 std::pair<Segment, Segment> SegmentRing::Around(std::int32_t position) const {
     for (std::size_t age = 0; age + 1 < segments_.size(); ++age)
-        if (FromOldest(age).position <= position && position < FromOldest(age + 1).position) return {FromOldest(age), FromOldest(age + 1)};
+        if (FromOldest(age).position <= position && position < FromOldest(age + 1).position)
+            return {FromOldest(age), FromOldest(age + 1)};
     const Segment& newest = FromOldest(segments_.size() - 1);
     return {newest, newest};
 }
@@ -42,8 +43,10 @@ Pipeline::Timing::Timing(const IntraClipParam& params, const StreamFormat& forma
     const IntraClipParam global = GetGlobalParam();
     frameLength = format.FramesIn(global.frameMs);
     const std::int64_t windowLength = std::int64_t{frameLength} * global.windowFrames;
-    const bool formatIsUsable = format.numChannels >= 1 && format.blockSize >= 1 && format.blockSize <= kMaxFrames;
-    const bool windowIsUsable = frameLength >= 1 && windowLength >= 1 && windowLength <= kMaxFrames && params.skipFrames >= 0 && params.skipFrames < params.windowFrames;
+    const bool formatIsUsable =
+        format.numChannels >= 1 && format.blockSize >= 1 && format.blockSize <= kMaxFrames;
+    const bool windowIsUsable = frameLength >= 1 && windowLength >= 1 && windowLength <= kMaxFrames &&
+                                params.skipFrames >= 0 && params.skipFrames < params.windowFrames;
     if (!formatIsUsable || !windowIsUsable) throw std::invalid_argument("nothing to analyse");
 
     lookDelay = static_cast<int>(windowLength);

@@ -15,7 +15,11 @@ constexpr float kSilentPower = 1e-14f;
 }  // namespace
 
 SegmentAnalyzer::SegmentAnalyzer(const IntraClipParam& params, const StreamFormat& format, int frameLength)
-    : framesPerSecond_(format.sampleRate / static_cast<float>(frameLength)), mix_(format.blockSize), frame_(frameLength), historyDb_(params.windowFrames), rankedDb_(params.windowFrames) {
+    : framesPerSecond_(format.sampleRate / static_cast<float>(frameLength)),
+      mix_(format.blockSize),
+      frame_(frameLength),
+      historyDb_(params.windowFrames),
+      rankedDb_(params.windowFrames) {
     finished_.reserve(format.blockSize / frameLength + 2);
     SetParams(params);
     Start();
@@ -42,7 +46,8 @@ std::span<const Segment> SegmentAnalyzer::Analyze(std::span<float* const> channe
         kernels::Copy(count, rest.data(), &frame_[frameFill_]);
         frameFill_ += count;
         rest = rest.subspan(count);
-        if (frameFill_ == frame_.size()) finished_.push_back(FinishFrame(frames - static_cast<int>(rest.size())));
+        if (frameFill_ == frame_.size())
+            finished_.push_back(FinishFrame(frames - static_cast<int>(rest.size())));
     }
     return finished_;
 }
@@ -56,7 +61,8 @@ std::span<const float> SegmentAnalyzer::MixDown(std::span<float* const> channels
 
 Segment SegmentAnalyzer::FinishFrame(int position) {
     frameFill_ = 0;
-    RankFrame(kernels::DotProduct(frame_.size(), frame_.data(), frame_.data()) * (1 / static_cast<float>(frame_.size())));
+    RankFrame(kernels::DotProduct(frame_.size(), frame_.data(), frame_.data()) *
+              (1 / static_cast<float>(frame_.size())));
 
     const float peakDb = GainToDb(kernels::MaxAbs(frame_.size(), frame_.data()), kSilenceDb);
     peakDb_ = (peakDb > peakDb_ ? peakAttack_ : peakRelease_).Toward(peakDb, peakDb_);
