@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -28,6 +29,40 @@ HardLimit Resumed(int channels, int rate, std::initializer_list<std::pair<int, f
 Signal Limit(HardLimit& limiter, Signal signal) {
     limiter.Process(signal.Pointers(), signal.Pointers(), static_cast<int>(signal.Frames()));
     return signal;
+}
+
+/// The default limiter at 44100 Hz, searching its whole window on every frame.
+Samples NaivelyLimited(const Samples& in, bool releaseToCeiling) {
+    constexpr std::size_t kLookAhead = 309;
+    const double release = std::pow(0.15, 1 / 4410.0);
+    const Samples delayed = Delayed(in, 882);
+    Samples out(in.size());
+    double envelope = releaseToCeiling ? kCeiling : 1;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        double rise = 0, peak = 0;
+        for (std::size_t k = 0; k < kLookAhead; ++k) {
+            const double level = std::abs(delayed[i + k]);
+            rise = std::max(rise, (level - envelope) / static_cast<double>(k + 1));
+            peak = std::max(peak, level);
+        }
+        if (rise > 0)
+            envelope += rise;
+        else if (releaseToCeiling)
+            envelope += (std::max(kCeiling, peak) - envelope) * (1 - release);
+        else if (envelope * release >= peak)
+            envelope *= release;
+        out[i] = static_cast<float>(delayed[i] * std::min(1.0, kCeiling / envelope));
+    }
+    return out;
+}
+
+TEST(HardLimit, LazySearchesMatchExhaustiveOnes) {
+    for (const Samples& in : {Bursts(20000, 100, 6000, 3000, 2), Sine(20000, 30, 44100, 3)}) {
+        for (const bool toCeiling : {true, false}) {
+            HardLimit limiter = Resumed(1, 44100, {{HardLimit::kReleaseToCeiling, toCeiling}});
+            EXPECT_LT(MaxDifference(Limit(limiter, {in})[0], NaivelyLimited(in, toCeiling)), 1e-3) << toCeiling;
+        }
+    }
 }
 
 TEST(HardLimit, HoldsTheCeilingOnLoudNoise) {

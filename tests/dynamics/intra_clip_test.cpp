@@ -102,6 +102,11 @@ TEST(IntraClip, PassesAudioThroughWithoutStages) {
     }
 }
 
+TEST(IntraClip, PassesAudioThroughWithAnUnusableRecord) {
+    const Signal in = NoiseSignal(1, 100);
+    for (const IntraClipParam& params : {IntraClipParam{.skipFrames = 10}, {.lookAheadMs = 1e30f}}) EXPECT_EQ(Levelled(params, in), in);
+}
+
 TEST(SegmentRing, FallsBackOnTheNewestSegmentWhereThePositionsWrap) {
     SegmentRing ring(4);
     for (const std::int64_t position : {-200, -100, 0, 100}) ring.Add({.position = Wrap(position)});

@@ -4,7 +4,7 @@
 #include <kivcore/flags.h>
 #include <kivcore/ref_counted.h>
 #include <kivmediatypes/channel_layout.h>
-#include <zerizizerid/dynamics/detail/compressor/ballistics.h>
+#include <zerizizerid/dynamics/detail/ballistics.h>
 #include <zerizizerid/dynamics/detail/compressor/moving_sum.h>
 #include <zerizizerid/dynamics/detail/compressor/signal_path.h>
 

@@ -14,6 +14,7 @@ class HardLimitChannel;
 ///
 /// The envelope climbs to each coming peak along a straight line, meets it just as the peak leaves a delay
 /// of 20 ms, and then falls exponentially. No output sample exceeds the ceiling beyond float rounding.
+/// An infinite sample mutes the output until the next Resume().
 ///
 /// Call SetChannels() and SetSampleRate(), then Resume(), then Process() for each block. Parameters may
 /// change between blocks. Construction, copying, Resume() and the first Process() after a change of format

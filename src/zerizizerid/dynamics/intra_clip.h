@@ -46,7 +46,7 @@ public:
     void SetIOConfig(int numChannels, float sampleRate) override;
 
     /// `blockSize` limits the slices; Process() takes blocks of any length. Returns false when memory runs
-    /// out, or when the format leaves no channel, block or analysis frame.
+    /// out, when the format leaves no channel, block or analysis frame, or when the record is unusable.
     bool Initialize(int numChannels, float sampleRate, int blockSize);
 
     void Start() override;

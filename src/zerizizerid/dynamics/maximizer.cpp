@@ -98,17 +98,12 @@ void MaximizerDSP::UpdateMakeupGain() {
 
 void MaximizerDSP::SetAttack(float attackMs) {
     attackMs_ = attackMs;
-    gainSettings_.attack = FactorsFor(attackMs);
+    gainSettings_.attack = {attackMs, sampleRate_};
 }
 
 void MaximizerDSP::SetRelease(float releaseMs) {
     releaseMs_ = releaseMs;
-    gainSettings_.release = FactorsFor(releaseMs);
-}
-
-detail::MaximizerGain::Factors MaximizerDSP::FactorsFor(float timeMs) const {
-    const float coefficient = timeMs > 0 ? std::exp(-1000 / timeMs / (0.5f * sampleRate_)) : 0;
-    return {coefficient, 1 - coefficient};
+    gainSettings_.release = {releaseMs, sampleRate_};
 }
 
 void MaximizerDSP::SetPreventIntersampleClips(bool prevent) {

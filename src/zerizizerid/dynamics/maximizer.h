@@ -111,7 +111,6 @@ private:
 
     void UpdateAudioConfig();
     void UpdateMakeupGain();
-    detail::MaximizerGain::Factors FactorsFor(float timeMs) const;
     bool HistogramRuns() const { return histogramEnabled_ && meterVisible_; }
     void MeterGain(float gain);
 

@@ -1,6 +1,5 @@
 #include <zerizizerid/dynamics/detail/maximizer_gain.h>
 
-#include <kivaccelerate/utility.h>
 #include <zerizizerid/framework/audio_processor.h>
 
 #include <algorithm>
@@ -9,26 +8,16 @@
 namespace dsp::detail {
 namespace {
 
-namespace vec = kivaccelerate::utility;
+using dynamics::detail::Knee;
 
-constexpr float kPeakDecaySeconds = 0.05f;
-constexpr float kPeakDecayRemainder = 0.03f;
 constexpr float kSmoothingSeconds = 0.001f;
 constexpr float kSmallestSmoothedStep = 1e-9f;
 constexpr float kSoftSlope = 0.05f;  // A ratio of 20:1.
 
-void SoftTargets(std::span<float> curve, float threshold) {
-    if (vec::Max(curve.size(), curve.data()) < threshold) return vec::Set(curve.size(), curve.data(), 1);
-    for (float& value : curve) value = std::max(1.0f, value / threshold);
-    vec::Ln(curve.size(), curve.data(), curve.data());
-    vec::MulConstant_InPlace(curve.size(), curve.data(), kSoftSlope - 1);
-    vec::Exp(curve.size(), curve.data(), curve.data());
-}
-
 }  // namespace
 
 void MaximizerGain::SetSampleRate(float sampleRate) {
-    peakDecay_ = std::pow(kPeakDecayRemainder, 1 / (kPeakDecaySeconds * sampleRate));
+    peakDecay_ = dynamics::detail::PeakDecayFactor(sampleRate);
     smoothingCoefficient_ = AudioProcessor::TimeToIirA(kSmoothingSeconds, sampleRate);
 }
 
@@ -48,15 +37,15 @@ void MaximizerGain::FollowPeaks(std::span<float> curve) {
 
 void MaximizerGain::Soft(std::span<float> curve, const Settings& settings) {
     FollowPeaks(curve);
-    SoftTargets(curve, settings.threshold);
+    Knee{settings.threshold, kSoftSlope - 1}.GainsFor(curve, Knee::kAbove, curve.data());
 
     const Factors attack = settings.attack;
     const Factors release = settings.release;
     float gain = gain_;
     float smoothed = smoothedGain_;
     for (float& value : curve) {
-        gain = gain > value ? gain * attack.coefficient + value * attack.complement
-                            : gain * release.coefficient + release.complement;
+        gain = gain > value ? gain * attack.factor + value * attack.step
+                            : release.TowardUnity(gain);
         const float gap = gain - smoothed;
         value = smoothed =
             std::abs(gap) > kSmallestSmoothedStep ? smoothed + gap * smoothingCoefficient_ : gain;
@@ -75,7 +64,7 @@ void MaximizerGain::Brickwall(std::span<float> curve, const Settings& settings) 
     for (float& value : curve) {
         const float ceiling = -negatedTargets_.Push(-value);
         value = gain =
-            gain > ceiling ? ceiling : std::min(ceiling, gain * release.coefficient + release.complement);
+            gain > ceiling ? ceiling : std::min(ceiling, release.TowardUnity(gain));
     }
     gain_ = gain;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <zerizizerid/dynamics/detail/ballistics.h>
 #include <zerizizerid/dynamics/detail/running_max.h>
 
 #include <cstddef>
@@ -13,11 +14,7 @@ public:
     /// How much later than its peak a frame must meet its gain.
     static constexpr std::size_t kLookAheadFrames = 199;
 
-    /// A one-pole step: value * coefficient + target * complement.
-    struct Factors {
-        float coefficient = 0;
-        float complement = 1;
-    };
+    using Factors = dynamics::detail::TimeFactors;
 
     struct Settings {
         float threshold = 1;

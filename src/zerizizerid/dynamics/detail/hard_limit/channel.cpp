@@ -14,15 +14,13 @@ IntersampleDetector::IntersampleDetector(int sampleRate, int maxFrames) {
     meter_.Init(maxFrames, sampleRate);
     factor_ = static_cast<int>(meter_.GetResampleFactor());
     const int filterFrames = (static_cast<int>(meter_.GetLatency()) + factor_ - 1) / factor_;
-    aligned_.SetTailMode(maxFrames, filterFrames + 1, true);
+    aligned_.Init(filterFrames + 1);
     oversampled_.resize(static_cast<std::size_t>(factor_) * maxFrames);
 }
 
 void IntersampleDetector::Process(const float* in, const float* gains, int frames, float* samples,
                                   float* levels) {
-    aligned_.Append(samples, frames, 0);
-    kernels::Copy(frames, aligned_.GetPointer(), samples);
-    aligned_.Shift(frames);
+    aligned_.ProcessInPlace({samples, static_cast<std::size_t>(frames)});
 
     meter_.Resample(in, frames, oversampled_.data());
     const float* group = oversampled_.data();

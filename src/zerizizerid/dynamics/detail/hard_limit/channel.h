@@ -1,5 +1,6 @@
 #pragma once
 
+#include <zerizizerid/dynamics/detail/fixed_delay.h>
 #include <zerizizerid/dynamics/detail/hard_limit/look_ahead_envelope.h>
 #include <zerizizerid/framework/data_tail.h>
 #include <zerizizerid/loudness/true_peak.h>
@@ -11,8 +12,8 @@ class IntersampleDetector {
 public:
     IntersampleDetector(int sampleRate, int maxFrames);
 
-    int DelayFrames() const { return static_cast<int>(aligned_.GetTailSize()); }
-    void ClearDelay() { aligned_.Reset(); }
+    int DelayFrames() const { return static_cast<int>(aligned_.Frames()); }
+    void ClearDelay() { aligned_.Init(aligned_.Frames()); }
 
     /// `samples` hold `in` times `gains`, and are delayed in place. `levels` receive the largest magnitude
     /// from one sample before each to one after.
@@ -21,7 +22,7 @@ public:
 private:
     TruePeak meter_;
     int factor_;
-    DataTail1D aligned_;
+    FixedDelay aligned_;
     kivaccelerate::AlignedVector<float> oversampled_;
     float peakBefore_ = 0;
 };

@@ -16,7 +16,7 @@ constexpr std::int64_t kMaxFrames = 1 << 28;
 
 /// The power of two that lasts at most as long as 2048 frames do at 44100 Hz, but at least 256.
 int SliceSizeAt(float sampleRate) {
-    return std::max(1 << FloorLog2(SaturatingCast(2048 * sampleRate / 44100)), 256);
+    return 1 << FloorLog2(std::max(SaturatingCast(2048 * sampleRate / 44100), 256));
 }
 
 }  // namespace
@@ -47,7 +47,8 @@ Pipeline::Timing::Timing(const IntraClipParam& params, const StreamFormat& forma
         format.numChannels >= 1 && format.blockSize >= 1 && format.blockSize <= kMaxFrames;
     const bool windowIsUsable = frameLength >= 1 && windowLength >= 1 && windowLength <= kMaxFrames &&
                                 params.skipFrames >= 0 && params.skipFrames < params.windowFrames;
-    if (!formatIsUsable || !windowIsUsable) throw std::invalid_argument("nothing to analyse");
+    const bool lookAheadIsUsable = format.FramesIn(params.lookAheadMs) <= kMaxFrames;
+    if (!formatIsUsable || !windowIsUsable || !lookAheadIsUsable) throw std::invalid_argument("unusable format or parameters");
 
     lookDelay = static_cast<int>(windowLength);
     segmentDelay = windowLength + format.FramesIn(params.segmentOffsetMs);

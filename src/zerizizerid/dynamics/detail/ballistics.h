@@ -1,7 +1,7 @@
 #pragma once
 
 /// @file
-/// The curves and time behaviour that the dynamics band and the single-band compressor share.
+/// The curves and time behaviour that the dynamics band, the compressor and the maximizer share.
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +52,7 @@ inline float PeakDecayFactor(float sampleRate) {
 struct Knee {
     enum Side { kAbove, kBelow };
 
+    /// `gains` may be where `levels` are.
     void GainsFor(std::span<const float> levels, Side side, float* gains) const;
 
     float threshold = 1;

@@ -1,4 +1,4 @@
-#include <zerizizerid/dynamics/detail/compressor/ballistics.h>
+#include <zerizizerid/dynamics/detail/ballistics.h>
 
 #include <kivaccelerate/utility.h>
 
@@ -7,7 +7,8 @@ namespace dsp::dynamics::detail {
 void Knee::GainsFor(std::span<const float> levels, Side side, float* gains) const {
     namespace kernels = kivaccelerate::utility;
     const std::size_t count = levels.size();
-    if (exponent == 0) {
+    const bool inactive = side == kAbove ? kernels::Max(count, levels.data()) <= threshold : kernels::Min(count, levels.data()) >= threshold;
+    if (exponent == 0 || inactive) {
         std::fill_n(gains, count, 1.0f);
         return;
     }
