@@ -35,7 +35,7 @@ Signal Limit(HardLimit& limiter, Signal signal) {
 Samples NaivelyLimited(const Samples& in, bool releaseToCeiling) {
     constexpr std::size_t kLookAhead = 309;
     const double release = std::pow(0.15, 1 / 4410.0);
-    const Samples delayed = Delayed(in, 882);
+    const Samples delayed = Concatenated({Silence(882), in});
     Samples out(in.size());
     double envelope = releaseToCeiling ? kCeiling : 1;
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -60,7 +60,8 @@ TEST(HardLimit, LazySearchesMatchExhaustiveOnes) {
     for (const Samples& in : {Bursts(20000, 100, 6000, 3000, 2), Sine(20000, 30, 44100, 3)}) {
         for (const bool toCeiling : {true, false}) {
             HardLimit limiter = Resumed(1, 44100, {{HardLimit::kReleaseToCeiling, toCeiling}});
-            EXPECT_LT(MaxDifference(Limit(limiter, {in})[0], NaivelyLimited(in, toCeiling)), 1e-3) << toCeiling;
+            EXPECT_LT(MaxDifference(Limit(limiter, {in})[0], NaivelyLimited(in, toCeiling)), 1e-3)
+                << toCeiling;
         }
     }
 }
@@ -115,6 +116,15 @@ TEST(HardLimit, CatchesPeaksBetweenSamplesAlsoWhenSwitchedOnLate) {
     const Signal out = Limit(limiter, {Sine(20000, 12000, 48000, 1.3, std::numbers::pi / 4)});
     EXPECT_EQ(Peak(Slice(out[0], 0, 970)), 0);
     EXPECT_NEAR(ToDb(Rms(Slice(out[0], 19000)) * std::numbers::sqrt2), -0.1, 0.2);
+}
+
+TEST(HardLimit, DoesNotDuckForOldPeaksWhenOversamplingReturns) {
+    HardLimit limiter = Resumed(1, 44100, {{HardLimit::kOversampledDetection, 1}});
+    Limit(limiter, {Constant(100, 4)});
+    limiter.SetParameter(HardLimit::kOversampledDetection, 0);
+    Limit(limiter, Signal(1, 44100));
+    limiter.SetParameter(HardLimit::kOversampledDetection, 1);
+    EXPECT_NEAR(Limit(limiter, {Constant(1000, 0.1)})[0].back(), 0.1, 1e-4);
 }
 
 TEST(HardLimit, SeesThePeaksThatALongerLookAheadTakesIn) {

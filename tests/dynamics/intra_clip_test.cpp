@@ -104,7 +104,8 @@ TEST(IntraClip, PassesAudioThroughWithoutStages) {
 
 TEST(IntraClip, PassesAudioThroughWithAnUnusableRecord) {
     const Signal in = NoiseSignal(1, 100);
-    for (const IntraClipParam& params : {IntraClipParam{.skipFrames = 10}, {.lookAheadMs = 1e30f}}) EXPECT_EQ(Levelled(params, in), in);
+    for (const IntraClipParam& params : {IntraClipParam{.skipFrames = 10}, {.lookAheadMs = 1e30f}})
+        EXPECT_EQ(Levelled(params, in), in);
 }
 
 TEST(SegmentRing, FallsBackOnTheNewestSegmentWhereThePositionsWrap) {

@@ -7,7 +7,8 @@ namespace dsp::dynamics::detail {
 void Knee::GainsFor(std::span<const float> levels, Side side, float* gains) const {
     namespace kernels = kivaccelerate::utility;
     const std::size_t count = levels.size();
-    const bool inactive = side == kAbove ? kernels::Max(count, levels.data()) <= threshold : kernels::Min(count, levels.data()) >= threshold;
+    const bool inactive = side == kAbove ? kernels::Max(count, levels.data()) <= threshold
+                                         : kernels::Min(count, levels.data()) >= threshold;
     if (exponent == 0 || inactive) {
         std::fill_n(gains, count, 1.0f);
         return;

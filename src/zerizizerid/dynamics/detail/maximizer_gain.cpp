@@ -44,8 +44,7 @@ void MaximizerGain::Soft(std::span<float> curve, const Settings& settings) {
     float gain = gain_;
     float smoothed = smoothedGain_;
     for (float& value : curve) {
-        gain = gain > value ? gain * attack.factor + value * attack.step
-                            : release.TowardUnity(gain);
+        gain = gain > value ? gain * attack.factor + value * attack.step : release.TowardUnity(gain);
         const float gap = gain - smoothed;
         value = smoothed =
             std::abs(gap) > kSmallestSmoothedStep ? smoothed + gap * smoothingCoefficient_ : gain;
@@ -63,8 +62,7 @@ void MaximizerGain::Brickwall(std::span<float> curve, const Settings& settings) 
     float gain = gain_;
     for (float& value : curve) {
         const float ceiling = -negatedTargets_.Push(-value);
-        value = gain =
-            gain > ceiling ? ceiling : std::min(ceiling, release.TowardUnity(gain));
+        value = gain = gain > ceiling ? ceiling : std::min(ceiling, release.TowardUnity(gain));
     }
     gain_ = gain;
 }

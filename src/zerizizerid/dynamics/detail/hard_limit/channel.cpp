@@ -18,6 +18,14 @@ IntersampleDetector::IntersampleDetector(int sampleRate, int maxFrames) {
     oversampled_.resize(static_cast<std::size_t>(factor_) * maxFrames);
 }
 
+void IntersampleDetector::Clear() {
+    // The filter is symmetric, so silence of twice its delay flushes it.
+    const float silence = 0;
+    for (int i = 0; i < 2 * DelayFrames(); ++i) meter_.Resample(&silence, 1, oversampled_.data());
+    aligned_.Init(aligned_.Frames());
+    peakBefore_ = 0;
+}
+
 void IntersampleDetector::Process(const float* in, const float* gains, int frames, float* samples,
                                   float* levels) {
     aligned_.ProcessInPlace({samples, static_cast<std::size_t>(frames)});
@@ -39,7 +47,7 @@ HardLimitChannel::HardLimitChannel(int sampleRate, int delayFrames, int lookAhea
 }
 
 void HardLimitChannel::Configure(const LookAheadEnvelope::Settings& settings, bool oversampled) {
-    if (oversampled && !oversampled_) intersample_.ClearDelay();
+    if (oversampled && !oversampled_) intersample_.Clear();
     oversampled_ = oversampled;
     follower_.Configure(settings);
 }

@@ -13,7 +13,9 @@ public:
     IntersampleDetector(int sampleRate, int maxFrames);
 
     int DelayFrames() const { return static_cast<int>(aligned_.Frames()); }
-    void ClearDelay() { aligned_.Init(aligned_.Frames()); }
+
+    /// Forgets all earlier audio, without allocating.
+    void Clear();
 
     /// `samples` hold `in` times `gains`, and are delayed in place. `levels` receive the largest magnitude
     /// from one sample before each to one after.

@@ -48,7 +48,8 @@ Pipeline::Timing::Timing(const IntraClipParam& params, const StreamFormat& forma
     const bool windowIsUsable = frameLength >= 1 && windowLength >= 1 && windowLength <= kMaxFrames &&
                                 params.skipFrames >= 0 && params.skipFrames < params.windowFrames;
     const bool lookAheadIsUsable = format.FramesIn(params.lookAheadMs) <= kMaxFrames;
-    if (!formatIsUsable || !windowIsUsable || !lookAheadIsUsable) throw std::invalid_argument("unusable format or parameters");
+    if (!formatIsUsable || !windowIsUsable || !lookAheadIsUsable)
+        throw std::invalid_argument("unusable format or parameters");
 
     lookDelay = static_cast<int>(windowLength);
     segmentDelay = windowLength + format.FramesIn(params.segmentOffsetMs);
