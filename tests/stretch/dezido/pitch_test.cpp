@@ -166,5 +166,18 @@ TEST(DezidoLagPeaks, PrefersAShorterPeriodOnlyWhenItsMultiplesAgree) {
     }
 }
 
+TEST(DezidoLagPeaks, WeighsEveryPeaksSurroundingsAgainstTheFirstPeak) {
+    Samples acf(1024);
+    acf[100] = 1;
+    acf[130] = 0.36f;
+    acf[190] = 0.19f;
+
+    // A peak's extent ends where the values rise again.
+    for (const int lag : {95, 105, 125, 135}) acf[lag] = 0.01f;
+    LagPeakFinder peaks{acf, {3, 200}, false};
+    EXPECT_NEAR(peaks.Next().confidence, 0.8, 1e-6);
+    EXPECT_NEAR(peaks.Next().confidence, 0.8 * 0.9, 1e-6);
+}
+
 }  // namespace
 }  // namespace dsp::test

@@ -9,6 +9,7 @@ namespace dsp::stretch::dezido {
 namespace {
 
 constexpr float kMasked = -1000;
+constexpr float kTinyHeight = 1e-12f;
 
 /// Two equal peaks at the multiples of a shorter period count 1.6 times as much as one.
 constexpr float kJointEvidenceWeight = 0.1f;
@@ -34,6 +35,10 @@ ParabolicPeak::ParabolicPeak(const float* values, int lag)
     height += slope * slope / (8 * curvature);
 }
 
+float Clarity(float height, float sideLevel) {
+    return std::max(1 - sideLevel / height, 0.0f);
+}
+
 LagPeakFinder::LagPeakFinder(std::span<float> acf, LagRange range, bool checksMultiples)
     : acf_(acf), range_(range), checksMultiples_(checksMultiples) {
     assert(3 <= range.min && range.min <= range.max && 3 * range.max < std::ssize(acf));
@@ -47,9 +52,9 @@ LagPeak LagPeakFinder::Next() {
 
     const ParabolicPeak top{acf_.data(), lag};
     const LagRange extent = Extent(lag);
-    const LagPeak peak{top.position, top.height, SideLevel(lag, extent), octaveRatio};
+    const float sideLevel = SideLevel(lag, extent);
     std::fill(acf_.begin() + extent.min, acf_.begin() + extent.max + 1, kMasked);
-    return peak;
+    return {top.position, top.height, sideLevel, octaveRatio, NextConfidence(top.height, sideLevel)};
 }
 
 bool LagPeakFinder::MayBeMultiple(int lag) const {
@@ -99,6 +104,12 @@ float LagPeakFinder::SideLevel(int lag, LagRange extent) const {
     return std::max({0.0f, highest(at(kNearSideStart) - 1, extent.min - 1),
                      highest(extent.max, at(kNearSideEnd) + 1),
                      highest(at(kFarSideStart) - 1, at(kFarSideEnd))});
+}
+
+float LagPeakFinder::NextConfidence(float height, float sideLevel) {
+    if (!firstHeight_) firstHeight_ = std::max(height, kTinyHeight);
+    confidence_ *= std::sqrt(Clarity(*firstHeight_, sideLevel));
+    return confidence_;
 }
 
 }  // namespace dsp::stretch::dezido

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 
 namespace dsp::stretch::dezido {
@@ -18,6 +19,9 @@ struct ParabolicPeak {
     float height;
 };
 
+/// 1 for a peak that stands alone, 0 for one that is no higher than its surroundings.
+float Clarity(float height, float sideLevel);
+
 /// A peak of an autocorrelation, and how it compares with its surroundings.
 struct LagPeak {
     float period;
@@ -28,6 +32,10 @@ struct LagPeak {
 
     /// The evidence for half the period over that for the period, where it is a near miss; otherwise 0.
     float octaveRatio;
+
+    /// From 0 to 1, and never above that of the peak found before. It weighs the side level against the
+    /// height of the first peak, not its own, so that a weak rival in a clear frame stays in the running.
+    float confidence;
 };
 
 /// Takes the peaks out of an autocorrelation, the strongest first. Whatever it has dealt with, starting with
@@ -49,10 +57,13 @@ private:
     void TryThird(int& lag) const;
     LagRange Extent(int lag) const;
     float SideLevel(int lag, LagRange extent) const;
+    float NextConfidence(float height, float sideLevel);
 
     std::span<float> acf_;
     LagRange range_;
     bool checksMultiples_;
+    std::optional<float> firstHeight_;
+    float confidence_ = 1;
 };
 
 }  // namespace dsp::stretch::dezido

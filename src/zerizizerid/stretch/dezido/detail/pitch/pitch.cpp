@@ -23,7 +23,6 @@ constexpr float kClarityOfSilence = 0.25f;
 constexpr float kClarityExponent = 1.1f;
 constexpr float kLevelHeadroom = 0.4f;
 constexpr float kMedianConfidence = 0.9f;
-constexpr float kTinyPeak = 1e-12f;
 constexpr float kTinySupport = 1e-9f;
 
 constexpr float kSmoothingSeconds = 0.01f;
@@ -54,11 +53,6 @@ void ReadFrame(const PitchQuery& query, bool wrapsBackwards, std::span<float> fr
     };
     hold(0, frame.first(begin));
     hold(query.ringLength - 1, frame.subspan(end));
-}
-
-/// 1 for a peak that stands alone, 0 for one that is no higher than its surroundings.
-float Clarity(float height, float sideLevel) {
-    return std::max(1 - sideLevel / height, 0.0f);
 }
 
 unsigned LevelOf(float quality, unsigned levels) {
@@ -209,15 +203,14 @@ void Pitch::ListCandidates(const LagPeak& strongest, LagPeakFinder& peaks,
                            std::span<PitchCandidate> candidates) {
     assert(harmonicRefine_ && candidates.size() >= 2);
     const std::span<PitchCandidate> found = candidates.first(candidates.size() - 1);
-    float confidence = 1;
     for (std::size_t i = 0; i < found.size(); ++i) {
         const LagPeak peak = i == 0 ? strongest : peaks.Next();
-        confidence *= std::sqrt(Clarity(std::max(peak.height, kTinyPeak), peak.sideLevel));
-        found[i] = PitchCandidate::At(sampleRate_ / refiner_.Refine(peak.period), confidence);
+        found[i] = PitchCandidate::At(sampleRate_ / refiner_.Refine(peak.period), peak.confidence);
     }
 
     const PitchCandidate first = found.front();
-    candidates.back() = PitchCandidate::At(PushToMedian(first.frequency), kMedianConfidence * confidence);
+    candidates.back() =
+        PitchCandidate::At(PushToMedian(first.frequency), kMedianConfidence * found.back().confidence);
     if (strongest.octaveRatio > 0)
         found.back() = PitchCandidate::At(2 * first.frequency, strongest.octaveRatio * first.confidence);
     WeighByHarmonics(candidates);
