@@ -90,6 +90,19 @@ TEST(DezidoBarkSpectrum, CatchesUpWhenPickingWasLeftOutForLong) {
     EXPECT_NEAR(static_cast<double>(analyzer.FindStrongestOnset(50500, 1000)), 51000, 32);
 }
 
+TEST(DezidoBarkSpectrum, RecoversFromASampleThatOverflows) {
+    for (const double huge : {1e18, 1e19, 1e30}) {
+        BarkSpectrum analyzer;
+        analyzer.Init(1, 8000, 1);
+        Onsets onsets =
+            Feed(analyzer, Signal{Mixed(Impulse(24000, 1000, huge), Impulse(24000, 16000))}, 1000);
+        onsets.erase(onsets.begin(), onsets.lower_bound(analyzer.NearestFrame(8000)));
+        ASSERT_EQ(onsets.size(), 1u) << huge;
+        EXPECT_NEAR(static_cast<double>(analyzer.PositionOf(onsets.begin()->first)), 16000, 32);
+        EXPECT_NEAR(analyzer.GetDetectionRms(22000, 100), 0, 1e-6);
+    }
+}
+
 TEST(DezidoBarkSpectrum, AnswersQueriesAboutLoadedOnsets) {
     BarkSpectrum analyzer;
     analyzer.Init(1, 44100, 1);

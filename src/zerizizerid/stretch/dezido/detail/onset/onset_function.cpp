@@ -83,6 +83,11 @@ float OnsetFunction::Measure(std::span<const float> samples, Views& views) {
     longAnalyzer_.Analyze(samples, views.longBins);
     shortAnalyzer_.Analyze(samples, views.shortBins);
     const float totalPower = vec::Sum(views.longBins.size(), views.longBins.data());
+    if (!std::isfinite(totalPower)) {
+        // The smoothed level and the picker's running mean would never recover from this frame.
+        for (Floats* view : {&views.longBins, &views.shortBins, &views.bands}) std::ranges::fill(*view, 0.0f);
+        return 0;
+    }
     SumBands(views);
     SmoothAlongFrequency(views.longBins);
     for (Floats* view : {&views.longBins, &views.shortBins, &views.bands}) TakeEighthRoots(*view);

@@ -19,7 +19,8 @@ public:
     /// `fftSize` is a power of two, at least 16. Allocates.
     void Init(float sampleRate, int fftSize);
 
-    /// Adds the frame with these fftSize samples to `frames`, and fills in the one kReach before it.
+    /// Adds the frame with these fftSize samples to `frames`, and fills in the one kReach before it. A frame
+    /// whose power overflows a float counts as silent.
     void AddFrame(std::span<const float> samples, OnsetFrames& frames);
 
 private:
