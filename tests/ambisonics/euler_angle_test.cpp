@@ -1,0 +1,53 @@
+#include <zerizizerid/ambisonics/euler_angle.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace dsp::ambi {
+namespace {
+
+constexpr auto kDegrees = EulerAngle::Degrees;
+constexpr auto kRadians = EulerAngle::Radians;
+
+TEST(EulerAngle, ConvertsOnceAndDoesNotWrap) {
+    EulerAngle angle(90, 720, -45);
+    EXPECT_EQ(angle.getPitch(kRadians), 1.5707964f);
+    EXPECT_FLOAT_EQ(angle.getYaw(kRadians), 12.566371f);
+    EXPECT_EQ(angle.getPitch(kDegrees), 90);
+    EXPECT_EQ(angle.getRoll(EulerAngle::Units{7}), -45);
+}
+
+TEST(EulerAngle, JumpsWhenUnsetAndThenApproachesGeometrically) {
+    EulerAngle angle;
+    angle.setAngle({0, 350, 0}, 0.9f);
+    for (int step = 1; step <= 20; ++step) {
+        angle.setAngle({0, 10, 0}, 0.9f);
+        EXPECT_NEAR(EulerAngle(angle).getYaw(kDegrees), 10 + 340 * std::pow(0.9, step), 1e-3);
+    }
+    angle.setZero(kDegrees);
+    angle.setAngle({1, 2, 3, kRadians}, 0.9f);
+    EXPECT_EQ(angle.getRoll(kRadians), 3);
+}
+
+TEST(EulerAngle, ACopyIsSetButAssignmentKeepsTheState) {
+    const EulerAngle unset;
+    EulerAngle copy(unset);
+    EulerAngle assigned(unset);
+    assigned = unset;
+    copy.setAngle({1, 0, 0, kRadians}, 0.75f);
+    assigned.setAngle({1, 0, 0, kRadians}, 0.75f);
+    EXPECT_EQ(copy.getPitch(kRadians), 0.25f);
+    EXPECT_EQ(assigned.getPitch(kRadians), 1);
+}
+
+TEST(EulerAngle, IgnoresATargetThatIsNotFinite) {
+    EulerAngle angle(1, 2, 3, kRadians);
+    for (int call = 0; call < 2; ++call) angle.setAngle({NAN, INFINITY, 5, kRadians}, 0.5f);
+    EXPECT_EQ(angle.getPitch(kRadians), 1);
+    EXPECT_EQ(angle.getYaw(kRadians), 2);
+    EXPECT_EQ(angle.getRoll(kRadians), 5);
+}
+
+}  // namespace
+}  // namespace dsp::ambi
