@@ -3,6 +3,11 @@
 /// @file
 /// The whole public interface of the library.
 
+#include <zerizizerid/ambisonics/ambisonics_binauralizer.h>
+#include <zerizizerid/ambisonics/ambisonics_filter_descriptor.h>
+#include <zerizizerid/ambisonics/ambisonics_panner.h>
+#include <zerizizerid/ambisonics/conventions.h>
+#include <zerizizerid/ambisonics/euler_angle.h>
 #include <zerizizerid/buffering/audio_buffer.h>
 #include <zerizizerid/buffering/audio_buffer_channel.h>
 #include <zerizizerid/buffering/audio_buffer_shell.h>

@@ -4,6 +4,7 @@
 #include <zerizizerid/ambisonics/detail/rotation.h>
 
 #include <gtest/gtest.h>
+#include <Eigen/Eigenvalues>
 #include <Eigen/Geometry>
 
 #include <cmath>
@@ -88,16 +89,19 @@ TEST(Rotation, MovesAPlaneWaveToTheRotatedDirection) {
 
 TEST(DecoderMatrix, SharesASourceAmongTheLoudspeakers) {
     Random random;
-    for (const Normalization normalization : {SN3D, N3D}) {
-        for (int order = 0; order <= 10; ++order) {
+    for (const Normalization normalization : {MAX_N, SN3D, N3D}) {
+        for (int order = 0; order <= (normalization == MAX_N ? 3 : 10); ++order) {
             SCOPED_TRACE(order);
-            const AmbisonicsSignal format = FormatOf(order, ACN, normalization);
+            const AmbisonicsSignal format = FormatOf(order, normalization == MAX_N ? FM : ACN, normalization);
             const Directions& speakers = virtualSpeakersFor(format);
             const MixMatrix decoder = computeDecoderMatrix(format, speakers);
 
             // Decoding after encoding is a projection, whose trace is its rank.
-            const double rank = decoder.cwiseProduct(computeSphericalHarmonicsMatrix(format, speakers)).sum();
+            const Eigen::MatrixXd encoder = computeSphericalHarmonicsMatrix(format, speakers);
+            const double rank = decoder.cwiseProduct(encoder).sum();
             EXPECT_NEAR(rank, order == 2 ? 8 : std::min(decoder.rows(), decoder.cols()), 1e-9);
+            EXPECT_LE(Eigen::MatrixXd(decoder).operatorNorm() * encoder.operatorNorm(), 10)
+                << "ill-conditioned";
 
             for (int trial = 0; trial < 100; ++trial) {
                 const Eigen::Vector3d source = RandomDirection(random);

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <numbers>
+#include <utility>
 
 namespace dsp::ambi {
 namespace {
@@ -129,6 +131,36 @@ TEST(AmbisonicsBinauralizer, KeepsItsTailAcrossResetAndIgnoresAnOversizedBlock) 
     const Signal tail = Render(plain, {}, Signal(4, 100));
     EXPECT_GT(Peak(tail), 0);
     EXPECT_EQ(Render(disturbed, {}, Signal(4, 100)), tail);
+}
+
+TEST(AmbisonicsBinauralizer, FollowsTheAngleOnlyWithASetAndJumpsOnResumeAndReset) {
+    HrirGrid grid;
+    const Signal field = NoiseSignal(4, 64);
+    const auto heardAt = [&](float yaw) {
+        AmbisonicsBinauralizer fresh(48000, 64, 1, ACN, SN3D);
+        grid.LoadInto(fresh);
+        return Render(fresh, {0, yaw, 0}, field);
+    };
+
+    AmbisonicsBinauralizer binauralizer(48000, 64, 1, ACN, SN3D);
+    Render(binauralizer, {0, 50, 0}, field);
+    grid.LoadInto(binauralizer);
+    EXPECT_EQ(Render(binauralizer, {}, field), heardAt(0));
+
+    // Each further Load() drops the tail and keeps the orientation. An empty block takes a step too.
+    grid.LoadInto(binauralizer);
+    Render(binauralizer, {0, 90, 0}, Signal(4, 0));
+    const Signal twoSteps = heardAt(90 * (1 - 0.99217677f * 0.99217677f));
+    EXPECT_LT(MaxDifference(Render(binauralizer, {0, 90, 0}, field)[0], twoSteps[0]), 1e-5 * Peak(twoSteps));
+
+    grid.LoadInto(binauralizer);
+    binauralizer.Resume({0, 90, 0});
+    binauralizer.Resume({0, NAN, 0});
+    EXPECT_EQ(Render(binauralizer, {0, 90, 0}, field), heardAt(90));
+
+    grid.LoadInto(binauralizer);
+    binauralizer.Reset(48000, 64);
+    EXPECT_EQ(Render(binauralizer, {0, -30, 0}, field), heardAt(-30));
 }
 
 TEST(AmbisonicsBinauralizer, IsSilentWithoutAUsableSet) {

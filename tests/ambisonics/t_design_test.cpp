@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace dsp::ambi {
 namespace {

@@ -4,11 +4,13 @@
 #include <Eigen/Eigenvalues>
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <optional>
 #include <random>
+#include <tuple>
 #include <utility>
 
 namespace {

@@ -13,9 +13,10 @@ namespace dsp::ambi {
 ///
 /// It rotates the field as AmbisonicsPanner does (by the angle, not by its inverse), decodes it onto
 /// virtual loudspeakers, and filters each with the nearest of the host's head-related impulse responses.
+/// The orientation takes one step a call, so how fast it follows depends on the block size.
 ///
 /// Call Load(), then Process() for each block. Only the constructor, Load() and the first Process()
-/// allocate. One thread at a time.
+/// with a set allocate. One thread at a time.
 class ZERIZIZERID_API AmbisonicsBinauralizer {
 public:
     /// `sampleRate` is in Hz. Throws std::runtime_error for an unknown ordering or an order above 20.
@@ -45,7 +46,7 @@ public:
     /// Reads (order + 1)² channels and writes the left and the right ear; `out` may be two of `in`. A block
     /// longer than the maximum is ignored, and leaves `out` as it was. Without a set it writes silence.
     ///
-    /// Throws std::runtime_error for an order above 10.
+    /// With a set, throws std::runtime_error for an order above 10.
     void Process(const EulerAngle& angle, unsigned int frames, float** in, float** out);
 
     /// Takes a new format and forgets the orientation, so the next block jumps to its angle. The tail of
