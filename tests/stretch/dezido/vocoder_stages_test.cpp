@@ -99,6 +99,16 @@ TEST(BandInput, BandsLineUpWithTheInputAcrossTheEndOfTheRing) {
     }
 }
 
+TEST(BandInput, ASignalSplitBeforehandLeavesNothingInTheStream) {
+    Signal noise = NoiseSignal(1, 2000), silence(1, 2000);
+    BandInput bands;
+    bands.InitStream(FrameGeometry::For(2, 1, 8000), 2000);
+    bands.Split(noise.Pointers(), 2000);
+    bands.Append(silence.Pointers(), 2000);
+    Samples scratch(2000);
+    EXPECT_EQ(Peak({bands.GetSignals().ReadBand(1, 0, -bands.GetDelay(), scratch), 2000}), 0);
+}
+
 TEST(BandInput, AWholeSignalRepeatsItsEnds) {
     Signal input{Ramp(3, 1)};
     BandInput bands;

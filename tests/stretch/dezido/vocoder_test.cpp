@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numbers>
 
 namespace dsp::stretch::dezido {
@@ -21,9 +23,10 @@ constexpr int kBlock = 1024;
 /// A vocoder with what its owner provides. The ring starts out dirty, as it is after its first lap.
 class Stream {
 public:
-    Stream(int channels, int mode, double ratio, int sampleRate = kRate)
+    Stream(int channels, int mode, double ratio, int sampleRate = kRate, int ringScale = 1)
         : output(channels, 0),
-          ring_(Signal::Repeated(channels, Constant(64 * (kBlock + sampleRate / 10) + sampleRate, 1e6))),
+          ring_(Signal::Repeated(channels,
+                                 Constant(ringScale * (64 * (kBlock + sampleRate / 10) + sampleRate), 1e6))),
           ringPointers_(ring_.Pointers()) {
         vocoder.SetMaxBlockSize(kBlock);
         vocoder.SetMode(mode);
@@ -53,7 +56,8 @@ public:
                 if (vocoder.Controls().harmonicLock != 0)
                     tracker_.Analyze(input.Pointers(), kBlock, analysed);
             }
-            Collect(vocoder.Process(input.Pointers(done), kBlock));
+            if (beforeBlock) beforeBlock(done);
+            Collect(vocoder.Process(input.Pointers(done), kBlock, Unread()));
             EXPECT_GE(vocoder.GetInputPos(),
                       std::max(0, done - static_cast<int>(lookAhead_ * 4 / 3) - kBlock));
         }
@@ -62,18 +66,25 @@ public:
 
     Vocoder vocoder;
     Signal output;
+    std::function<void(int position)> beforeBlock;
+    int mostFramesPerRead = std::numeric_limits<int>::max();
 
 private:
-    void Collect(int frames) {
+    int Unread() const { return static_cast<int>(vocoder.GetOutputCount() - std::ssize(output[0])); }
+
+    void Collect(int grown) {
+        announced_ += grown;
+        EXPECT_EQ(announced_, vocoder.GetOutputCount());
+        const int frames = std::min(Unread(), mostFramesPerRead);
         for (int c = 0; c < output.Channels(); ++c)
             for (int i = 0; i < frames; ++i) output[c].push_back(ring_[c][output[c].size() % ring_.Frames()]);
-        EXPECT_EQ(static_cast<std::int64_t>(output.Frames()), vocoder.GetOutputCount());
     }
 
     Signal ring_;
     ChannelPointers ringPointers_;
     PitchStreaming tracker_;
     int lookAhead_ = 0;
+    std::int64_t announced_ = 0;
 };
 
 Samples StretchedTone(double hz, int mode, double ratio, int sampleRate, double outputSeconds) {
@@ -204,6 +215,36 @@ TEST(Vocoder, EventsTurnTheMapAtTheirOwnPositions) {
                 static_cast<double>(40000 + 3 * (stream.vocoder.GetInputPos() - 30000)), 3);
     ASSERT_EQ(stream.vocoder.PitchChanges().size(), 1u);
     EXPECT_NEAR(static_cast<double>(stream.vocoder.PitchChanges().begin()->first), 40300, 300);
+}
+
+TEST(Vocoder, AJumpThatMakesMoreThanTheRingHoldsNeitherLosesAudioNorBlasts) {
+    constexpr int kLowRate = 8000;
+    const struct {
+        const char* jump;
+        int mode;
+        double ratio;
+        int addedAt, position;
+        double eventRatio;
+        int length;
+    } cases[] = {{"back to a late event", 0, 1, 9 * kBlock, 2000, 64, 13 * kBlock},
+                 {"back to an event within a long hop", 10, 1. / 48, 0, 8000, 64, 18 * kBlock},
+                 {"of the output, back onto the map", 0, 1. / 64, 200 * kBlock, 1000, 1, 215 * kBlock}};
+    for (const auto& c : cases) {
+        const auto run = [&](int ringScale) {
+            Stream stream(1, c.mode, c.ratio, kLowRate, ringScale);
+            stream.vocoder.Controls().harmonicLock = 0;
+            stream.mostFramesPerRead = 100 * kBlock;
+            stream.beforeBlock = [&](int position) {
+                if (position == c.addedAt) stream.vocoder.AddStretchEvent(c.position, c.eventRatio);
+            };
+            return stream.Run(
+                {Mixed(Sine(c.length, 300, kLowRate, 0.1), Impulse(c.length, c.length - 10 * kBlock))})[0];
+        };
+        const Samples tight = run(1);
+        ASSERT_GT(tight.size(), 150u * kBlock) << c.jump;
+        EXPECT_LT(Peak(tight), 3) << c.jump;
+        EXPECT_EQ(MaxDifference(tight, Slice(run(8), 0, tight.size())), 0) << c.jump;
+    }
 }
 
 TEST(Vocoder, ExtremeRatiosEventsAndSamplesLeaveTheOutputSane) {

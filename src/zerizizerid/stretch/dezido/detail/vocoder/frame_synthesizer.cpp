@@ -113,9 +113,14 @@ void FrameSynthesizer::ApplyWindow(const FrameWindow& window, std::int64_t outpu
 float FrameSynthesizer::Gain(const Frame& frame) const {
     const std::int64_t length = windows_.low.length;
     const std::int64_t jointLength = length * referenceWindowLength_ / (length + referenceWindowLength_);
-    return ModeGain(geometry_) * kOverlapGain *
-           static_cast<float>(frame.plan.outputHop + frame.lastSynthesisHop) /
-           static_cast<float>(jointLength);
+
+    // A late change of ratio can make a hop of many seconds, but beyond a frame there is no overlap left to
+    // lose.
+    const auto counted = [&](std::int64_t hop) {
+        return std::clamp<std::int64_t>(hop, -geometry_.frameSize, geometry_.frameSize);
+    };
+    const std::int64_t hops = counted(frame.plan.outputHop) + counted(frame.lastSynthesisHop);
+    return ModeGain(geometry_) * kOverlapGain * static_cast<float>(hops) / static_cast<float>(jointLength);
 }
 
 void FrameSynthesizer::AddToRing(float* ring, std::int64_t outputPos, float gain) {

@@ -15,6 +15,8 @@ class FrameSynthesizer {
 public:
     void Init(const Frame& frame, const AnalysisWindows& analysisWindows, float* const* ring, int ringSize);
 
+    int GetRingSize() const { return ringSize_; }
+
     /// Fits the windows to the hops and the ratio of `frame`.
     void UpdateWindows(const Frame& frame);
 

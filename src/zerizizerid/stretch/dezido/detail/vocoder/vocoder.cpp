@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 namespace dsp::stretch::dezido {
 namespace {
@@ -116,8 +117,8 @@ void Vocoder::MoveInputTo(std::int64_t position) {
     frame_.inputPos = std::max(position, bands_.GetEarliestCentre());
 }
 
-int Vocoder::Process(const float* const* input, int frames) {
-    assert(streaming_);
+int Vocoder::Process(const float* const* input, int frames, int unread) {
+    assert(streaming_ && unread >= 0);
     const kivaccelerate::DenormalGuard guard;
     bands_.Append(input, frames);
     if (bands_.GetAvailable() <= 0) return 0;
@@ -125,25 +126,46 @@ int Vocoder::Process(const float* const* input, int frames) {
     // The block may have overwritten what a change of ratio went back to.
     MoveInputTo(frame_.inputPos);
     const std::int64_t countBefore = outputCount_;
-    ProcessFrame(0, bands_.GetAvailable(), nullptr);
+    RunStreamFrames(bands_.GetAvailable(), unread, nullptr);
     return static_cast<int>(outputCount_ - countBefore);
 }
 
 void Vocoder::ProcessFrame(int requested, std::int64_t available, ProgressCallback progress) {
     const kivaccelerate::DenormalGuard guard;
+    if (streaming_) return RunStreamFrames(available, 0, progress);
+
+    // Every frame that starts before the end of the request adds to it.
+    const std::int64_t end = outputCount_ + requested;
+    RunFrames(std::numeric_limits<std::int64_t>::max(), end + frame_.geometry.frameSize, progress);
+    Publish(end);
+}
+
+void Vocoder::RunStreamFrames(std::int64_t available, int unread, ProgressCallback progress) {
+    const int room = std::max(0, synthesizer_.GetRingSize() - frame_.geometry.frameSize - unread);
+    const std::int64_t roomEnd = outputCount_ + room;
+    RunFrames(available, roomEnd, progress);
+    Publish(std::clamp(frame_.outputPos - frame_.geometry.halfFrameSize, outputCount_, roomEnd));
+}
+
+/// Runs the frames that end before both of these positions.
+void Vocoder::RunFrames(std::int64_t inputEnd, std::int64_t outputEnd, ProgressCallback progress) {
     const int half = frame_.geometry.halfFrameSize;
-    const auto isDone = [&] {
-        return streaming_ ? frame_.inputPos + half >= available
-                          : outputCount_ + requested + half <= frame_.outputPos;
+    const auto fits = [&] {
+        return frame_.inputPos + half < inputEnd && frame_.outputPos + half < outputEnd;
     };
-    while (!isDone()) {
+    while (fits()) {
         if (progress != nullptr) ReportProgress(progress);
         ApplyDueRatioEvents();
 
         // A change of ratio can move the frame beyond the input.
-        if (!isDone()) RunFrame();
+        if (fits()) RunFrame();
     }
-    outputCount_ = streaming_ ? std::max<std::int64_t>(0, frame_.outputPos - half) : outputCount_ + requested;
+}
+
+void Vocoder::Publish(std::int64_t outputCount) {
+    // After a hop of more than a frame, the gap would play what the ring held a lap ago.
+    synthesizer_.ClearUpTo(outputCount);
+    outputCount_ = outputCount;
 }
 
 void Vocoder::ReportProgress(ProgressCallback progress) {
@@ -173,15 +195,8 @@ void Vocoder::RunFrame() {
     phases_.Process(frame_, controls_, {pitchTracker_, lookAhead_, barkSpectrum_}, spectra_);
     for (int c = 0; c < numChannels; ++c) formants_.Process(frame_, controls_, c, spectra_[c].magnitude);
     synthesizer_.Process(frame_, spectra_);
-    Advance();
-}
-
-void Vocoder::Advance() {
     frame_.Advance();
     MoveInputTo(frame_.inputPos);
-
-    // After a hop of more than a frame, the gap would play what the ring held a lap ago.
-    synthesizer_.ClearUpTo(frame_.outputPos - frame_.geometry.halfFrameSize);
 }
 
 }  // namespace dsp::stretch::dezido

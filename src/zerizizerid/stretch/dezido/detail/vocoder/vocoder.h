@@ -55,7 +55,8 @@ public:
     /// controls back to their defaults, but for channelCoherence, harmonicLock and formantCorrection.
     ///
     /// `input` and `totalInputLength` are the whole signal, and are ignored when streaming. `outputRing`, the
-    /// array as well as its channels, must outlive the stream, and hold a frame more than a call produces.
+    /// array as well as its channels, must outlive the stream, and hold at least three frames; for a whole
+    /// signal, two frames more than is requested at once.
     void Init(const float* const* input, int numChannels, int sampleRate, int totalInputLength,
               float* const* outputRing, int outputRingSize, double stretchRatio, double pitchRatio,
               float formantFactor);
@@ -70,6 +71,8 @@ public:
     void AnalyzeBarkSpectrum(const float* const* data, int numChannels, int factor, int sampleRate);
 
     /// Borrows the tracker, which the owner feeds. Not needed from mode 10 on, or with a harmonicLock of 0.
+    /// It may look back by as much as it is ahead of Process(): the frames trail by more than half its
+    /// window, and so ask only about what it has decided.
     void SetPitchTracker(const PitchStreaming* tracker) { pitchTracker_ = tracker; }
 
     /// May be written between blocks.
@@ -97,7 +100,10 @@ public:
     std::map<std::uint64_t, double>& PitchChanges() { return timeline_.PitchChanges(); }
 
     /// Streaming only: takes a block of finite samples, and returns by how much GetOutputCount() grew.
-    int Process(const float* const* input, int frames);
+    ///
+    /// The last `unread` final samples, and a frame before them, stay in the ring. A change of ratio can go
+    /// back by up to a second of input, and so make more than fits: those frames wait for the next calls.
+    int Process(const float* const* input, int frames, int unread = 0);
 
     /// When streaming, runs the frames that end before input position `available`. For a whole signal, runs
     /// them until `requested` more output samples are final. `progress` may be null.
@@ -120,9 +126,11 @@ private:
     void ApplyDueRatioEvents();
     void MoveInputTo(std::int64_t position);
     void Reanchor();
+    void RunStreamFrames(std::int64_t available, int unread, ProgressCallback progress);
+    void RunFrames(std::int64_t inputEnd, std::int64_t outputEnd, ProgressCallback progress);
+    void Publish(std::int64_t outputCount);
     void ReportProgress(ProgressCallback progress);
     void RunFrame();
-    void Advance();
 
     int mode_ = 2;
     int maxBlockSize_ = 16384;

@@ -93,8 +93,8 @@ void SynthesisWindows::Update(const FrameGeometry& geometry, int synthesisHop, d
     const float highShare = FrameShare(geometry, kHighSynthesisShare) * compression;
 
     int highLength = 2 * std::min(synthesisHop, geometry.halfFrameSize);
-    while (2 *
-           highLength<frameSize&& static_cast<float>(frameSize) * highShare> static_cast<float>(highLength))
+    const float wantedLength = static_cast<float>(frameSize) * highShare;
+    while (highLength < geometry.halfFrameSize && static_cast<float>(highLength) < wantedLength)
         highLength *= 2;
     const int lowLength =
         std::min(RoundToEven(static_cast<float>(highLength) * lowShare / highShare), frameSize);
