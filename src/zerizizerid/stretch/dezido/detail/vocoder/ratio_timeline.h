@@ -28,6 +28,11 @@ public:
 
     void AddEvent(std::uint64_t inputPosition, RatioEvent event) { events_.emplace(inputPosition, event); }
 
+    /// Of the earliest event that is still waiting; all ones if there is none.
+    std::uint64_t GetNextEventPosition() const {
+        return events_.empty() ? UINT64_MAX : events_.begin()->first;
+    }
+
     /// Turns the map around the earliest event and returns true, if `inputPos` (not negative) has reached it.
     /// A new pitch is recorded for `outputPos`.
     bool ApplyDueEvent(std::int64_t inputPos, std::int64_t outputPos);

@@ -95,6 +95,9 @@ public:
     void AddStretchEvent(std::uint64_t position, double stretch);
     void AddPitchEvent(std::uint64_t position, double pitch);
 
+    /// All events before this input position have been applied.
+    std::uint64_t GetNextEventPosition() const { return timeline_.GetNextEventPosition(); }
+
     /// The pitch ratios that events have brought, by the output position from which each holds. The owner
     /// erases them as its resampling passes them.
     std::map<std::uint64_t, double>& PitchChanges() { return timeline_.PitchChanges(); }

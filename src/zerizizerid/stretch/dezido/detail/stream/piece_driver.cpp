@@ -1,0 +1,110 @@
+#include <zerizizerid/stretch/dezido/detail/stream/piece_driver.h>
+
+#include <kivaccelerate/copy.h>
+#include <kivaccelerate/denormal_guard.h>
+
+#include <cassert>
+#include <cmath>
+
+namespace dsp::stretch::dezido {
+namespace {
+
+namespace vec = kivaccelerate::utility;
+
+InputRegion PieceAt(const InputRegion& in, unsigned start) {
+    InputRegion piece{in.channels, in.offset + start, std::min(in.frames - start, kPieceFrames)};
+    if (in.end && *in.end >= start && *in.end - start <= kPieceFrames) piece.end = *in.end - start;
+    return piece;
+}
+
+}  // namespace
+
+void PieceDriver::Prepare(const DezidoImpl& impl, ProcessingInfo& info) {
+    const auto channels = static_cast<int>(info.channelCount);
+    const auto stashFrames = static_cast<int>(impl.GetOutputFrameEstimate(&info, kPieceFrames, kMaxStretch));
+    info.outputStash.SetMode(channels, 0, stashFrames);
+    info.silence.SetMode(channels, 0, kPieceFrames);
+    info.finiteInput.SetMode(channels, 0, kPieceFrames);
+}
+
+bool PieceDriver::Process(const InputRegion& in, const OutputRegion& out, unsigned& produced) {
+    assert(out.channels || !info_.isTimeDomain);
+    const kivaccelerate::DenormalGuard guard;
+    if (out.channels) Clear(out);
+    info_.bufferedMode = false;
+
+    unsigned total = 0;
+    for (unsigned start = 0; start < in.frames;) {
+        const InputRegion piece = PieceAt(in, start);
+        unsigned frames = 0;
+        if (!RunPiece(piece, out.After(total), frames)) return false;
+        total += frames;
+        start += piece.frames;
+        if (impl_.IsFinished(&info_)) break;
+    }
+    produced = total;
+    return true;
+}
+
+bool PieceDriver::ProcessBuffered(const InputRegion& in, unsigned& consumed, const OutputRegion& out,
+                                  unsigned& produced) {
+    assert(out.channels);
+    const kivaccelerate::DenormalGuard guard;
+    Clear(out);
+    info_.bufferedMode = true;
+
+    consumed = 0;
+    produced = DrainStash(out);
+    while (produced < out.room && !impl_.IsFinished(&info_)) {
+        if (consumed < in.frames) {
+            InputRegion piece = PieceAt(in, consumed);
+            if (piece.end && *piece.end > piece.frames) piece.end.reset();
+            if (!RefillStash(piece)) return false;
+            consumed += piece.frames;
+        } else if (!in.end || !RefillStash({info_.silence, 0, kPieceFrames, 0})) {
+            return false;
+        }
+        produced += DrainStash(out.After(produced));
+    }
+    info_.bufferedFinished = produced < out.room;
+    return true;
+}
+
+void PieceDriver::Clear(const OutputRegion& out) const {
+    for (unsigned c = 0; c < info_.channelCount; ++c) vec::Zero(out.room, out.channels[c] + out.offset);
+}
+
+/// A single NaN would stay for good in the analysers' smoothed states.
+InputRegion PieceDriver::FiniteCopyOf(const InputRegion& piece) {
+    for (unsigned c = 0; c < info_.channelCount; ++c)
+        std::ranges::transform(std::span{piece.channels[c] + piece.offset, piece.frames},
+                               info_.finiteInput.GetChannel(c).begin(),
+                               [](float sample) { return std::isfinite(sample) ? sample : 0.0f; });
+    return {info_.finiteInput, 0, piece.frames, piece.end};
+}
+
+bool PieceDriver::RunPiece(const InputRegion& piece, const OutputRegion& out, unsigned& produced) {
+    return impl_.ProcessBlock(&info_, FiniteCopyOf(piece), out, produced, markers_.FreeRecords());
+}
+
+bool PieceDriver::RefillStash(const InputRegion& piece) {
+    DataTail& stash = info_.outputStash;
+    assert(stash.GetTotal() == 0);
+    unsigned frames = 0;
+    if (!RunPiece(piece, {.channels = stash, .offset = 0, .room = stash.GetTotalSize(), .mayDefer = true},
+                  frames))
+        return false;
+    stash.SetTotal(frames);
+    return true;
+}
+
+unsigned PieceDriver::DrainStash(const OutputRegion& out) {
+    DataTail& stash = info_.outputStash;
+    const unsigned frames = std::min(stash.GetTotal(), out.room);
+    for (unsigned c = 0; c < info_.channelCount; ++c)
+        vec::Copy(frames, stash.GetChannel(c).data(), out.channels[c] + out.offset);
+    stash.ShiftAll(frames);
+    return frames;
+}
+
+}  // namespace dsp::stretch::dezido

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <zerizizerid/stretch/dezido/detail/position_map.h>
+#include <zerizizerid/stretch/dezido/detail/stream/piece.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace dsp::stretch::dezido {
+
+inline double SemitonesToRatio(double semitones) {
+    return std::exp2(semitones / 12);
+}
+
+struct TimelineEvent {
+    enum class Kind : std::uint32_t { kStretch = 0, kPitch = 1 };
+
+    Kind kind;
+    double value;  ///< A stretch factor or a pitch ratio.
+};
+
+/// The changes that a host has asked for at once.
+struct PendingChanges {
+    std::optional<double> stretch;
+    std::optional<double> pitch;  ///< In semitones.
+};
+
+/// Where a stream's input lands in its output, the changes that are still to come, and where it ends.
+/// Positions are frames from the start of the stream. Only AddEvent() allocates.
+class RateState {
+public:
+    struct Entry {
+        std::uint64_t position;
+        TimelineEvent event;
+    };
+
+    double GetStretch() const { return map_.timeRatio; }
+    double InputAt(std::int64_t outputPosition) const;
+
+    /// Goes on at a new stretch from an input position, or from the end if that comes first.
+    void ChangeStretchAt(double inputPosition, double stretch);
+
+    PendingChanges& Pending() { return pending_; }
+
+    /// Hands the pending changes over, unless the last ones were taken less than 32 frames before.
+    PendingChanges TakePending(std::int64_t inputPosition);
+
+    /// Drops a pending stretch, which counts as a change at that position.
+    void CancelPendingStretch(std::int64_t inputPosition);
+
+    /// Returns false, and drops the event, if it lies at or beyond a known end.
+    bool AddEvent(std::uint64_t position, TimelineEvent event);
+
+    /// Removes the first event, if it lies before `position`.
+    std::optional<Entry> TakeEventBefore(std::uint64_t position);
+
+    /// The stretch that the events up to and including `position` lead to.
+    double StretchAt(std::int64_t position) const;
+
+    /// Counts a piece as received, and notes the end of the stream if the piece is the first to carry one.
+    void Receive(const InputRegion& piece);
+
+    std::int64_t GetReceived() const { return received_; }
+    std::optional<std::int64_t> GetInputEnd() const { return end_; }
+
+    /// The length of the output, with all events counted in; beyond any stream until the end is known.
+    std::int64_t GetOutputEnd() const;
+
+private:
+    PositionMap map_;
+    PendingChanges pending_;
+    std::int64_t lastChangePosition_ = 0;
+    std::multimap<std::uint64_t, TimelineEvent> timeline_;
+    std::int64_t received_ = 0;
+    std::optional<std::int64_t> end_;
+};
+
+}  // namespace dsp::stretch::dezido

@@ -1,0 +1,113 @@
+#include <zerizizerid/stretch/dezido/detail/time_domain/processing_info_td.h>
+
+namespace dsp::stretch::dezido {
+namespace {
+
+constexpr float kOnsetReachSeconds = 0.2f;
+
+}  // namespace
+
+ProcessingInfoTD::ProcessingInfoTD(const StreamFormat& format, const Resampler& resampler)
+    : ProcessingInfo(true, format.channels),
+      geometry(format),
+      formantStage(geometry),
+      segments_(geometry),
+      resampling_(resampler) {
+    barkSpectrum.Init(channelCount, geometry.sampleRate, 1);
+    if (geometry.useAnalysisPath)
+        lookAhead.Init(format.channels, barkSpectrum, RoundToInt32(kOnsetReachSeconds * geometry.sampleRate));
+}
+
+bool ProcessingInfoTD::ProcessBlock(const InputRegion& piece, const OutputRegion& out, unsigned& produced) {
+    rates.Receive(piece);
+    if (!geometry.useAnalysisPath) return ProcessSegments(piece, out, produced);
+
+    barkSpectrum.Analyze(piece.channels, piece.frames, piece.offset);
+    barkSpectrum.PickOnsets();
+    return ProcessSegments(lookAhead.Push(piece), out, produced);
+}
+
+bool ProcessingInfoTD::ProcessSegments(const InputRegion& piece, const OutputRegion& out,
+                                       unsigned& produced) {
+    produced = 0;
+    if (piece.frames == 0 || finished) return true;
+
+    ApplyPendingChanges();
+    segments_.Append(piece);
+    RunSegments();
+    unsigned frames = 0;
+    if (!Resample(out, frames)) return false;
+    produced = CutAtEnd(frames);
+    return true;
+}
+
+void ProcessingInfoTD::UpdateFormantRatio() {
+    formantStage.Settings().ratio = std::exp2(static_cast<float>(GetCorrectorShift()) / 12);
+}
+
+void ProcessingInfoTD::ChangePitch(double semitones) {
+    pitch = semitones;
+    pitchRatio_ = SemitonesToRatio(semitones);
+    UpdateFormantRatio();
+}
+
+/// They hold from the output position reached, so what is spliced but not yet resampled has the wrong length.
+void ProcessingInfoTD::ApplyPendingChanges() {
+    const PendingChanges changes = rates.TakePending(segments_.GetInputPosition());
+    const double previousRatio = TotalRatio();
+    if (changes.stretch) rates.ChangeStretchAt(rates.InputAt(outputPosition_), *changes.stretch);
+    if (changes.pitch) {
+        ChangePitch(*changes.pitch);
+        resampling_.SetRatio(pitchRatio_, ratioChanges_);
+    }
+    const double unread = segments_.GetIdealLength() - resampling_.GetPosition();
+    segments_.Owe((TotalRatio() - previousRatio) * unread / previousRatio);
+}
+
+void ProcessingInfoTD::ApplyDueEvents() {
+    const std::int64_t reached = std::max<std::int64_t>(segments_.GetAnalysisPosition(), 0);
+    while (const auto due = rates.TakeEventBefore(static_cast<std::uint64_t>(reached))) {
+        const auto position = static_cast<double>(due->position);
+        const double value = due->event.value;
+        if (due->event.kind == TimelineEvent::Kind::kStretch) {
+            segments_.Owe((static_cast<double>(reached) - position) * (value - rates.GetStretch()));
+            rates.ChangeStretchAt(position, value);
+        } else {
+            ratioChanges_[static_cast<std::uint64_t>(
+                std::max<std::int64_t>(segments_.GetSynthesisPosition(), 0))] = value;
+            ChangePitch(12 * std::log2(value));
+        }
+    }
+}
+
+void ProcessingInfoTD::RunSegments() {
+    while (segments_.HasSegment()) {
+        ApplyDueEvents();
+        segments_.RunSegment(TotalRatio(), geometry.useAnalysisPath ? &barkSpectrum : nullptr);
+        ApplyDueEvents();
+    }
+}
+
+bool ProcessingInfoTD::Resample(const OutputRegion& out, unsigned& produced) {
+    const auto read = [&](const DataTail& ring, std::int64_t end) {
+        return resampling_.Run(ring, end, ratioChanges_, out, produced, [](double samples, double ratio) {
+            return SaturatingCast<std::int64_t>(std::trunc(samples) / ratio);
+        });
+    };
+    if (!formantPreserve) {
+        formantStage.Pause();
+        return read(segments_.GetSynthesis(), segments_.GetSynthesisEnd());
+    }
+    formantStage.Run(segments_.GetSynthesis(), segments_.GetSynthesisEnd(), resampling_.GetPosition());
+    return read(formantStage.GetOutput(), formantStage.GetEnd());
+}
+
+unsigned ProcessingInfoTD::CutAtEnd(unsigned frames) {
+    const std::int64_t left = std::max<std::int64_t>(rates.GetOutputEnd() - outputPosition_, 0);
+    finished = frames >= left;
+    if (finished) frames = static_cast<unsigned>(left);
+    outputPosition_ += frames;
+    return frames;
+}
+
+}  // namespace dsp::stretch::dezido

@@ -1,0 +1,135 @@
+#include <zerizizerid/stretch/dezido/detail/vocoder_front/processing_info_voc.h>
+
+#include <cassert>
+
+namespace dsp::stretch::dezido {
+namespace {
+
+constexpr float kHighestPitchHz = 1000;
+constexpr float kLowestPitchHz = 45;
+constexpr int kFirstCheapMode = FrameGeometry::kFirstSingleBandMode;
+
+/// The lead-in to a transient turns up to this much input into output at once.
+constexpr double kLongestLeadInSeconds = 0.1;
+
+int SynthesisRingSize(int sampleRate) {
+    return static_cast<int>(kMaxTotalRatio * (kPieceFrames + kLongestLeadInSeconds * sampleRate)) +
+           sampleRate;
+}
+
+/// The hops of the two cheapest modes are too long to pick transients out of a strongly compressed signal.
+bool IsTooCoarseForOnsets(int mode, double stretch) {
+    return (mode == kFirstCheapMode && stretch < 0.7) || (mode == kFirstCheapMode + 1 && stretch < 0.4);
+}
+
+}  // namespace
+
+ProcessingInfoVoc::ProcessingInfoVoc(const StreamFormat& format, const Resampler& resampler)
+    : ProcessingInfo(false, format.channels),
+      synthesis_(format.channels, SynthesisRingSize(format.sampleRate)),
+      resampling_(resampler) {
+    vocoder.SetMaxBlockSize(kPieceFrames);
+    vocoder.SetMode(format.mode);
+    vocoder.Init(nullptr, format.channels, format.sampleRate, 0, synthesis_,
+                 static_cast<int>(synthesis_.GetTotalSize()), 1, 1, 1);
+    vocoder.GetBarkSpectrum().Init(channelCount, static_cast<float>(format.sampleRate), 1);
+    lookAhead.Init(format.channels, vocoder.GetBarkSpectrum(), vocoder.GetLookAheadSamples());
+    if (TracksPitch()) InitPitchTracker(format.sampleRate);
+}
+
+bool ProcessingInfoVoc::TracksPitch() const {
+    return vocoder.GetMode() < kFirstCheapMode;
+}
+
+void ProcessingInfoVoc::InitPitchTracker(int sampleRate) {
+    const auto rate = static_cast<float>(sampleRate);
+    const auto shortestPeriod = static_cast<unsigned>(RoundToInt32(rate / kHighestPitchHz));
+    const auto longestPeriod = static_cast<unsigned>(RoundToInt32(rate / kLowestPitchHz));
+    const unsigned hop = longestPeriod / 4;
+    const unsigned history = kPieceFrames + lookAhead.GetLength() + static_cast<unsigned>(sampleRate);
+    pitchStreaming_.GetAnalyzer().Init(rate, shortestPeriod, longestPeriod, hop);
+    pitchStreaming_.Init(channelCount, lookAhead.GetLength(), history, hop);
+    vocoder.SetPitchTracker(&pitchStreaming_);
+}
+
+void ProcessingInfoVoc::AddStretchEvent(std::uint64_t position, double factor) {
+    rates.CancelPendingStretch(vocoderPosition_);
+    if (rates.AddEvent(position, {TimelineEvent::Kind::kStretch, factor}))
+        vocoder.AddStretchEvent(position, factor);
+}
+
+bool ProcessingInfoVoc::ProcessBlock(const InputRegion& piece, const OutputRegion& out, unsigned& produced,
+                                     std::span<TransientMarker> markers) {
+    produced = 0;
+    rates.Receive(piece);
+    if (!markerExchange.IsExternal()) AnalyzeOnsets(piece);
+    markerExchange.Report(vocoder.GetBarkSpectrum(), markers);
+    if (!out.channels) {
+        finished = OnsetsCoverStream();
+        return true;
+    }
+    if (TracksPitch()) pitchStreaming_.Analyze(piece.channels, piece.frames, piece.offset);
+    return ProcessFrames(lookAhead.Push(piece), out, produced);
+}
+
+void ProcessingInfoVoc::AnalyzeOnsets(const InputRegion& piece) {
+    BarkSpectrum& onsets = vocoder.GetBarkSpectrum();
+    if (IsTooCoarseForOnsets(vocoder.GetMode(), stretch)) onsets.SetSensitivity(0);
+    onsets.Analyze(piece.channels, piece.frames, piece.offset);
+    onsets.PickOnsets();
+}
+
+/// An analysis that does not run has nothing left to find.
+bool ProcessingInfoVoc::OnsetsCoverStream() const {
+    const std::optional<std::int64_t> end = rates.GetInputEnd();
+    const BarkSpectrum& onsets = vocoder.GetBarkSpectrum();
+    const bool running = !markerExchange.IsExternal() && onsets.GetSensitivity() > 0;
+    return end && (!running || onsets.PositionOf(onsets.GetOnsetStrengths().End() - 1) > *end);
+}
+
+bool ProcessingInfoVoc::ProcessFrames(const InputRegion& piece, const OutputRegion& out, unsigned& produced) {
+    if (piece.frames == 0 || finished) return true;
+    ApplyPendingChanges();
+    stretch = rates.StretchAt(vocoderPosition_);
+    if (RunVocoder(piece) <= 0 || vocoder.GetOutputCount() < ResamplingStage::kMargin) return true;
+    return Resample(out, produced);
+}
+
+void ProcessingInfoVoc::ApplyPendingChanges() {
+    const PendingChanges changes = rates.TakePending(vocoderPosition_);
+    if (changes.stretch) {
+        vocoder.SetStretchRatio(*changes.stretch);
+        rates.ChangeStretchAt(vocoder.GetPositionMap().anchorInputPos, *changes.stretch);
+    }
+    if (changes.pitch) {
+        pitch = *changes.pitch;
+        vocoder.SetPitchRatio(SemitonesToRatio(pitch));
+        resampling_.SetRatio(vocoder.GetPitchRatio(), vocoder.PitchChanges());
+    }
+}
+
+/// Returns how many stretched samples have become final.
+int ProcessingInfoVoc::RunVocoder(const InputRegion& piece) {
+    assert(piece.offset == 0);
+    vocoder.SetFormantFactor(std::exp2(-formantShift / 12) * static_cast<float>(vocoder.GetPitchRatio()));
+    const int grown = vocoder.Process(piece.channels, static_cast<int>(piece.frames));
+    vocoderPosition_ += piece.frames;
+    while (const auto passed = rates.TakeEventBefore(vocoder.GetNextEventPosition()))
+        rates.ChangeStretchAt(static_cast<double>(passed->position), passed->event.value);
+    return grown;
+}
+
+bool ProcessingInfoVoc::Resample(const OutputRegion& out, unsigned& produced) {
+    const std::int64_t end = rates.GetOutputEnd();
+    const auto framesFor = [&](double samples, double ratio) {
+        const std::int64_t reached = outputPosition_ + produced;
+        return std::min(RoundPosition(static_cast<double>(reached) + samples / ratio), end) - reached;
+    };
+    const bool delivered = resampling_.Run(synthesis_, vocoder.GetOutputCount(), vocoder.PitchChanges(), out,
+                                           produced, framesFor);
+    outputPosition_ += produced;
+    finished = outputPosition_ >= end;
+    return delivered;
+}
+
+}  // namespace dsp::stretch::dezido
