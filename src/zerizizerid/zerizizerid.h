@@ -86,6 +86,8 @@
 #include <zerizizerid/resample/resample.h>
 #include <zerizizerid/resample/resample_int.h>
 #include <zerizizerid/resample/resampler.h>
+#include <zerizizerid/stretch/dezido/dezido_engine.h>
+#include <zerizizerid/stretch/dezido/transient_marker.h>
 #include <zerizizerid/utils/au_file.h>
 #include <zerizizerid/utils/bezier.h>
 #include <zerizizerid/utils/clamp.h>

@@ -208,6 +208,22 @@ TEST(DezidoEngine, ABufferedStreamDefersWhatItsStashCannotHold) {
     EXPECT_LT(MaxDifference(plain.Run(input), buffered.RunBuffered(input)), 1e-4);
 }
 
+TEST(DezidoEngine, ALateEventThatMakesMoreThanTheRingHoldsLosesNoAudio) {
+    constexpr int kFrames = 90000, kEvent = 2000;
+    Samples swell = Sine(kFrames, 1000, kRate);
+    for (int i = 0; i < kFrames; ++i) swell[i] *= static_cast<float>(i) / kFrames;
+
+    EngineRig rig{kCheapVocoder};
+    rig->SetPitchShift(rig.info, 24);
+    rig.At(70000, [&] { rig->AddStretchEvent(rig.info, kEvent, 8); });
+    const Samples output = rig.RunBuffered(Signal{swell})[0];
+
+    ASSERT_EQ(output.size(), kEvent + 8u * (kFrames - kEvent));
+    for (std::size_t at = 60000; at < 600000; at += 20000)
+        EXPECT_NEAR(GainDb(Slice(swell, kEvent + (at - kEvent) / 8, 500), Slice(output, at, 4000)), 0, 2.5)
+            << at;
+}
+
 TEST(DezidoEngine, TakesNonFiniteSamplesAsSilence) {
     Signal clean{Sine(20000, 220, kRate)};
     Signal spoilt = clean;

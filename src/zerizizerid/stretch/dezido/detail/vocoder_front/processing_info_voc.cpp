@@ -91,7 +91,10 @@ bool ProcessingInfoVoc::ProcessFrames(const InputRegion& piece, const OutputRegi
     if (piece.frames == 0 || finished) return true;
     ApplyPendingChanges();
     stretch = rates.StretchAt(vocoderPosition_);
-    if (RunVocoder(piece) <= 0 || vocoder.GetOutputCount() < ResamplingStage::kMargin) return true;
+    RunVocoder(piece);
+
+    // Also without new samples: the vocoder may be waiting for room in the ring.
+    if (vocoder.GetOutputCount() < ResamplingStage::kMargin) return true;
     return Resample(out, produced);
 }
 
@@ -108,15 +111,16 @@ void ProcessingInfoVoc::ApplyPendingChanges() {
     }
 }
 
-/// Returns how many stretched samples have become final.
-int ProcessingInfoVoc::RunVocoder(const InputRegion& piece) {
+void ProcessingInfoVoc::RunVocoder(const InputRegion& piece) {
     assert(piece.offset == 0);
     vocoder.SetFormantFactor(std::exp2(-formantShift / 12) * static_cast<float>(vocoder.GetPitchRatio()));
-    const int grown = vocoder.Process(piece.channels, static_cast<int>(piece.frames));
+    const std::int64_t unread =
+        vocoder.GetOutputCount() - static_cast<std::int64_t>(resampling_.GetPosition());
+    vocoder.Process(piece.channels, static_cast<int>(piece.frames),
+                    static_cast<int>(std::max<std::int64_t>(unread, 0)));
     vocoderPosition_ += piece.frames;
     while (const auto passed = rates.TakeEventBefore(vocoder.GetNextEventPosition()))
         rates.ChangeStretchAt(static_cast<double>(passed->position), passed->event.value);
-    return grown;
 }
 
 bool ProcessingInfoVoc::Resample(const OutputRegion& out, unsigned& produced) {

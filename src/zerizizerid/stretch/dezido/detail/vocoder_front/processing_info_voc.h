@@ -40,7 +40,7 @@ private:
     bool OnsetsCoverStream() const;
     bool ProcessFrames(const InputRegion& piece, const OutputRegion& out, unsigned& produced);
     void ApplyPendingChanges();
-    int RunVocoder(const InputRegion& piece);
+    void RunVocoder(const InputRegion& piece);
     bool Resample(const OutputRegion& out, unsigned& produced);
 
     PitchStreaming pitchStreaming_;
