@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+#include <support/twins.h>
+#include <zerizizerid/declick/detail/click_marker.h>
+#include <zerizizerid/declick/detail/click_remover.h>
+#include <zerizizerid/declick/detail/engine_scale.h>
+#include <zerizizerid/declick/detail/period_estimator.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "clicky_signals.h"
+
+namespace dsp::declick {
+namespace {
+
+using namespace test;
+using Runs = std::vector<Run>;
+
+Runs Detected(const Samples& window, int order = 28) {
+    CClickRemover engine;
+    EXPECT_TRUE(engine.Init({}, order, kExaminedLength, 44100));
+    Runs runs = {{1, 2}};
+    engine.Detect(Scaled(window, kToEngineScale).data(), kExaminedLength, &runs);
+    return runs;
+}
+
+TEST(PredictionModel, RecoversTheFilterAndExcitationOfAResonance) {
+    const Samples excitation = GaussianNoise(8000);
+    const Samples resonance = DirectIir(excitation, {1}, {1, -1.2, 0.7});
+    PredictionModel model(2, 8000);
+    ASSERT_TRUE(model.Fit(resonance));
+
+    const double want[] = {1 + 1.2 * 1.2 + 0.7 * 0.7, -1.2 - 1.2 * 0.7, 0.7};
+    for (int lag = 0; lag <= 2; ++lag) EXPECT_NEAR(model.ErrorFilterAutocorrelation()[lag], want[lag], 0.06);
+
+    Samples residual(100);
+    model.AbsoluteResidual(&resonance[50], residual);
+    for (int n = 0; n < 100; ++n) EXPECT_NEAR(residual[n], std::abs(excitation[50 + n]), 0.1);
+}
+
+TEST(ClickMarker, JoinsCloseMarksWithinASegmentAtTheirStrongest) {
+    // Against a level of 100, a click starts at 801 and a strong one at 1001.
+    Samples residual = Constant(3072, 100);
+    for (const int n : {100, 110, 300, 311, 500, 1022, 1025}) residual[n] = 900;
+    residual[505] = 9900;
+    residual[700] = 790;
+    std::vector want(3072, Mark::kClean);
+    std::fill_n(&want[100], 11, Mark::kClick);
+    std::fill_n(&want[500], 6, Mark::kStrongClick);
+    for (const int n : {300, 311, 1022, 1025}) want[n] = Mark::kClick;
+
+    ClickMarker marker(3072, 44100);
+    std::vector<Mark> marks(3072);
+    const std::span starts = marker.MarkClicks(residual, 8, marks);
+    EXPECT_EQ(std::vector(starts.begin(), starts.end()), (std::vector{100, 300, 311, 500, 1022, 1025}));
+    EXPECT_EQ(marks, want);
+}
+
+TEST(PeriodEstimator, FindsThePeriodOfAVowelAndNoneInNoise) {
+    PeriodEstimator estimator;
+    for (const int period : {37, 100, 173, 260})
+        EXPECT_EQ(estimator.Estimate(Vowel(PeriodEstimator::kReach, 44100.0 / period, 44100).data()), period);
+    EXPECT_FALSE(estimator.Estimate(Noise(PeriodEstimator::kReach).data()));
+    EXPECT_FALSE(estimator.Estimate(Silence(PeriodEstimator::kReach).data()));
+}
+
+TEST(ClickEngine, SparesPeriodicPulsesButNotIrregularOnes) {
+    const Samples floor = GaussianNoise(kWindowLength, 0.001);
+    Samples periodic = Mixed(floor, Clicks(kWindowLength, kHistoryLength + 20, 150, 0.5));
+    periodic[kHistoryLength + 1000] += 0.5f;
+    Runs found = Detected(periodic);
+    std::erase_if(found, [](declick::Run run) { return run.start >= kExaminedLength - 256; });
+    EXPECT_EQ(found, (Runs{{998, 1003}}));
+
+    Samples irregular = floor;
+    Runs want;
+    Random random;
+    for (int n = 20; n < 3000; n += random.Integer(80, 220)) {
+        irregular[kHistoryLength + n] += 0.5f;
+        want.push_back({n - 2, n + 3});
+    }
+    EXPECT_EQ(Detected(irregular), want);
+}
+
+TEST(ClickEngine, WidensShortRegionsWithinTheBlock) {
+    const struct {
+        int start, length;
+        Runs want;
+    } cases[] = {{100, 3, {{98, 105}}},     {100, 12, {{100, 112}}},   {1, 1, {{0, 4}}},
+                 {3070, 1, {{3068, 3072}}}, {3060, 11, {{3060, 3072}}}, {3071, 1, {}}};
+    for (const auto& c : cases) {
+        // Without a model the residual is the signal itself.
+        Samples window = Noise(kWindowLength, 0.01);
+        std::fill_n(&window[kHistoryLength + c.start], c.length, 0.5f);
+        EXPECT_EQ(Detected(window, 0), c.want) << c.start;
+    }
+}
+
+TEST(ClickEngine, LeavesAloneWhatItCannotModelOrHold) {
+    Samples window = WithClicks(CleanTones(kWindowLength), 1);
+    EXPECT_FALSE(Detected(window, kMaxOrder).empty());
+    EXPECT_TRUE(Detected(Silence(kWindowLength)).empty());
+
+    CClickRemover engine;
+    const Samples before = window = Scaled(window, kToEngineScale);
+    for (const int order : {-1, kMaxOrder + 1}) EXPECT_FALSE(engine.Init({}, order, kExaminedLength, 44100));
+    engine.Process(window.data(), kExaminedLength);
+    ASSERT_TRUE(engine.Init({}, 28, kExaminedLength - 1, 44100));
+    engine.Process(window.data(), kExaminedLength);
+    EXPECT_EQ(window, before);
+
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        window[1000] = bad;
+        EXPECT_TRUE(Detected(window).empty());
+    }
+}
+
+}  // namespace
+}  // namespace dsp::declick
