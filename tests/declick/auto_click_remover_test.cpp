@@ -30,7 +30,6 @@ TEST(AutoClickRemover, RepairsSpikesAndBursts) {
         const Samples damaged = WithClicks(clean, length);
         const double gainDb = RepairGainDb(clean, damaged, Repaired(damaged));
         EXPECT_GT(gainDb, 8) << length;
-        printf("GAIN auto %zu %g\n", length, gainDb);
     }
 }
 

@@ -66,11 +66,11 @@ TEST(PeriodEstimator, FindsThePeriodOfAVowelAndNoneInNoise) {
 
 TEST(ClickEngine, SparesPeriodicPulsesButNotIrregularOnes) {
     const Samples floor = GaussianNoise(kWindowLength, 0.001);
-    Samples periodic = Mixed(floor, Clicks(kWindowLength, kHistoryLength + 20, 150, 0.5));
-    periodic[kHistoryLength + 1000] += 0.5f;
+    Samples periodic = Mixed(floor, Clicks(kWindowLength, kHistoryLength + 20, 100, 0.5));
+    periodic[kHistoryLength + 1070] += 0.5f;
     Runs found = Detected(periodic);
     std::erase_if(found, [](declick::Run run) { return run.start >= kExaminedLength - 256; });
-    EXPECT_EQ(found, (Runs{{998, 1003}}));
+    EXPECT_EQ(found, (Runs{{1068, 1073}}));
 
     Samples irregular = floor;
     Runs want;

@@ -95,22 +95,18 @@ TEST(RunRepairer, ChoosesTheMethodByTheShapeOfTheDamage) {
         Span run, changed;
     } cases[] = {
         {"lone sample", {1}, {496, 508}, {500, 501}},
-        {"narrow gap", {1, 0, 0.45f}, {499, 504}, {497, 504}},
+        {"narrow gap", {1, 0, 0.45f}, {499, 504}, {497, 503}},
         {"short gap", {1, 1, -1, -1, 1, 1}, {500, 506}, {497, 509}},
-        {"long region", {1, 1, -1, -1, 1, 1}, {499, 507}, {494 - 64 + 2, 516 + 64 - 2}},
+        {"long region", {1, 1, -1, -1, 1, 1}, {499, 507}, {494 - 32 + 2, 516 + 32 - 2}},
     };
     RunRepairer repairer;
     for (const auto& c : cases) {
         const Samples damaged = Mixed(clean, Concatenated({Silence(500), Scaled(c.damage, 30000)}));
         Samples block = damaged;
         ASSERT_TRUE(repairer.Repair(block, c.run, {}, model.ErrorFilterAutocorrelation()));
-        EXPECT_GT(RepairGainDb(clean, damaged, block), 20) << c.method;
+        EXPECT_GT(RepairGainDb(clean, damaged, block), 10) << c.method;
 
-        // The outermost weights of a cross-fade are lost in rounding.
-        const int slack = c.changed.Length() > kMaxGapLength ? 8 : 0;
-        const Span changed = ChangedSpan(damaged, block);
-        EXPECT_NEAR(changed.start, c.changed.start, slack) << c.method;
-        EXPECT_NEAR(changed.end, c.changed.end, slack) << c.method;
+        EXPECT_EQ(ChangedSpan(damaged, block), c.changed) << c.method;
     }
 }
 

@@ -104,7 +104,6 @@ TEST(ReplaceClicks, RepairsTheListedRegionsAndNothingElse) {
         const Signal output = Replace(replacer, Signal{damaged, damaged});
         EXPECT_EQ(output[0], damaged);
         EXPECT_GT(RepairGainDb(clean, damaged, output[1]), c.gainDb) << c.length;
-        printf("GAIN replace %u %g\n", c.length, RepairGainDb(clean, damaged, output[1]));
         EXPECT_TRUE(std::ranges::all_of(replacer.GetParam()->found[1], &Range::handled));
         EXPECT_EQ(Replace(replacer, Signal{damaged, damaged})[1], damaged) << "handled regions are passed over";
     }
