@@ -63,6 +63,7 @@ public:
     const std::string& Path() const { return path_; }
     int Channels() const { return info_.channels; }
     int SampleRate() const { return info_.samplerate; }
+    long long Frames() const { return info_.frames; }
 
     /// Fills the whole block, with silence once the file has ended. Returns the frames that the file gave.
     int Read(Block& block) {

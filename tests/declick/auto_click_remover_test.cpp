@@ -43,8 +43,9 @@ TEST(AutoClickRemover, TreatsEachChannelAsTheSingleChannelClassDoes) {
                        WithClicks(CleanTones(16000, 3), 4)};
     AutoClickRemover remover;
     remover.SetChannels(3);
-    const Signal output = RunInBlocks(
-        input, {1, 10000}, [&](float** in, float** out, int frames) { remover.ProcessReplacing(in, out, frames); });
+    const Signal output = RunInBlocks(input, {1, 10000}, [&](float** in, float** out, int frames) {
+        remover.ProcessReplacing(in, out, frames);
+    });
     for (int c = 0; c < 3; ++c) {
         SingleChannelAutoClickRemover single;
         EXPECT_EQ(output[c], Streamed(single, input[c])) << c;
@@ -53,7 +54,9 @@ TEST(AutoClickRemover, TreatsEachChannelAsTheSingleChannelClassDoes) {
 
 TEST(AutoClickRemover, LimitsAWidthBeyondTheLargestModel) {
     const Samples damaged = WithClicks(CleanTones(8000), 4);
-    const auto withWidth = [&](float width) { return Repaired(damaged, AutoClickRemover::kClickWidth, width); };
+    const auto withWidth = [&](float width) {
+        return Repaired(damaged, AutoClickRemover::kClickWidth, width);
+    };
     EXPECT_NE(withWidth(222), damaged);
     EXPECT_NE(withWidth(222), withWidth(0));
     EXPECT_EQ(withWidth(1e30f), withWidth(222));

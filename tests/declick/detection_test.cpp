@@ -86,7 +86,7 @@ TEST(ClickEngine, WidensShortRegionsWithinTheBlock) {
     const struct {
         int start, length;
         Runs want;
-    } cases[] = {{100, 3, {{98, 105}}},     {100, 12, {{100, 112}}},   {1, 1, {{0, 4}}},
+    } cases[] = {{100, 3, {{98, 105}}},     {100, 12, {{100, 112}}},    {1, 1, {{0, 4}}},
                  {3070, 1, {{3068, 3072}}}, {3060, 11, {{3060, 3072}}}, {3071, 1, {}}};
     for (const auto& c : cases) {
         // Without a model the residual is the signal itself.
@@ -109,7 +109,8 @@ TEST(ClickEngine, LeavesAloneWhatItCannotModelOrHold) {
     engine.Process(window.data(), kExaminedLength);
     EXPECT_EQ(window, before);
 
-    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    for (const float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         window[1000] = bad;
         EXPECT_TRUE(Detected(window).empty());
     }

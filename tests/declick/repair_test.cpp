@@ -19,8 +19,9 @@ using Span = Run;  // Inside a test, Run names a member of the fixture.
 Span ChangedSpan(const Samples& before, const Samples& after) {
     const auto first = std::mismatch(before.begin(), before.end(), after.begin()).first;
     const auto last = std::mismatch(before.rbegin(), before.rend(), after.rbegin()).first.base();
-    return first < last ? Span{static_cast<int>(first - before.begin()), static_cast<int>(last - before.begin())}
-                        : Span{};
+    return first < last
+               ? Span{static_cast<int>(first - before.begin()), static_cast<int>(last - before.begin())}
+               : Span{};
 }
 
 double Hann(int n, int size) {
@@ -47,7 +48,8 @@ Samples NaiveLongRepair(const Samples& block, Span region, int size) {
             if (abs(bins[k]) > limit) bins[k] *= limit / abs(bins[k]);
         }
         const double share = Hann(std::min({t - first - 1, last - 2 - t, size / 2}), size);
-        out[t] = static_cast<float>(std::lerp(double{block[t]}, ReferenceInverseFft(bins)[size / 2].real(), share));
+        out[t] = static_cast<float>(
+            std::lerp(double{block[t]}, ReferenceInverseFft(bins)[size / 2].real(), share));
     }
     return out;
 }
@@ -130,7 +132,8 @@ TEST(RunRepairer, NeedsAFrameOfRoomOnBothSides) {
     RunRepairer repairer;
     for (const auto& c : cases) {
         Samples block = Impulse(400, c.spike, 1000);
-        EXPECT_EQ(repairer.Repair(block, {c.spike, c.spike + 1}, c.settings, longestModel), c.repaired) << c.spike;
+        EXPECT_EQ(repairer.Repair(block, {c.spike, c.spike + 1}, c.settings, longestModel), c.repaired)
+            << c.spike;
         EXPECT_EQ(Peak(block), c.repaired ? 0 : 1000) << c.spike;
     }
 }

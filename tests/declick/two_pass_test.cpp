@@ -70,8 +70,10 @@ TEST(FindClicks, ListsEveryClickWhateverTheBlockSize) {
         const std::vector<Range> found = Find(damaged, kFrames);
         EXPECT_TRUE(std::ranges::is_sorted(found, utils::CompareLowerBound));
         for (const Range& click : ExactRegions(length))
-            EXPECT_TRUE(std::ranges::any_of(found, [&](const Range& f) { return Overlap(f, click); })) << length;
-        for (const int blockFrames : {333, 1024, 10000}) EXPECT_EQ(Find(damaged, kFrames, blockFrames), found);
+            EXPECT_TRUE(std::ranges::any_of(found, [&](const Range& f) { return Overlap(f, click); }))
+                << length;
+        for (const int blockFrames : {333, 1024, 10000})
+            EXPECT_EQ(Find(damaged, kFrames, blockFrames), found);
     }
 }
 
@@ -105,7 +107,8 @@ TEST(ReplaceClicks, RepairsTheListedRegionsAndNothingElse) {
         EXPECT_EQ(output[0], damaged);
         EXPECT_GT(RepairGainDb(clean, damaged, output[1]), c.gainDb) << c.length;
         EXPECT_TRUE(std::ranges::all_of(replacer.GetParam()->found[1], &Range::handled));
-        EXPECT_EQ(Replace(replacer, Signal{damaged, damaged})[1], damaged) << "handled regions are passed over";
+        EXPECT_EQ(Replace(replacer, Signal{damaged, damaged})[1], damaged)
+            << "handled regions are passed over";
     }
 }
 
@@ -115,9 +118,12 @@ TEST(ReplaceClicks, PassesOverWhatItCannotRepairAndGoesOn) {
     const struct {
         const char* what;
         Range region;
-    } cases[] = {{"before the stream", {kOrigin - 1025, 4}},  {"too long for a frame", {kOrigin + 4000, 400}},
-                 {"too near the edge", {kOrigin + 5120, 200}}, {"past the block", {kOrigin + 5000, 1500}},
-                 {"longer than a block", {kOrigin + 4000, 5000}}, {"endless", {kOrigin + 4000, 0xffffffff}},
+    } cases[] = {{"before the stream", {kOrigin - 1025, 4}},
+                 {"too long for a frame", {kOrigin + 4000, 400}},
+                 {"too near the edge", {kOrigin + 5120, 200}},
+                 {"past the block", {kOrigin + 5000, 1500}},
+                 {"longer than a block", {kOrigin + 4000, 5000}},
+                 {"endless", {kOrigin + 4000, 0xffffffff}},
                  {"in silence", {kOrigin + 16000, 4}}};
     for (const auto& c : cases) {
         const NOCLICK record = Record(1, {{c.region, {kOrigin + 22000, 1}}});

@@ -113,7 +113,8 @@ void SingleChannelAutoClickRemover::SetSampleRate(int sampleRate) {
 }
 
 int SingleChannelAutoClickRemover::GetLatency() {
-    if (remover_.needsInitialize_ && !remover_.parameters_.IsOn(AutoClickRemover::kRunning)) remover_.Initialize();
+    if (remover_.needsInitialize_ && !remover_.parameters_.IsOn(AutoClickRemover::kRunning))
+        remover_.Initialize();
     return remover_.GetLatency();
 }
 

@@ -75,7 +75,8 @@ void FindClicks::Detect(int offset, int length) {
         for (const declick::Run run : engine_->runs) {
             const long long start = windowStart_ + offset + run.start;
             if (start > 0 && start + run.Length() <= GetSelectionLength())
-                param_.found[c].push_back({GetSelectionStart() + start, static_cast<std::uint32_t>(run.Length())});
+                param_.found[c].push_back(
+                    {GetSelectionStart() + start, static_cast<std::uint32_t>(run.Length())});
         }
     }
 }

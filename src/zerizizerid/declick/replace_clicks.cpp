@@ -94,7 +94,8 @@ void ReplaceClicks::FinishHop() {
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         Channel& channel = channels_[c];
         if (c < param_.toRepair.size())
-            Repair(channel.block, TakeDue(param_.toRepair[c], channel.cursor, position_ + kHopSize - kContext));
+            Repair(channel.block,
+                   TakeDue(param_.toRepair[c], channel.cursor, position_ + kHopSize - kContext));
         vec::Copy(kHopSize, channel.block.data(), channel.ready.data());
         vec::Copy(kHopSize, &channel.block[kHopSize], channel.block.data());
     }

@@ -21,8 +21,8 @@ namespace dsp::noclick {
 /// by 4096 frames. After Done(), the handled flags in GetParam() tell which regions were repaired.
 ///
 /// A region stays unhandled if it lies in digital silence, starts over 1024 samples before the stream, or is
-/// too long: up to 181 samples always fit, and 378 or more never do. Regions that touch count as one. Process()
-/// allocates only when over 100 regions fall within 2048 frames. One thread at a time.
+/// too long: up to 181 samples always fit, and 378 or more never do. Regions that touch count as one.
+/// Process() allocates only when over 100 regions fall within 2048 frames. One thread at a time.
 class ZERIZIZERID_API ReplaceClicks : public DSPProcess {
 public:
     /// Copies the record. Its rate and channel count hold over any given later.

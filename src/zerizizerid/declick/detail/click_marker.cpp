@@ -98,7 +98,9 @@ void ClickMarker::Classify(std::span<const float> residual, float factor, std::s
     const float* level = localLevel_.data();
     for (std::size_t n = 0; n < marks.size(); ++n) {
         const auto exceeds = [&](float times) { return residual[n] >= times * level[n] + kQuantizationStep; };
-        marks[n] = !exceeds(factor) ? Mark::kClean : exceeds(kStrongFactor) ? Mark::kStrongClick : Mark::kClick;
+        marks[n] = !exceeds(factor)         ? Mark::kClean
+                   : exceeds(kStrongFactor) ? Mark::kStrongClick
+                                            : Mark::kClick;
     }
 }
 

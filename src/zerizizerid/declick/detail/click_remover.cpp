@@ -32,7 +32,8 @@ void SetMarks(std::span<Mark> marks, Run run, Mark mark) {
 }  // namespace
 
 CClickRemoverParams CClickRemoverParams::FromSettings(double threshold, int clickWidth) {
-    return {.clickWidth = std::clamp(clickWidth, 0, kMaxClickWidth), .threshold = threshold + kThresholdOffset};
+    return {.clickWidth = std::clamp(clickWidth, 0, kMaxClickWidth),
+            .threshold = threshold + kThresholdOffset};
 }
 
 int CClickRemoverParams::Order() const {
@@ -136,7 +137,8 @@ bool CClickRemover::FindClicksInBlock(const float* block, int length) {
 
 // Unmarks the runs that are refused, and returns whether any was not.
 bool CClickRemover::RepairClicksInBlock(std::span<float> block) {
-    const RepairSettings settings{params_.repairFrameSize, params_.regionExtension, params_.adaptiveFrameSize};
+    const RepairSettings settings{params_.repairFrameSize, params_.regionExtension,
+                                  params_.adaptiveFrameSize};
     const std::span marks = state_->Marks(static_cast<int>(block.size()));
     bool repairedAny = false;
     for (auto run = NextRun(marks, 0); run; run = NextRun(marks, run->end)) {

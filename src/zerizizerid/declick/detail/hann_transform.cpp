@@ -10,8 +10,13 @@ namespace dsp::declick {
 namespace vec = kivaccelerate::utility;
 
 HannTransform::HannTransform(int size)
-    : fft_(kivaccelerate::FFTOrderFor(size)), window_(size), work_(size + 2), real_(Bins()), magnitudes_(Bins()) {
-    if (!GetFFTWindow(window_.data(), size, 1, fftwindow::kHann | fftwindow::kWhole, 0)) throw std::bad_alloc();
+    : fft_(kivaccelerate::FFTOrderFor(size)),
+      window_(size),
+      work_(size + 2),
+      real_(Bins()),
+      magnitudes_(Bins()) {
+    if (!GetFFTWindow(window_.data(), size, 1, fftwindow::kHann | fftwindow::kWhole, 0))
+        throw std::bad_alloc();
 }
 
 void HannTransform::Analyze(const double* frame) {

@@ -13,8 +13,9 @@ namespace dsp::declick {
 /// How much audio around a run takes part in its repair.
 struct RepairSettings {
     std::int16_t repairFrameSize = 32;  ///< Of the long-region repair, unless adaptive.
-    std::int16_t regionExtension = 12;  ///< Samples added to a run, a quarter of them before it; not negative.
-    bool adaptiveFrameSize = true;      ///< Lets the frame grow with the region.
+    std::int16_t regionExtension =
+        12;                         ///< Samples added to a run, a quarter of them before it; not negative.
+    bool adaptiveFrameSize = true;  ///< Lets the frame grow with the region.
 };
 
 /// Rebuilds a run of damaged samples by the gentlest method that suits the shape of the damage. Only
@@ -36,7 +37,8 @@ private:
     };
 
     Culprit FindCulprit(std::span<const float> block, Run run) const;
-    void InterpolateUnlessHarsher(std::span<float> block, Run run, std::span<const double> filterAutocorrelation);
+    void InterpolateUnlessHarsher(std::span<float> block, Run run,
+                                  std::span<const double> filterAutocorrelation);
     double Harshness(std::span<const float> block, int centre);
 
     HalfBandPredictor halfBand_;
