@@ -134,7 +134,7 @@ void OversampledFilterbank::NormalizeWindows() {
     vec::MulConstant_InPlace(windowLength_, synthesisWindow_.data(), SynthesisScale());
 }
 
-void OversampledFilterbank::Analyze(const float* const* in, int frames, float** spectra, int inOffset,
+void OversampledFilterbank::Analyze(const float* const* in, int frames, float* const* spectra, int inOffset,
                                     int spectraOffset) {
     if (frames < 1) return;
     const kivaccelerate::DenormalGuard guard;
@@ -156,7 +156,7 @@ void OversampledFilterbank::AnalyzeChannel(const float* in, int frames, float* s
     std::copy(in + frames - freed.size(), in + frames, freed.begin());
 }
 
-void OversampledFilterbank::Synthesize(float** out, int frames, const float* const* spectra, int outOffset,
+void OversampledFilterbank::Synthesize(float* const* out, int frames, const float* const* spectra, int outOffset,
                                        int spectraOffset) {
     if (frames < 1) return;
     const kivaccelerate::DenormalGuard guard;

@@ -42,11 +42,11 @@ public:
 
     /// Turns `frames` samples, a multiple of H, into `frames` / H consecutive spectra for each channel.
     /// The offsets, in floats, apply to every channel.
-    void Analyze(const float* const* in, int frames, float** spectra, int inOffset = 0,
+    void Analyze(const float* const* in, int frames, float* const* spectra, int inOffset = 0,
                  int spectraOffset = 0);
 
     /// The reverse of Analyze().
-    void Synthesize(float** out, int frames, const float* const* spectra, int outOffset = 0,
+    void Synthesize(float* const* out, int frames, const float* const* spectra, int outOffset = 0,
                     int spectraOffset = 0);
 
     /// W - H, in samples.
