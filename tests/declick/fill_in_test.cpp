@@ -1,0 +1,84 @@
+#include <zerizizerid/declick/fill_in.h>
+
+#include <gtest/gtest.h>
+#include <support/measures.h>
+#include <support/signals.h>
+#include <support/twins.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace dsp::test {
+namespace {
+
+constexpr int kFrame = 16, kHalf = kFrame / 2, kStart = 100, kEnd = 130;
+
+std::vector<Complex> SpectrumAround(SampleSpan x, int centre) {
+    std::vector<double> frame(kFrame);
+    for (int i = 1; i < kFrame; ++i) frame[i] = x[centre - kHalf + i] * (0.5001 - 0.4999 * std::cos(std::numbers::pi * i / kHalf));
+    return DirectDft(std::span<const double>(frame));
+}
+
+/// With every bin of a complex transform each way, and one reference frame on each side.
+Samples DirectFillIn(SampleSpan x, bool twoSided) {
+    const int lo = kStart - kHalf, hi = kEnd + kHalf;
+    const auto before = SpectrumAround(x, lo), after = SpectrumAround(x, hi);
+    std::vector<double> gains(kFrame, 1);
+    Samples out(x.begin(), x.end());
+    for (int t = lo + 1; t <= hi - 2; ++t) {
+        auto bins = SpectrumAround(x, t);
+        for (int k = twoSided ? 1 : 2; k < kFrame; ++k) {
+            const double ceiling = twoSided ? std::lerp(abs(before[k]), abs(after[k]), double(t - lo) / (hi - lo)) : 2.4 * abs(before[k]);
+            gains[k] = std::clamp(std::min(1.0, ceiling / abs(bins[k])), gains[k] / std::exp2(1. / 8), gains[k] * std::exp2(1. / 20));
+            bins[k] *= gains[k];
+        }
+        const double fade = (1 - std::cos(std::numbers::pi * std::min({t - lo - 1, hi - 2 - t, kHalf}) / kHalf)) / 2;
+        out[t] = static_cast<float>(fade * DirectInverseDft(bins)[kHalf].real() + (1 - fade) * x[t]);
+    }
+    return out;
+}
+
+Samples NoiseWithBurst() {
+    return Mixed(Noise(256, 0.05), Bursts(256, kStart, 1000, kEnd - kStart, 0.5));
+}
+
+TEST(FillIn, MatchesTheDirectFormAndLeavesTheSurroundingsAlone) {
+    for (const FillInMode mode : {kFillInTwoSided, kFillInFromBefore}) {
+        const Samples in = NoiseWithBurst();
+        Samples out = in;
+        CFillIn fillIn;
+        fillIn.SetMode(mode);
+        fillIn.Init(kFrame + 5, 0);
+        ASSERT_TRUE(fillIn.FillInNow(kStart, kEnd, out.data(), nullptr, 0, 100, nullptr));
+        EXPECT_LT(MaxDifference(out, DirectFillIn(in, mode == kFillInTwoSided)), 1e-5);
+        EXPECT_EQ(Slice(out, 0, kStart - kHalf + 2), Slice(in, 0, kStart - kHalf + 2));
+        EXPECT_EQ(Slice(out, kEnd + kHalf - 2), Slice(in, kEnd + kHalf - 2));
+    }
+}
+
+TEST(FillIn, KeepsASteadyToneUnderAnAveragedReference) {
+    const Samples in = Sine(256, 4, kFrame, 0.5);
+    Samples out = in;
+    CFillIn fillIn;
+    fillIn.Init(kFrame, 64);
+    float progress = 0;
+    ASSERT_TRUE(fillIn.FillInNow(kStart, kEnd, out.data(), &progress, 0.5f, 100, nullptr));
+    EXPECT_LT(MaxDifference(out, in), 1e-3);
+    EXPECT_EQ(progress, 97.5f);
+}
+
+TEST(FillIn, ChangesNothingWhenUnpreparedTooEarlyOrCancelled) {
+    Samples samples = NoiseWithBurst();
+    CFillIn fillIn;
+    float progress = 0;
+    bool cancel = true;
+    EXPECT_FALSE(fillIn.FillInNow(kStart, kEnd, samples.data(), nullptr, 0, 100, nullptr));
+    fillIn.Init(kFrame, 8);
+    EXPECT_FALSE(fillIn.FillInNow(kFrame + 7, kEnd, samples.data(), nullptr, 0, 100, nullptr));
+    EXPECT_FALSE(fillIn.FillInNow(kStart, kEnd, samples.data(), &progress, 0, 100, &cancel));
+    EXPECT_EQ(samples, NoiseWithBurst());
+}
+
+}  // namespace
+}  // namespace dsp::test
