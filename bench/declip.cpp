@@ -27,11 +27,13 @@ Signal ProgrammeWithOnePercentClipped(const Format& format) {
 /// Collects the stream and, with its last block, finds and repairs all its clipping.
 class FindAndRepairHost {
 public:
-    explicit FindAndRepairHost(const Format& format) : format_(format), clip_(format.channels, format.totalFrames) {}
+    explicit FindAndRepairHost(const Format& format)
+        : format_(format), clip_(format.channels, format.totalFrames) {}
 
     void Process(Block& block) {
         const auto frames = std::min<std::size_t>(block.frames, clip_.Frames() - collected_);
-        for (int c = 0; c < block.channels; ++c) std::copy_n(block.in[c], frames, clip_[c].data() + collected_);
+        for (int c = 0; c < block.channels; ++c)
+            std::copy_n(block.in[c], frames, clip_[c].data() + collected_);
         collected_ += frames;
         if (frames > 0 && collected_ == clip_.Frames()) Repair(Find());
     }
@@ -55,7 +57,9 @@ private:
         param.toRepair = param.found;
         noclip::RepairClipping repairer(&param, 320, 320);
         usual::StartClip(repairer, format_);
-        RunInPlace(std::move(clip_), format_.maxFrames, [&](float** channels, int frames) { repairer.Process(channels, channels, format_.channels, frames); });
+        RunInPlace(std::move(clip_), format_.maxFrames, [&](float** channels, int frames) {
+            repairer.Process(channels, channels, format_.channels, frames);
+        });
         clip_ = Signal(format_.channels, collected_);
     }
 
@@ -64,12 +68,16 @@ private:
     std::size_t collected_ = 0;
 };
 
-const Catalogued kFindAndRepair = Entry<FindAndRepairHost>{.name = "declip/FindAndRepair", .kind = Kind::kAnalyzer};
+const Catalogued kFindAndRepair =
+    Entry<FindAndRepairHost>{.name = "declip/FindAndRepair", .kind = Kind::kAnalyzer};
 
 const Workload kClipped{.name = "clipped", .input = ProgrammeWithOnePercentClipped};
 
 const Targets kTargets = {
-    {.ours = "declip/FindAndRepair", .against = "libavfilter/adeclip", .speedAtLeast = 2, .workload = kClipped},
+    {.ours = "declip/FindAndRepair",
+     .against = "libavfilter/adeclip",
+     .speedAtLeast = 2,
+     .workload = kClipped},
     {.ours = "declip/FindAndRepair", .speedAtLeast = 18, .workload = kClipped},
 };
 

@@ -23,10 +23,15 @@
 #include <zerizizerid/crossover/cross_over_2band.h>
 #include <zerizizerid/crossover/make_filter.h>
 #include <zerizizerid/declick/auto_click_remover.h>
+#include <zerizizerid/declick/click_reduction.h>
+#include <zerizizerid/declick/fill_in.h>
 #include <zerizizerid/declick/find_clicks.h>
 #include <zerizizerid/declick/noclick.h>
 #include <zerizizerid/declick/region_lists.h>
 #include <zerizizerid/declick/replace_clicks.h>
+#include <zerizizerid/declip/find_clipping.h>
+#include <zerizizerid/declip/noclipping.h>
+#include <zerizizerid/declip/repair_clipping.h>
 #include <zerizizerid/dynamics/autocorr.h>
 #include <zerizizerid/dynamics/dynamics_band.h>
 #include <zerizizerid/dynamics/excitation.h>

@@ -22,15 +22,17 @@ const kivmediatypes::AudioChannelLayout kMono(1, kivmediatypes::AudioChannelDesc
 /// The output without its delay.
 Samples Reduced(SampleSpan in, float sampleRate) {
     ClickReduction effect(64, sampleRate, kMono);
-    const Signal out = RunInPlace(Signal{Padded(in, effect.GetSystemDelay())}, 500,
-                                  [&](float** channels, int frames) { effect.ProcessInPlace(frames, channels); });
+    const Signal out =
+        RunInPlace(Signal{Padded(in, effect.GetSystemDelay())}, 500,
+                   [&](float** channels, int frames) { effect.ProcessInPlace(frames, channels); });
     return Slice(out[0], effect.GetSystemDelay());
 }
 
 TEST(ClickReduction, RemovesAnImpulseExceptAtRatesWithoutDetection) {
     const Samples impulse = Impulse(8000, 3000);
     EXPECT_LT(Peak(Reduced(impulse, 44100)), 0.02);
-    for (const float rate : {8000.f, 16000.f, 32000.f, 64000.f}) EXPECT_LT(MaxDifference(Reduced(impulse, rate), impulse), 1e-5);
+    for (const float rate : {8000.f, 16000.f, 32000.f, 64000.f})
+        EXPECT_LT(MaxDifference(Reduced(impulse, rate), impulse), 1e-5);
 }
 
 TEST(ClickReduction, SparesCleanAudioAndReducesClicks) {
@@ -39,7 +41,8 @@ TEST(ClickReduction, SparesCleanAudioAndReducesClicks) {
     EXPECT_LT(MaxDifference(settled(Reduced(clean, 44100)), settled(clean)), 1e-5);
     for (const std::size_t length : {1, 20}) {
         const Samples damaged = WithClicks(clean, length);
-        EXPECT_GT(RepairGainDb(settled(clean), settled(damaged), settled(Reduced(damaged, 44100))), 7) << length;
+        EXPECT_GT(RepairGainDb(settled(clean), settled(damaged), settled(Reduced(damaged, 44100))), 7)
+            << length;
     }
 }
 
@@ -47,7 +50,8 @@ TEST(ClickReduction, TheEngineFollowsTheSettingsAndACopyHasItsOwn) {
     ClickReduction effect(64, 44100, {});
     EXPECT_EQ(effect.GetSystemDelay(), 0u);
     effect.SetAudioChannelLayout(kMono);
-    for (const auto& [rate, delay] : {std::pair{0.f, 0u}, {-1.f, 10u}, {NAN, 10u}, {1920.f, 10u}, {192000.f, 1280u}, {48000.f, 320u}}) {
+    for (const auto& [rate, delay] :
+         {std::pair{0.f, 0u}, {-1.f, 10u}, {NAN, 10u}, {1920.f, 10u}, {192000.f, 1280u}, {48000.f, 320u}}) {
         effect.TransformBegin(rate);
         EXPECT_EQ(effect.GetSystemDelay(), delay) << rate;
     }
@@ -67,9 +71,11 @@ TEST(ClickReductionFilterbank, AFrameIsTheTransformOfTheWindowedInput) {
     bank.Synthesize(out.Pointers(), 16, spectra.Pointers().Get(), 0, 0);
     EXPECT_LT(MaxDifference(out[0], Delayed(in[0], 12)), 1e-5);
 
-    for (int i = 0; i < 16; ++i) in[0][i] *= static_cast<float>((1 - std::cos(std::numbers::pi * (i + 0.5) / 8)) * 2 / 3);
+    for (int i = 0; i < 16; ++i)
+        in[0][i] *= static_cast<float>((1 - std::cos(std::numbers::pi * (i + 0.5) / 8)) * 2 / 3);
     const auto want = DirectDft(SampleSpan(in[0]));
-    for (int k = 0; k <= 8; ++k) EXPECT_LT(abs(Complex(spectra[0][54 + 2 * k], spectra[0][55 + 2 * k]) - want[k]), 1e-5);
+    for (int k = 0; k <= 8; ++k)
+        EXPECT_LT(abs(Complex(spectra[0][54 + 2 * k], spectra[0][55 + 2 * k]) - want[k]), 1e-5);
 }
 
 }  // namespace

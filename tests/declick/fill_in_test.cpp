@@ -16,7 +16,8 @@ constexpr int kFrame = 16, kHalf = kFrame / 2, kStart = 100, kEnd = 130;
 
 std::vector<Complex> SpectrumAround(SampleSpan x, int centre) {
     std::vector<double> frame(kFrame);
-    for (int i = 1; i < kFrame; ++i) frame[i] = x[centre - kHalf + i] * (0.5001 - 0.4999 * std::cos(std::numbers::pi * i / kHalf));
+    for (int i = 1; i < kFrame; ++i)
+        frame[i] = x[centre - kHalf + i] * (0.5001 - 0.4999 * std::cos(std::numbers::pi * i / kHalf));
     return DirectDft(std::span<const double>(frame));
 }
 
@@ -29,11 +30,15 @@ Samples DirectFillIn(SampleSpan x, bool twoSided) {
     for (int t = lo + 1; t <= hi - 2; ++t) {
         auto bins = SpectrumAround(x, t);
         for (int k = twoSided ? 1 : 2; k < kFrame; ++k) {
-            const double ceiling = twoSided ? std::lerp(abs(before[k]), abs(after[k]), double(t - lo) / (hi - lo)) : 2.4 * abs(before[k]);
-            gains[k] = std::clamp(std::min(1.0, ceiling / abs(bins[k])), gains[k] / std::exp2(1. / 8), gains[k] * std::exp2(1. / 20));
+            const double ceiling = twoSided
+                                       ? std::lerp(abs(before[k]), abs(after[k]), double(t - lo) / (hi - lo))
+                                       : 2.4 * abs(before[k]);
+            gains[k] = std::clamp(std::min(1.0, ceiling / abs(bins[k])), gains[k] / std::exp2(1. / 8),
+                                  gains[k] * std::exp2(1. / 20));
             bins[k] *= gains[k];
         }
-        const double fade = (1 - std::cos(std::numbers::pi * std::min({t - lo - 1, hi - 2 - t, kHalf}) / kHalf)) / 2;
+        const double fade =
+            (1 - std::cos(std::numbers::pi * std::min({t - lo - 1, hi - 2 - t, kHalf}) / kHalf)) / 2;
         out[t] = static_cast<float>(fade * DirectInverseDft(bins)[kHalf].real() + (1 - fade) * x[t]);
     }
     return out;

@@ -41,15 +41,18 @@ Samples Repair(SampleSpan samples, NOCLIPPING& param) {
     source.SetSelection(0, std::ssize(samples));
     source.Start();
     RepairClipping repairer(source);
-    const Samples out = RunMono(Padded(samples, repairer.GetLatency()), 500, [&](float* from, float* to, int frames) { repairer.Process(&from, &to, 1, frames); });
+    const Samples out =
+        RunMono(Padded(samples, repairer.GetLatency()), 500,
+                [&](float* from, float* to, int frames) { repairer.Process(&from, &to, 1, frames); });
     repairer.Done();
     param = *repairer.GetParam();
     return Slice(out, repairer.GetLatency());
 }
 
 TEST(FindClipping, ListsTheSameRunsForAnyBlockSize) {
-    const Samples samples = Concatenated({Constant(2, 0.9), Silence(1), Constant(3, 0.82), Constant(4, -0.9), Constant(5, 0.8),
-                                          Constant(250, 0.9), Silence(1), Constant(2, -0.85)});
+    const Samples samples =
+        Concatenated({Constant(2, 0.9), Silence(1), Constant(3, 0.82), Constant(4, -0.9), Constant(5, 0.8),
+                      Constant(250, 0.9), Silence(1), Constant(2, -0.85)});
     for (const int block : {1, 7, 8192}) {
         const NOCLIPPING result = Find(samples, block, 1000);
         EXPECT_EQ(result.found[0], (Regions{{1003, 3}, {1006, 4}, {1015, 200}, {1266, 2}}));
@@ -65,7 +68,8 @@ TEST(RepairClipping, RestoresAClippedSine) {
         const Samples clean = Sine(12000, hz, 44100), clipped = Clipped(clean, 0.7);
         NOCLIPPING param = Find(clipped);
         param.toRepair = param.found;
-        EXPECT_NEAR(SnrDb(Slice(clean, 1000, 10000), Slice(Repair(clipped, param), 1000, 10000)), wantDb, 1.5) << hz;
+        EXPECT_NEAR(SnrDb(Slice(clean, 1000, 10000), Slice(Repair(clipped, param), 1000, 10000)), wantDb, 1.5)
+            << hz;
     }
 }
 
@@ -80,9 +84,11 @@ TEST(RepairClipping, WithoutRegionsOnlyScalesAndLimits) {
 }
 
 TEST(RepairClipping, PassesOverWhatDoesNotFitAndGoesOn) {
-    NOCLIPPING param = PlainMono({{63, 5}, {500, 0}, {1030, 700}, {2000, 5000}, {2010, 200}, {3000, 0xFFFFFFFF}, {3500, 4}});
+    NOCLIPPING param =
+        PlainMono({{63, 5}, {500, 0}, {1030, 700}, {2000, 5000}, {2010, 200}, {3000, 0xFFFFFFFF}, {3500, 4}});
     EXPECT_TRUE(AllFinite(Repair(Noise(8000), param)));
-    for (const utils::Range& region : param.found[0]) EXPECT_EQ(region.handled, region.start == 2010 || region.start == 3500) << region.start;
+    for (const utils::Range& region : param.found[0])
+        EXPECT_EQ(region.handled, region.start == 2010 || region.start == 3500) << region.start;
 }
 
 TEST(RepairClipping, RepairsTheLongestRunsAnywhereInTheWindowWithAnyFrameSize) {
@@ -93,7 +99,8 @@ TEST(RepairClipping, RepairsTheLongestRunsAnywhereInTheWindowWithAnyFrameSize) {
         param.useFFTInterpolation = true;
         param.fftLength = fftLength;
         EXPECT_TRUE(AllFinite(Repair(Noise(12000), param)));
-        for (const utils::Range& region : param.toRepair[0]) EXPECT_TRUE(region.handled) << fftLength << " " << region.start;
+        for (const utils::Range& region : param.toRepair[0])
+            EXPECT_TRUE(region.handled) << fftLength << " " << region.start;
     }
 }
 

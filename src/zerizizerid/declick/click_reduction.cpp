@@ -7,8 +7,12 @@
 
 namespace dsp::clickreduction {
 
-ClickReduction::ClickReduction(int maxProcessingBlockSize, float sampleRate, const kivmediatypes::AudioChannelLayout& layout)
-    : sampleRate_(sampleRate), maxBlockSize_(maxProcessingBlockSize), layout_(layout), engine_(nullptr, DestroyEngine) {
+ClickReduction::ClickReduction(int maxProcessingBlockSize, float sampleRate,
+                               const kivmediatypes::AudioChannelLayout& layout)
+    : sampleRate_(sampleRate),
+      maxBlockSize_(maxProcessingBlockSize),
+      layout_(layout),
+      engine_(nullptr, DestroyEngine) {
     InitEngine();
     MakeRoomFor(maxBlockSize_);
 }

@@ -22,7 +22,8 @@ struct Engine;
 class ZERIZIZERID_API ClickReduction : public kivcore::utility::RefCountedObject {
 public:
     /// `sampleRate` is in Hz. All channels are treated alike and separately.
-    ClickReduction(int maxProcessingBlockSize, float sampleRate, const kivmediatypes::AudioChannelLayout& layout);
+    ClickReduction(int maxProcessingBlockSize, float sampleRate,
+                   const kivmediatypes::AudioChannelLayout& layout);
 
     /// A copy has the same settings, and starts from silence.
     ClickReduction(const ClickReduction& other);

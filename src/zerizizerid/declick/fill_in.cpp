@@ -23,7 +23,8 @@ declick::ReferenceFrames FramesToAverage(int span, int frameSize) {
 
 std::vector<float> RaisedCosine(int length) {
     std::vector<float> fade(length);
-    for (int i = 0; i < length; ++i) fade[i] = static_cast<float>((1 - std::cos(std::numbers::pi * i / length)) / 2);
+    for (int i = 0; i < length; ++i)
+        fade[i] = static_cast<float>((1 - std::cos(std::numbers::pi * i / length)) / 2);
     return fade;
 }
 
@@ -54,7 +55,8 @@ int CFillIn::GetMaximumLength() {
 
 bool CFillIn::FillInNow(int start, int end, float* samples, float* progress, float progressOffset,
                         float progressScale, bool* cancel) {
-    if (frameSize_ < kSmallestFrame || start < std::int64_t{frameSize_} + referenceSpan_ || end < start) return false;
+    if (frameSize_ < kSmallestFrame || start < std::int64_t{frameSize_} + referenceSpan_ || end < start)
+        return false;
 
     const kivaccelerate::DenormalGuard guard;
     float* const before = samples + start - frameSize_ / 2;
@@ -65,7 +67,8 @@ bool CFillIn::FillInNow(int start, int end, float* samples, float* progress, flo
     for (int step = 1; step < steps; ++step) {
         output_[step - 1] = limiter_->Next(before + step);
         if (!progress) continue;
-        *progress = std::trunc(static_cast<float>(step) / static_cast<float>(steps) * progressScale) + progressOffset;
+        *progress =
+            std::trunc(static_cast<float>(step) / static_cast<float>(steps) * progressScale) + progressOffset;
         if (cancel && *cancel) return false;
     }
     CrossFadeInto(before + 1);
@@ -85,7 +88,9 @@ void CFillIn::CrossFadeInto(float* stretch) {
     const int fadeOutEnd = static_cast<int>(output_.size()) - 2;
     if (fadeOutEnd < 1) return;
 
-    const auto blend = [&](int i, float weight) { output_[i] = weight * output_[i] + (1 - weight) * stretch[i]; };
+    const auto blend = [&](int i, float weight) {
+        output_[i] = weight * output_[i] + (1 - weight) * stretch[i];
+    };
     const int half = frameSize_ / 2;
     for (int i = 0; i < half; ++i) blend(i, fade_[i]);
     for (int i = 0; i < half; ++i) blend(fadeOutEnd - i, fade_[i]);

@@ -27,7 +27,9 @@ public:
     RailBands(float lowest, float highest, float tolerancePercent)
         : lowest_(lowest), highest_(highest), width_(std::max(-lowest, highest) * tolerancePercent / 100) {}
 
-    Rail RailOf(float x) const { return IsPositive(x) ? Rail::kPositive : IsNegative(x) ? Rail::kNegative : Rail::kNone; }
+    Rail RailOf(float x) const {
+        return IsPositive(x) ? Rail::kPositive : IsNegative(x) ? Rail::kNegative : Rail::kNone;
+    }
 
     /// A sample in both bands counts twice.
     long long Count(std::span<const float> block) const {
@@ -37,7 +39,9 @@ public:
     }
 
 private:
-    static bool IsLoudWithin(float x, float from, float to) { return (x >= from) & (x <= to) & (std::abs(x) >= kQuietestClipping); }
+    static bool IsLoudWithin(float x, float from, float to) {
+        return (x >= from) & (x <= to) & (std::abs(x) >= kQuietestClipping);
+    }
     bool IsPositive(float x) const { return IsLoudWithin(x, highest_ - width_, highest_); }
     bool IsNegative(float x) const { return IsLoudWithin(x, lowest_, lowest_ + width_); }
 
@@ -74,15 +78,18 @@ void FindClipping::Done() {
 }
 
 long long FindClipping::Analyze(int pass, float** buffers, int numChannels, int numFrames) {
-    return pass == 0 ? FindMinMax(buffers, numChannels, numFrames) : DetectClipping(buffers, numChannels, numFrames);
+    return pass == 0 ? FindMinMax(buffers, numChannels, numFrames)
+                     : DetectClipping(buffers, numChannels, numFrames);
 }
 
 int FindClipping::FindMinMax(float** buffers, int /*numChannels*/, int numFrames) {
     const std::size_t frames = FramesInSelection(numFrames);
     if (frames == 0) return numFrames;
     for (std::size_t c = 0; c < runs_.size(); ++c) {
-        param_.channelMax[c] = std::max(param_.channelMax[c], kivaccelerate::utility::Max(frames, buffers[c]));
-        param_.channelMin[c] = std::min(param_.channelMin[c], kivaccelerate::utility::Min(frames, buffers[c]));
+        param_.channelMax[c] =
+            std::max(param_.channelMax[c], kivaccelerate::utility::Max(frames, buffers[c]));
+        param_.channelMin[c] =
+            std::min(param_.channelMin[c], kivaccelerate::utility::Min(frames, buffers[c]));
     }
     return numFrames;
 }
@@ -93,15 +100,17 @@ int FindClipping::DetectClipping(float** buffers, int /*numChannels*/, int numFr
     for (std::size_t c = 0; c < runs_.size(); ++c) {
         const RailBands bands(param_.channelMin[c], param_.channelMax[c], param_.tolerancePercent);
         const std::span<const float> block(buffers[c], frames);
-        param_.railCount[c] = static_cast<std::int32_t>(
-            std::min<long long>(param_.railCount[c] + bands.Count(block), std::numeric_limits<std::int32_t>::max()));
-        for (std::size_t offset = 0; offset < frames;) offset = FindClippedAudioAfter(c, bands, block, offset);
+        param_.railCount[c] = static_cast<std::int32_t>(std::min<long long>(
+            param_.railCount[c] + bands.Count(block), std::numeric_limits<std::int32_t>::max()));
+        for (std::size_t offset = 0; offset < frames;)
+            offset = FindClippedAudioAfter(c, bands, block, offset);
     }
     scannedTo_ = GetCurrentPosition() + static_cast<long long>(frames);
     return numFrames;
 }
 
-std::size_t FindClipping::FindClippedAudioAfter(std::size_t channel, const RailBands& bands, std::span<const float> block, std::size_t offset) {
+std::size_t FindClipping::FindClippedAudioAfter(std::size_t channel, const RailBands& bands,
+                                                std::span<const float> block, std::size_t offset) {
     const Rail rail = runs_[channel].rail;
     while (offset < block.size() && bands.RailOf(block[offset]) == rail) ++offset;
     if (offset == block.size()) return offset;
@@ -115,7 +124,8 @@ std::size_t FindClipping::FindClippedAudioAfter(std::size_t channel, const RailB
 void FindClipping::CloseRun(std::size_t channel, long long end, int minLength) {
     const Run run = std::exchange(runs_[channel], {});
     if (run.rail == Rail::kNone || end - run.start < std::max(minLength, 1)) return;
-    param_.found[channel].push_back({run.start, static_cast<std::uint32_t>(std::min(end - run.start, kLongestRecordedRun)), 0});
+    param_.found[channel].push_back(
+        {run.start, static_cast<std::uint32_t>(std::min(end - run.start, kLongestRecordedRun)), 0});
 }
 
 std::size_t FindClipping::FramesInSelection(int numFrames) const {

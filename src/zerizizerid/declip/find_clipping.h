@@ -49,7 +49,8 @@ private:
     int DetectClipping(float** buffers, int numChannels, int numFrames);
 
     /// Scans from `offset` until the rail changes or the block ends, and returns where to go on.
-    std::size_t FindClippedAudioAfter(std::size_t channel, const RailBands& bands, std::span<const float> block, std::size_t offset);
+    std::size_t FindClippedAudioAfter(std::size_t channel, const RailBands& bands,
+                                      std::span<const float> block, std::size_t offset);
 
     void CloseRun(std::size_t channel, long long end, int minLength);
     std::size_t FramesInSelection(int numFrames) const;

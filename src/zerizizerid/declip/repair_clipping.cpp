@@ -25,7 +25,11 @@ constexpr int kWidestMarginWithoutFillIn = 16;
 
 struct RepairClipping::Stages {
     Stages(int numChannels, int pre, int post, int fftLength)
-        : channels(numChannels), window(channels, pre, post), polynomial(window.Length()), nextRecord(channels), outputs(channels) {
+        : channels(numChannels),
+          window(channels, pre, post),
+          polynomial(window.Length()),
+          nextRecord(channels),
+          outputs(channels) {
         if (SpectralInterpolator::Accepts(fftLength)) spectral.emplace(fftLength);
         fillIn.SetMode(kFillInFromBefore);
         fillIn.Reserve(window.Length());
@@ -53,7 +57,11 @@ RepairClipping::RepairClipping(const NOCLIPPING* param, int pre, int post)
 }
 
 RepairClipping::RepairClipping(RepairClipping& source)
-    : DSPProcess(source), param_(source.param_), gain_(source.gain_), position_(source.position_), stages_(std::move(source.stages_)) {}
+    : DSPProcess(source),
+      param_(source.param_),
+      gain_(source.gain_),
+      position_(source.position_),
+      stages_(std::move(source.stages_)) {}
 
 RepairClipping::~RepairClipping() = default;
 
@@ -98,7 +106,8 @@ int RepairClipping::GetLatency() const {
 
 int RepairClipping::Repair(int count) {
     const int margin = PrepareFillIn();
-    for (int channel = 0; channel < stages_->channels; ++channel) count = std::max(count, RepairChannel(channel, margin));
+    for (int channel = 0; channel < stages_->channels; ++channel)
+        count = std::max(count, RepairChannel(channel, margin));
     return count;
 }
 
@@ -137,7 +146,8 @@ int RepairClipping::RepairChannel(int channel, int margin) {
     stages_->polynomial.KeepUnrepaired(samples);
 
     // How far a repair may change samples to either side of its run.
-    const int reach = std::max(margin, param_.useFFTInterpolation && stages_->spectral ? stages_->spectral->Margin() : 0);
+    const int reach =
+        std::max(margin, param_.useFFTInterpolation && stages_->spectral ? stages_->spectral->Margin() : 0);
     const long long nextPosition = position_ + window.Post();
 
     int extent = 0;
@@ -179,11 +189,14 @@ bool RepairClipping::Fits(long long first, long long last, int reach) const {
     return TakesSpectralInterpolation(from, to) || stages_->polynomial.Fits(from, to);
 }
 
-void RepairClipping::DoPolyNomialInterpolation(float** buffers, int channel, int first, int last, int /*lengthMinusOne*/) {
-    stages_->polynomial.Interpolate(buffers[channel], first, last, {param_.channelMin[channel], param_.channelMax[channel]});
+void RepairClipping::DoPolyNomialInterpolation(float** buffers, int channel, int first, int last,
+                                               int /*lengthMinusOne*/) {
+    stages_->polynomial.Interpolate(buffers[channel], first, last,
+                                    {param_.channelMin[channel], param_.channelMax[channel]});
 }
 
-void RepairClipping::DoFFTInterpolation(float** buffers, int channel, int first, int last, int /*lengthMinusOne*/) {
+void RepairClipping::DoFFTInterpolation(float** buffers, int channel, int first, int last,
+                                        int /*lengthMinusOne*/) {
     stages_->spectral->Interpolate(buffers[channel], first, last);
 }
 

@@ -9,7 +9,11 @@ using clickreduction::ClickReduction;
 const Catalogued kClickReduction = Entry<ClickReduction>{
     .name = "declick/ClickReduction",
     .kind = Kind::kInPlaceEffect,
-    .make = [](const Format& f) { return std::make_shared<ClickReduction>(f.maxFrames, static_cast<float>(f.sampleRate), LayoutOf(f)); },
+    .make =
+        [](const Format& f) {
+            return std::make_shared<ClickReduction>(f.maxFrames, static_cast<float>(f.sampleRate),
+                                                    LayoutOf(f));
+        },
 };
 
 }  // namespace

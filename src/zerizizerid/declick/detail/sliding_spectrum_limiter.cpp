@@ -22,14 +22,23 @@ constexpr float kFastestFall = 1 / 1.0905077457427979f;
 }  // namespace
 
 SlidingSpectrumLimiter::SlidingSpectrumLimiter(int frameSize)
-    : bins_(frameSize / 2 + 1), fft_(kivaccelerate::FFTOrderFor(frameSize)), window_(frameSize), frame_(frameSize + 2),
-      real_(bins_), magnitudes_(bins_), ceilings_(bins_), ceilingSteps_(bins_), ratios_(bins_), gains_(bins_),
+    : bins_(frameSize / 2 + 1),
+      fft_(kivaccelerate::FFTOrderFor(frameSize)),
+      window_(frameSize),
+      frame_(frameSize + 2),
+      real_(bins_),
+      magnitudes_(bins_),
+      ceilings_(bins_),
+      ceilingSteps_(bins_),
+      ratios_(bins_),
+      gains_(bins_),
       centreWeights_(bins_) {
     for (int i = 1; i < frameSize; ++i)
         window_[i] = static_cast<float>(0.5001 - 0.4999 * std::cos(2 * std::numbers::pi * i / frameSize));
     window_[frameSize / 2] = 1;
 
-    for (std::size_t bin = 0; bin < bins_; ++bin) centreWeights_[bin] = (bin % 2 ? -2.0f : 2.0f) / static_cast<float>(frameSize);
+    for (std::size_t bin = 0; bin < bins_; ++bin)
+        centreWeights_[bin] = (bin % 2 ? -2.0f : 2.0f) / static_cast<float>(frameSize);
     centreWeights_.front() /= 2;
     centreWeights_.back() /= 2;
 }
@@ -41,7 +50,8 @@ void SlidingSpectrumLimiter::StartFrom(const float* before, ReferenceFrames fram
     twoSided_ = false;
 }
 
-void SlidingSpectrumLimiter::StartBetween(const float* before, const float* after, ReferenceFrames frames, int steps) {
+void SlidingSpectrumLimiter::StartBetween(const float* before, const float* after, ReferenceFrames frames,
+                                          int steps) {
     Average(before, frames, ceilings_);
     Average(after, frames, ceilingSteps_);
     for (std::size_t bin = 0; bin < bins_; ++bin)

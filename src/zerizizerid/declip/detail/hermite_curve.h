@@ -12,7 +12,9 @@ struct EndSlopes {
 class HermiteCurve {
 public:
     HermiteCurve(double from, double to, EndSlopes slopes)
-        : constant_(from), linear_(slopes.start), quadratic_(-3 * (from - to) - 2 * slopes.start - slopes.end),
+        : constant_(from),
+          linear_(slopes.start),
+          quadratic_(-3 * (from - to) - 2 * slopes.start - slopes.end),
           cubic_(2 * (from - to) + slopes.start + slopes.end) {}
 
     double At(double t) const { return ((cubic_ * t + quadratic_) * t + linear_) * t + constant_; }

@@ -1,11 +1,10 @@
 #include <zerizizerid/declip/detail/polynomial_interpolator.h>
 
 #include <kivaccelerate/utility.h>
-#include <zerizizerid/filters/detail/windowed_sinc.h>
+#include <zerizizerid/declip/detail/sinc_designer.h>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <span>
 #include <utility>
 
@@ -30,7 +29,8 @@ constexpr double kTextureGain = 1.1;
 /// The parabola through three values at 0, 1 and 2.
 class Parabola {
 public:
-    Parabola(double a, double b, double c) : constant_(a), linear_((4 * b - 3 * a - c) / 2), quadratic_((a - 2 * b + c) / 2) {}
+    Parabola(double a, double b, double c)
+        : constant_(a), linear_((4 * b - 3 * a - c) / 2), quadratic_((a - 2 * b + c) / 2) {}
     explicit Parabola(const float* samples) : Parabola(samples[0], samples[1], samples[2]) {}
 
     double FirstSlope() const { return linear_; }
@@ -50,8 +50,9 @@ EndSlopes SlopesFromNeighbours(const float* run, int length, Rails rails) {
     const double afterClipped = steps * Parabola(after - 1).FirstSlope();
     const double afterGood = steps * Parabola(after).FirstSlope();
 
-    EndSlopes slopes = run[-1] > 0 ? EndSlopes{std::max(beforeClipped, beforeGood), std::min(afterClipped, afterGood)}
-                                   : EndSlopes{std::min(beforeClipped, beforeGood), std::max(afterClipped, afterGood)};
+    EndSlopes slopes =
+        run[-1] > 0 ? EndSlopes{std::max(beforeClipped, beforeGood), std::min(afterClipped, afterGood)}
+                    : EndSlopes{std::min(beforeClipped, beforeGood), std::max(afterClipped, afterGood)};
     if (std::max(after[1], after[2]) >= rails.high || std::min(after[1], after[2]) <= rails.low)
         slopes.end = kSlopeBoostBesideClipping * afterClipped;
     if (std::max(run[-3], run[-2]) == rails.high || std::min(run[-3], run[-2]) == rails.low)
@@ -79,7 +80,8 @@ double PredictionError(const float* samples) {
 
 double Roughness(const float* run, int length, Rails rails) {
     if (rails.high <= rails.low) return 0;
-    return (PredictionError(run - kRoughnessReach) + PredictionError(run + length)) / (double{rails.high} - rails.low);
+    return (PredictionError(run - kRoughnessReach) + PredictionError(run + length)) /
+           (double{rails.high} - rails.low);
 }
 
 bool NeighboursAreReliable(int length, double roughness) {
@@ -98,7 +100,9 @@ void HighPass(std::span<float> samples) {
 double TextureEnvelope(int stepsDone, int stepsLeft, int fadeSteps) {
     constexpr double kPi = 3.1415926535;
     const double fade = fadeSteps;
-    const double phase = stepsDone < fadeSteps / 2 ? stepsDone / fade : stepsLeft > fadeSteps / 2 ? 0.5 : (fade - stepsLeft) / fade;
+    const double phase = stepsDone < fadeSteps / 2   ? stepsDone / fade
+                         : stepsLeft > fadeSteps / 2 ? 0.5
+                                                     : (fade - stepsLeft) / fade;
     return std::pow((std::cos(2 * kPi * phase + kPi) + 1) / 2, 0.2);
 }
 
@@ -124,12 +128,14 @@ void PolynomialInterpolator::Interpolate(float* window, int first, int last, Rai
     float* const run = window + first;
     const int length = last - first + 1;
     const double roughness = Roughness(run, length, rails);
-    const EndSlopes slopes = NeighboursAreReliable(length, roughness) ? SlopesFromNeighbours(run, length, rails)
-                             : length < kShortestLowPassed            ? SlopesFromPeak(run, length)
-                                                                      : FindFIRLowPassedSlopes(run, length);
+    const EndSlopes slopes = NeighboursAreReliable(length, roughness)
+                                 ? SlopesFromNeighbours(run, length, rails)
+                             : length < kShortestLowPassed ? SlopesFromPeak(run, length)
+                                                           : FindFIRLowPassedSlopes(run, length);
 
     const HermiteCurve curve(run[-1], run[length], slopes);
-    for (int step = 0; step <= length + 1; ++step) run[step - 1] = static_cast<float>(curve.At(step / (length + 1.0)));
+    for (int step = 0; step <= length + 1; ++step)
+        run[step - 1] = static_cast<float>(curve.At(step / (length + 1.0)));
 
     if (length >= kShortestTextured && roughness > kRoughnessForTexture) AddTexture(window, first, last);
 }
@@ -141,13 +147,14 @@ int PolynomialInterpolator::TapsFor(int length) {
 EndSlopes PolynomialInterpolator::FindFIRLowPassedSlopes(const float* run, int length) {
     const int taps = TapsFor(length);
     const int half = taps / 2;
-    for (int tap = 1; tap < taps; ++tap) {
-        const double place = static_cast<double>(tap - half) / half;
-        lowPass_[tap] = static_cast<float>(detail::Blackman(place) * detail::Sinc(place * taps * std::numbers::pi / length) * 2 / length);
-    }
+    DesignWindowedSinc(std::span{lowPass_}.first(taps + 1), SincWindow::kBlackman, 2.0 / length);
 
-    const auto lowPassed = [&](int i) { return kivaccelerate::utility::DotProduct(taps - 1, run + i + 1 - half, &lowPass_[1]); };
-    const auto parabolaFrom = [&](int i) { return Parabola(lowPassed(i), lowPassed(i + 1), lowPassed(i + 2)); };
+    const auto lowPassed = [&](int i) {
+        return kivaccelerate::utility::DotProduct(taps - 1, run + i + 1 - half, &lowPass_[1]);
+    };
+    const auto parabolaFrom = [&](int i) {
+        return Parabola(lowPassed(i), lowPassed(i + 1), lowPassed(i + 2));
+    };
     const double steps = length + 1;
     return {steps * parabolaFrom(-4).LastSlope(), steps * parabolaFrom(length + 4).FirstSlope()};
 }
@@ -161,7 +168,8 @@ void PolynomialInterpolator::AddTexture(float* window, int first, int last) {
     const int fadeSteps = std::min(length + 1, kTextureFadeSteps);
     const int start = first - 2;
     for (int i = start; i <= last; ++i) {
-        const auto texture = static_cast<float>(unrepaired_[i - lag] * strength * TextureEnvelope(i - start, last - i, fadeSteps));
+        const auto texture = static_cast<float>(unrepaired_[i - lag] * strength *
+                                                TextureEnvelope(i - start, last - i, fadeSteps));
         window[i] = static_cast<float>(window[i] + kTextureGain * texture);
     }
 }

@@ -36,7 +36,7 @@ private:
     void AddTexture(float* window, int first, int last);
 
     std::vector<float> unrepaired_;
-    std::array<float, kMostTaps> lowPass_{};
+    std::array<float, kMostTaps + 1> lowPass_{};
 };
 
 }  // namespace dsp::noclip

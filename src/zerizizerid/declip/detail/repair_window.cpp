@@ -4,7 +4,8 @@
 
 namespace dsp::noclip {
 
-RepairWindow::RepairWindow(int channels, int pre, int post) : channels_(channels), pre_(pre), post_(post), work_(channels, Length()) {
+RepairWindow::RepairWindow(int channels, int pre, int post)
+    : channels_(channels), pre_(pre), post_(post), work_(channels, Length()) {
     assert(pre >= 0 && post >= 1);
     input_.Allocate(channels, 2 * Length());
     output_.Allocate(channels, 2 * Length());

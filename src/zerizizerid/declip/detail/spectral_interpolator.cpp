@@ -38,8 +38,11 @@ public:
     /// `start` and `end` are the first and last samples to be rewritten, `entry` and `exit` where the
     /// cross-fades of `fade` samples meet the `middle` samples.
     Trend(Anchor start, Anchor entry, Anchor exit, Anchor end, int fade, int middle)
-        : fade_(fade), middle_(middle), in_(start.level, entry.level, {0.5 * fade * start.rise, 0.75 * fade * entry.rise}),
-          across_(entry.level, exit.level, {0.75 * (middle + 2) * entry.rise, 0.75 * (middle + 2) * exit.rise}),
+        : fade_(fade),
+          middle_(middle),
+          in_(start.level, entry.level, {0.5 * fade * start.rise, 0.75 * fade * entry.rise}),
+          across_(entry.level, exit.level,
+                  {0.75 * (middle + 2) * entry.rise, 0.75 * (middle + 2) * exit.rise}),
           out_(exit.level, end.level, {0.75 * fade * exit.rise, 0.5 * fade * end.rise}) {}
 
     Point At(int step) const {
@@ -62,11 +65,26 @@ bool SpectralInterpolator::Accepts(int frameSize) {
 }
 
 SpectralInterpolator::SpectralInterpolator(int frameSize)
-    : size_(frameSize), bins_(size_ / 2 + 1), fft_(kivaccelerate::FFTOrderFor(size_)), window_(size_), lowPass_(size_ / 4),
-      centreWeights_(bins_), frame_(size_ + 2), real_(bins_), imaginary_(bins_), earlyBefore_(bins_), lateBefore_(bins_),
-      earlyAfter_(bins_), lateAfter_(bins_), gliding_(bins_), magnitudeSteps_(bins_), phaseStepsBefore_(bins_), phaseStepsAfter_(bins_) {
+    : size_(frameSize),
+      bins_(size_ / 2 + 1),
+      fft_(kivaccelerate::FFTOrderFor(size_)),
+      window_(size_),
+      lowPass_(size_ / 4),
+      centreWeights_(bins_),
+      frame_(size_ + 2),
+      real_(bins_),
+      imaginary_(bins_),
+      earlyBefore_(bins_),
+      lateBefore_(bins_),
+      earlyAfter_(bins_),
+      lateAfter_(bins_),
+      gliding_(bins_),
+      magnitudeSteps_(bins_),
+      phaseStepsBefore_(bins_),
+      phaseStepsAfter_(bins_) {
     assert(Accepts(frameSize));
-    for (int i = 0; i < size_; ++i) window_[i] = (std::cos((2 * i + 2) * kPi / (size_ + 1) + kPi) + 1) / 2 / size_;
+    for (int i = 0; i < size_; ++i)
+        window_[i] = (std::cos((2 * i + 2) * kPi / (size_ + 1) + kPi) + 1) / 2 / size_;
 
     const int quarter = size_ / 4;
     for (int i = 0; i < quarter; ++i) {
@@ -85,8 +103,9 @@ void SpectralInterpolator::Interpolate(float* window, int first, int last) {
     const float* const end = window + last + Margin();
     const int steps = last - first + 1 + 2 * Margin();
     const int quarter = size_ / 4;
-    const Trend trend({*start, AnchorAt(start).rise}, AnchorAt(window + first - quarter - 1), AnchorAt(window + last + quarter + 1),
-                      {*end, AnchorAt(end).rise}, size_ / 2, steps - size_);
+    const Trend trend({*start, AnchorAt(start).rise}, AnchorAt(window + first - quarter - 1),
+                      AnchorAt(window + last + quarter + 1), {*end, AnchorAt(end).rise}, size_ / 2,
+                      steps - size_);
     PlanGlide(start - 1, window + last + quarter, steps);
 
     // A line through the two ends of the glide is taken out of it, so that the trend alone meets the signal.
@@ -99,7 +118,8 @@ void SpectralInterpolator::Interpolate(float* window, int first, int last) {
     for (int step = 0; step < steps; ++step) {
         const double progress = step / (steps - 1.0);
         const auto [level, weight] = trend.At(step);
-        const double model = CentreSample(gliding_) - (1 - progress) * startOffset - progress * endOffset + level;
+        const double model =
+            CentreSample(gliding_) - (1 - progress) * startOffset - progress * endOffset + level;
         start[step] = static_cast<float>((1 - weight) * start[step] + weight * model);
         Glide(progress);
     }
@@ -110,7 +130,8 @@ void SpectralInterpolator::Analyze(const float* frame, Spectrum& spectrum) {
     vec::Mul_InPlace(window_.size(), window_.data(), frame_.data());
     fft_.Forward(frame_.data(), frame_.data());
     vec::Deinterleave(bins_, frame_.data(), real_.data(), imaginary_.data());
-    vec::CartToPolar(bins_, real_.data(), imaginary_.data(), spectrum.magnitudes.data(), spectrum.phases.data());
+    vec::CartToPolar(bins_, real_.data(), imaginary_.data(), spectrum.magnitudes.data(),
+                     spectrum.phases.data());
 }
 
 void SpectralInterpolator::PlanGlide(const float* before, const float* after, int steps) {
@@ -121,7 +142,8 @@ void SpectralInterpolator::PlanGlide(const float* before, const float* after, in
     for (std::size_t bin = 0; bin < bins_; ++bin) {
         magnitudeSteps_[bin] = (lateAfter_.magnitudes[bin] - earlyBefore_.magnitudes[bin]) / (steps + 1);
         phaseStepsBefore_[bin] = lateBefore_.phases[bin] - earlyBefore_.phases[bin];
-        phaseStepsAfter_[bin] = UnwrappedNear(lateAfter_.phases[bin] - earlyAfter_.phases[bin], phaseStepsBefore_[bin]);
+        phaseStepsAfter_[bin] =
+            UnwrappedNear(lateAfter_.phases[bin] - earlyAfter_.phases[bin], phaseStepsBefore_[bin]);
     }
     phaseStepsBefore_.back() = phaseStepsAfter_.back() = kPi;
 }

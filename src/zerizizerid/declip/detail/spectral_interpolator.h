@@ -19,7 +19,9 @@ public:
     int Margin() const { return 3 * size_ / 4; }
 
     /// Whether all that the run needs lies in the window.
-    bool Fits(int first, int last, int windowLength) const { return first >= size_ && last + 5 * size_ / 4 < windowLength; }
+    bool Fits(int first, int last, int windowLength) const {
+        return first >= size_ && last + 5 * size_ / 4 < windowLength;
+    }
 
     void Interpolate(float* window, int first, int last);
 

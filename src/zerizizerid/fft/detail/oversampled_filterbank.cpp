@@ -156,8 +156,8 @@ void OversampledFilterbank::AnalyzeChannel(const float* in, int frames, float* s
     std::copy(in + frames - freed.size(), in + frames, freed.begin());
 }
 
-void OversampledFilterbank::Synthesize(float* const* out, int frames, const float* const* spectra, int outOffset,
-                                       int spectraOffset) {
+void OversampledFilterbank::Synthesize(float* const* out, int frames, const float* const* spectra,
+                                       int outOffset, int spectraOffset) {
     if (frames < 1) return;
     const kivaccelerate::DenormalGuard guard;
     for (std::size_t c = 0; c < pendingOutputs_.size(); ++c)

@@ -26,7 +26,8 @@ constexpr float kHighBandStartHz = 2500;
 /// The share of the excess power that each band lets through, as a click's progress goes from 0 to 1.
 struct Release {
     explicit Release(float progress)
-        : low(FourthPower(progress)), mid(progress < 0.67f ? FourthPower(1.5f * progress) : 1),
+        : low(FourthPower(progress)),
+          mid(progress < 0.67f ? FourthPower(1.5f * progress) : 1),
           high(progress < 0.5f ? FourthPower(2 * progress) : 1) {}
 
     static float FourthPower(float x) { return (x * x) * (x * x); }
@@ -37,11 +38,15 @@ struct Release {
 }  // namespace
 
 ClickDetector::ClickDetector(float sampleRate, unsigned fftSize)
-    : sampleRate_(sampleRate), hop_(static_cast<float>(fftSize / kHopsPerTransform)),
+    : sampleRate_(sampleRate),
+      hop_(static_cast<float>(fftSize / kHopsPerTransform)),
       smoothing_(AudioProcessor::TimeToIirA(kSmoothingSeconds, sampleRate / hop_)),
       lowBandEndBin_(kLowBandEndHz * static_cast<float>(fftSize) / sampleRate),
-      highBandStartBin_(kHighBandStartHz * static_cast<float>(fftSize) / sampleRate), power_(fftSize / 2 + 1),
-      jumps_(power_), history_{power_, power_, power_}, reference_(power_) {}
+      highBandStartBin_(kHighBandStartHz * static_cast<float>(fftSize) / sampleRate),
+      power_(fftSize / 2 + 1),
+      jumps_(power_),
+      history_{power_, power_, power_},
+      reference_(power_) {}
 
 void ClickDetector::Process(float* spectrum, const float* floors) {
     vec::PowerSpectrum(power_.size(), kivaccelerate::AsComplex(spectrum), power_.data());
@@ -95,19 +100,23 @@ void ClickDetector::ExtendClick(float jump) {
 }
 
 unsigned ClickDetector::DurationOf(float jump) const {
-    const float seconds = std::min(kLongestClickSeconds, kSecondsPerRootOfExcess * std::sqrt(jump - kJumpThreshold));
+    const float seconds =
+        std::min(kLongestClickSeconds, kSecondsPerRootOfExcess * std::sqrt(jump - kJumpThreshold));
     return RoundHalfUp<unsigned>(seconds * sampleRate_ / hop_);
 }
 
 void ClickDetector::Attenuate(float* spectrum) const {
-    const Release release(static_cast<float>(click_.duration - click_.remaining) / static_cast<float>(click_.duration));
+    const Release release(static_cast<float>(click_.duration - click_.remaining) /
+                          static_cast<float>(click_.duration));
     for (std::size_t bin = 0; bin < power_.size(); ++bin) {
         const float power = power_[bin];
         const float target = reference_[bin];
         if (!(power > target)) continue;
 
         const auto place = static_cast<float>(bin);
-        const float share = place < lowBandEndBin_ ? release.low : place > highBandStartBin_ ? release.high : release.mid;
+        const float share = place < lowBandEndBin_      ? release.low
+                            : place > highBandStartBin_ ? release.high
+                                                        : release.mid;
         const float gain = std::sqrt((target + share * (power - target)) / power);
         spectrum[2 * bin] *= gain;
         spectrum[2 * bin + 1] *= gain;

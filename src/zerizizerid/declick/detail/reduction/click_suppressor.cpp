@@ -19,18 +19,23 @@ constexpr float kLowFloor = 1e-10f;
 }  // namespace
 
 ClickSuppressor::ClickSuppressor(float sampleRate, unsigned channels, unsigned frameSize)
-    : fftSize_(GetFFTSizeForSampleRate(sampleRate)), spectra_(static_cast<int>(channels), static_cast<int>(2 * SpectrumFloats())),
+    : fftSize_(GetFFTSizeForSampleRate(sampleRate)),
+      spectra_(static_cast<int>(channels), static_cast<int>(2 * SpectrumFloats())),
       floors_(kFloorPeriod + SpectrumFloats() / 2) {
     assert(frameSize == fftSize_ / kHopsPerTransform);
     const auto hop = static_cast<int>(frameSize);
-    filterbank_.Init(static_cast<int>(channels), SaturatingCast(sampleRate), hop, static_cast<int>(fftSize_), hop);
-    if (GetDetectionSizeForSampleRate(sampleRate) == fftSize_) detectors_.assign(channels, ClickDetector(sampleRate, fftSize_));
-    for (std::size_t i = 0; i < floors_.size(); ++i) floors_[i] = i % kFloorPeriod < kFloorPeriod / 2 ? kHighFloor : kLowFloor;
+    filterbank_.Init(static_cast<int>(channels), SaturatingCast(sampleRate), hop, static_cast<int>(fftSize_),
+                     hop);
+    if (GetDetectionSizeForSampleRate(sampleRate) == fftSize_)
+        detectors_.assign(channels, ClickDetector(sampleRate, fftSize_));
+    for (std::size_t i = 0; i < floors_.size(); ++i)
+        floors_[i] = i % kFloorPeriod < kFloorPeriod / 2 ? kHighFloor : kLowFloor;
 }
 
 void ClickSuppressor::Process(const float* const* in, unsigned frames, float* const* out) {
     assert(frames == fftSize_ / kHopsPerTransform);
-    filterbank_.Analyze(in, static_cast<int>(frames), spectra_.GetPointer(), 0, static_cast<int>(spectra_.GetTotal()));
+    filterbank_.Analyze(in, static_cast<int>(frames), spectra_.GetPointer(), 0,
+                        static_cast<int>(spectra_.GetTotal()));
     spectra_.AddTotal(SpectrumFloats());
     if (phase_ == Phase::kEmpty) {
         for (int c = 0; c < spectra_.GetNumChannels(); ++c) std::fill_n(out[c], frames, 0.0f);

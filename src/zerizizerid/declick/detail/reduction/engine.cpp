@@ -70,7 +70,8 @@ void ProcessEngine(Engine* engine, unsigned frames, float* interleaved) {
         frames -= chunk;
         engine->position = (engine->position + chunk) % engine->frameSize;
         if (engine->position == 0)
-            engine->suppressor->Process(engine->inputStaging.GetPointer(), engine->frameSize, engine->outputStaging.GetPointer());
+            engine->suppressor->Process(engine->inputStaging.GetPointer(), engine->frameSize,
+                                        engine->outputStaging.GetPointer());
     }
 }
 

@@ -25,7 +25,8 @@ public:
     }
 
     /// The reverse of Analyze().
-    void Synthesize(float* const* out, int frames, const float* const* spectra, int outOffset, int spectraOffset) {
+    void Synthesize(float* const* out, int frames, const float* const* spectra, int outOffset,
+                    int spectraOffset) {
         bank_.Synthesize(out, frames, spectra, outOffset, spectraOffset);
     }
 
