@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <support/measures.h>
+#include <support/signals.h>
+#include <support/spectrum.h>
+#include <zerizizerid/eq/detail/natural_spline.h>
+#include <zerizizerid/eq/graphic.h>
+#include <zerizizerid/eq/mastering_eq.h>
+#include <zerizizerid/eq/match_eq_process.h>
+#include <zerizizerid/eq/parametric.h>
+#include <zerizizerid/eq/parametric_eq.h>
+
+#include <cmath>
+
+namespace dsp::test {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kFrames = 16384;
+
+TEST(ParametricEQ, MeasuresItsSettingsAndClearsHistoryOnlyOnAJump) {
+    eq::ParametricEQ equaliser(kRate, {kivmediatypes::AudioChannelDescription::kCenter});
+    const auto run = [&](Signal signal) {
+        equaliser.ProcessInPlace(static_cast<unsigned>(signal.Frames()), signal.Pointers());
+        return signal[0];
+    };
+    equaliser.SetFrequency(2, 1000);
+    equaliser.SetGain(2, 9);
+    EXPECT_NEAR(ResponseDb(run({Impulse(kFrames)}), 1000, kRate), 9, 0.01);
+    equaliser.SetQ(2, 2);
+    equaliser.SetQ(2, -1);
+    for (const unsigned shape : {1, 2}) {
+        equaliser.SetQ(2, 2);
+        equaliser.SetBandShape(2, shape);
+        equaliser.SetQ(2, -1);
+        EXPECT_NEAR(ResponseDb(run({Impulse(kFrames)}), 1000, kRate), ToDb(2), 0.01);
+    }
+    equaliser.SetQ(2, 2);
+    run({Noise(64)});
+    equaliser.SetFrequency(2, 1900);
+    EXPECT_GT(Peak(run({Silence(4)})), 0);
+    equaliser.SetFrequency(2, 3800);
+    EXPECT_EQ(Peak(run({Silence(4)})), 0);
+    equaliser.SetSampleRate(48000);
+    EXPECT_EQ(run({Noise(64)}), Noise(64));
+}
+
+TEST(MasteringEQ, ShelfReachesTwiceItsGainAndHalfTheRateIsTransparent) {
+    MasteringEQ::MasteringEQ equaliser(kRate, 1, {});
+    equaliser.SetFrequency(0, 500);
+    equaliser.SetGain(0, 6);
+    equaliser.SetBandEnable(0, true);
+    equaliser.SetFrequency(4, kRate / 2);
+    equaliser.SetGain(4, 12);
+    Signal signal{Impulse(kFrames)};
+    equaliser.Process(kFrames, signal.Pointers(), signal.Pointers());
+    EXPECT_NEAR(ResponseDb(signal[0], 0, kRate), 12, 0.01);
+    EXPECT_NEAR(ResponseDb(signal[0], 500, kRate), 6, 0.01);
+    equaliser.SetSampleRate(48000);
+    EXPECT_EQ(equaliser.GetGain(0), 6);
+    EXPECT_EQ(equaliser.GetGain(6), 0);
+}
+
+TEST(MatchEQProcess, IsAPureDelay) {
+    matcheq::MatchEQProcess process;
+    process.InitAsSingleChannel(nullptr, 0);
+    process.Resume();
+    Samples samples = Noise(kFrames, 0.5);
+    process.Process(samples.data(), samples.data(), kFrames);
+    EXPECT_LT(MaxDifference(Slice(samples, 2048), Noise(kFrames - 2048, 0.5)), 1e-5);
+}
+
+Samples ImpulseOf(Graphic& graphic) {
+    Samples samples = Impulse(kFrames);
+    for (float& sample : samples) graphic.ProcessOneSample(&sample, &sample);
+    return samples;
+}
+
+TEST(Graphic, BandsAddUpAndEditsLeaveNoTrace) {
+    Graphic graphic;
+    graphic.SetChannels(1);
+    for (int band = 0; band < 10; ++band) graphic.SetParameter(4 + band, 12);
+    graphic.Resume();
+    const Samples boosted = ImpulseOf(graphic);
+    for (const double hz : {10, 100, 1500, 15000}) EXPECT_NEAR(ResponseDb(boosted, hz, kRate), 12, 0.01);
+
+    graphic.SetParameter(Graphic::kFlatten, 1);
+    EXPECT_LT(MaxDifference(ImpulseOf(graphic), Impulse(kFrames, 7193)), 1e-6);
+    graphic.SetParameter(14, 12);
+    graphic.SetParameter(9, 1);
+    const Samples edited = ImpulseOf(graphic);
+    EXPECT_NEAR(ResponseDb(edited, 1000, kRate), 1, 0.01);
+    Graphic fresh = graphic;
+    EXPECT_LT(MaxDifference(ImpulseOf(fresh), edited), 1e-6);
+
+    graphic.SetParameter(Graphic::kHalfLength, 500);
+    EXPECT_EQ(Peak(ImpulseOf(graphic)), 0);
+    graphic.UpdateImpulses();
+    EXPECT_EQ(graphic.GetLatency(), 3597);
+}
+
+TEST(Graphic, KeepsParametersAndPresetsInBounds) {
+    Graphic graphic;
+    graphic.SetParameter(4, 20);
+    graphic.SetParameter(Graphic::kRange, 20);
+    EXPECT_FLOAT_EQ(graphic.GetParameter(4), 9.99f);
+    Samples chunk(35, NAN);
+    EXPECT_EQ(graphic.SetChunk(chunk.data(), 200, false), 140);
+    EXPECT_EQ(graphic.GetParameter(4), 0);
+    EXPECT_EQ(graphic.GetLatency(), 65536 - 4101 + 1);
+}
+
+TEST(NaturalSpline, MatchesTheClosedForm) {
+    const double x[] = {0, 1, 2, 3}, y[] = {0, 1, 1, 0};
+    const auto curvatures = detail::SplineCurvatures(x, y);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(detail::EvaluateSpline(x, y, curvatures, x[i]), y[i], 1e-12);
+    EXPECT_NEAR(detail::EvaluateSpline(x, y, curvatures, 1.5), 1.15, 1e-12);
+}
+
+TEST(Parametric, MeasuresWhatItDraws) {
+    for (const float variant : {0.0f, 1.0f}) {
+        Parametric effect;
+        for (const int index : {26, 27, 28}) effect.SetParameter(index, variant);
+        for (const int index : {1, 3, 10, 18, 24}) effect.SetParameter(index, index % 3 ? 5 : -4);
+        const float drawnBeforeResume = effect.ComputeFilterResponse(60);
+        effect.SetParameter(Parametric::kHighPassOn, 1);
+        effect.SetParameter(Parametric::kHighPassFrequency, 100);
+        EXPECT_NEAR(effect.ComputeFilterResponse(60) / drawnBeforeResume, 0.1285, 1e-3);
+        effect.Resume();
+        Samples samples = Impulse(kFrames);
+        effect.Process(samples.data(), samples.data(), kFrames);
+        for (const float hz : {60, 100, 3200, 19000})
+            EXPECT_NEAR(ResponseDb(samples, hz, kRate), ToDb(effect.ComputeFilterResponse(hz)) - 4, 0.05);
+    }
+}
+
+TEST(Parametric, CouplesItsParameters) {
+    Parametric effect;
+    effect.SetParameter(4, 1000);
+    EXPECT_EQ(effect.GetParameter(32), 500);
+    effect.SetParameter(Parametric::kKeepQ, 0);
+    effect.SetParameter(4, 2000);
+    EXPECT_EQ(effect.GetParameter(5), 4);
+    effect.SetParameter(Parametric::kSampleRate, 0);
+    effect.SetParameter(Parametric::kSampleRate, 96000);
+    EXPECT_NEAR(effect.GetParameter(8), 412, 0.1);
+    EXPECT_EQ(effect.GetParameter(20), 22050);
+    effect.SetSampleRate(32000);
+    EXPECT_EQ(effect.GetParameter(2), 16000);
+}
+
+}  // namespace
+}  // namespace dsp::test

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <support/measures.h>
+#include <support/signals.h>
+#include <support/spectrum.h>
+#include <zerizizerid/eq/scientific_filter.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace dsp::test {
+namespace {
+
+using Filter = scientificfilter::ScientificFilterDSP;
+
+/// Mono at 0 dB, with the parameters from kFamily on.
+Filter Make(std::initializer_list<double> values) {
+    Filter filter;
+    filter.SetChannels(1);
+    filter.SetParameter(Filter::kGain, 0);
+    int index = 0;
+    for (const double value : values) filter.SetParameter(index++, static_cast<float>(value));
+    return filter;
+}
+
+Samples Filtered(Filter& filter, Signal signal) {
+    filter.Process(signal.Pointers(), signal.Pointers(), static_cast<int>(signal.Frames()));
+    return signal[0];
+}
+
+double Warp(double f) {
+    return std::tan(std::numbers::pi * f);
+}
+
+double Chebyshev(int order, double x) {
+    return x <= 1 ? std::cos(order * std::acos(x)) : std::cosh(order * std::acosh(x));
+}
+
+/// For the edges 0.1, 0.15, 0.25 and 0.3.
+double PrototypeFrequency(int type, double f) {
+    const double t = Warp(f);
+    if (type <= 2) return type == 1 ? t / Warp(0.1) : Warp(0.15) / t;
+    const double low = Warp(type == 3 ? 0.15 : 0.1), high = Warp(type == 3 ? 0.25 : 0.3);
+    return std::pow(std::abs((t * t - low * high) / (t * (high - low))), type == 3 ? 1 : -1);
+}
+
+TEST(ScientificFilter, MatchesTheClosedFormsInEveryBandType) {
+    const double stopEdges[][2] = {{}, {0.15, 0.15}, {0.1, 0.1}, {0.1, 0.3}, {0.15, 0.25}};
+    for (const int family : {1, 2, 3}) {
+        for (const int type : {1, 2, 3, 4}) {
+            for (const int order : {3, 4}) {
+                Filter filter = Make({1. * family, 1. * type, 1. * order, 1, 40, 0.1, 0.15, 0.25, 0.3, 1});
+                const Samples impulse = Filtered(filter, {Impulse(2048)});
+                const double stop = std::min(PrototypeFrequency(type, stopEdges[type][0]),
+                                             PrototypeFrequency(type, stopEdges[type][1]));
+                for (const double f : {0.07, 0.13, 0.22, 0.33}) {
+                    const double w = PrototypeFrequency(type, f);
+                    const double loss = family == 1   ? std::pow(w, order)
+                                        : family == 2 ? std::sqrt(std::pow(10, 0.1) - 1) * Chebyshev(order, w)
+                                                      : 100 / Chebyshev(order, stop / w);
+                    double magnitude, phase, delay;
+                    filter.GetAnalysisData(f * 44100, magnitude, phase, delay);
+                    EXPECT_NEAR(ToDb(magnitude), -ToDb(std::hypot(1, loss)), 0.01) << family << type << order;
+                    const auto drawn = std::polar(magnitude, phase * std::numbers::pi / 180);
+                    EXPECT_LT(std::abs(drawn - FrequencyResponse(impulse, f, 1)), 1e-4);
+                }
+            }
+        }
+    }
+}
+
+TEST(ScientificFilter, BesselEdgeLevels) {
+    double order = 0;
+    for (const double wantDb : {-3.01, -3.01, -3.25, -2.92, -2.33, -2.08, -1.94, -1.94}) {
+        Filter filter = Make({0, 1, order++, 1, 10, 0.1});
+        EXPECT_NEAR(ResponseDb(Filtered(filter, {Impulse(1024)}), 0.1, 1), wantDb, 0.01);
+    }
+}
+
+TEST(ScientificFilter, ChoosesAndLimitsTheOrderInBothPrecisions) {
+    const std::pair<Filter, int> cases[] = {{Make({1, 1, 1, 0, 40, 0.1, 0.2}), 12},
+                                            {Make({1, 1, 1, 0, 40, 0.1, 0.1}), 66},
+                                            {Make({1, 3, 41}), 40},
+                                            {Make({2, 1, 1, 0, 40, 0.1, 0.2, 0, 0, 1}), 5},
+                                            {Make({2, 1, 1, 0, 190, 0.1, 0.101}), 18}};
+    for (auto [filter, order] : cases) {
+        EXPECT_EQ(filter.QueryOrderValues(), order);
+        Filter::FilterData data;
+        Filter::FiltStruct store;
+        filter.ParamsToLpAmp(data);
+        filter.InitFiltStruct(store);
+        EXPECT_EQ(filter.DesignFilter(data, store), 0);
+        EXPECT_EQ(data.order, order);
+    }
+}
+
+TEST(ScientificFilter, PassesAudioWithImpossibleSettingsAndRecoversFromNaN) {
+    for (Filter filter : {Make({1, 1, 4, 1, 10, 0}), Make({0, 3, 4, 1, 10, 0.1, 0.3, 0.2}), Make({3, 1, 4, 1, 0}),
+                          Make({2, 1, 4, 0, 40, 0.2, 0.1})}) {
+        EXPECT_EQ(Filtered(filter, {Noise(64)}), Noise(64));
+        EXPECT_EQ(filter.QueryActualRipple(), 0);
+    }
+    Filter filter = Make({});
+    const Samples clean = Filtered(filter, {Noise(600)});
+    EXPECT_EQ(Filtered(filter, {Impulse(600, 500, NAN)}), Silence(600));
+    EXPECT_EQ(Filtered(filter, {Noise(600)}), clean);
+}
+
+TEST(ScientificFilter, GroupDelayOfATwoPointAverageIsHalfASample) {
+    Filter filter = Make({1, 1, 1, 1, 10, 0.25});
+    double magnitude, phase, delayMs;
+    for (const double hz : {1000, 2000, 2000}) {
+        filter.GetAnalysisData(hz, magnitude, phase, delayMs);
+        EXPECT_NEAR(delayMs, 0.5 / 44.1, 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace dsp::test
