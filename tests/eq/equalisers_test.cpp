@@ -26,8 +26,6 @@ TEST(ParametricEQ, MeasuresItsSettingsAndClearsHistoryOnlyOnAJump) {
     equaliser.SetFrequency(2, 1000);
     equaliser.SetGain(2, 9);
     EXPECT_NEAR(ResponseDb(run({Impulse(kFrames)}), 1000, kRate), 9, 0.01);
-    equaliser.SetQ(2, 2);
-    equaliser.SetQ(2, -1);
     for (const unsigned shape : {1, 2}) {
         equaliser.SetQ(2, 2);
         equaliser.SetBandShape(2, shape);

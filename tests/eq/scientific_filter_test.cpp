@@ -94,8 +94,8 @@ TEST(ScientificFilter, ChoosesAndLimitsTheOrderInBothPrecisions) {
 }
 
 TEST(ScientificFilter, PassesAudioWithImpossibleSettingsAndRecoversFromNaN) {
-    for (Filter filter : {Make({1, 1, 4, 1, 10, 0}), Make({0, 3, 4, 1, 10, 0.1, 0.3, 0.2}), Make({3, 1, 4, 1, 0}),
-                          Make({2, 1, 4, 0, 40, 0.2, 0.1})}) {
+    for (Filter filter : {Make({1, 1, 4, 1, 10, 0}), Make({0, 3, 4, 1, 10, 0.1, 0.3, 0.2}),
+                          Make({3, 1, 4, 1, 0}), Make({2, 1, 4, 0, 40, 0.2, 0.1})}) {
         EXPECT_EQ(Filtered(filter, {Noise(64)}), Noise(64));
         EXPECT_EQ(filter.QueryActualRipple(), 0);
     }

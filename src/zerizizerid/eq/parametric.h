@@ -23,12 +23,13 @@ public:
         kLowShelfGain = 1,
         kHighShelfFrequency = 2,  ///< (18000)
         kHighShelfGain = 3,
-        kBandFrequency = 4,  ///< Of band 0; add kBandStride for each further band (50, 200, 800, 3200, 12800).
-        kBandQ = 5,          ///< Likewise; 0.0001 to 10000 (2). Sets the bandwidth too.
-        kBandGain = 6,       ///< Likewise.
-        kBandOn = 7,         ///< Likewise (on).
-        kOutputGain = 24,    ///< -96 to 48 dB (0).
-        kKeepQ = 25,         ///< A moving band keeps its Q (on), or else its bandwidth.
+        kBandFrequency =
+            4,             ///< Of band 0; add kBandStride for each further band (50, 200, 800, 3200, 12800).
+        kBandQ = 5,        ///< Likewise; 0.0001 to 10000 (2). Sets the bandwidth too.
+        kBandGain = 6,     ///< Likewise.
+        kBandOn = 7,       ///< Likewise (on).
+        kOutputGain = 24,  ///< -96 to 48 dB (0).
+        kKeepQ = 25,       ///< A moving band keeps its Q (on), or else its bandwidth.
         kLowShelfSecondOrder = 26,
         kHighShelfSecondOrder = 27,
         kStateVariable = 28,  ///< Runs shelves and bells in state-variable form (off).

@@ -91,7 +91,8 @@ void ScientificFilterDSP::Process(float** in, float** out, int frames) {
     if (frames < 1) return;
     const kivaccelerate::DenormalGuard guard;
     for (std::size_t channel = 0; channel < slots_.size(); ++channel)
-        FilterBlock(slots_[channel], design_.gain, in[channel], out[channel], static_cast<std::size_t>(frames));
+        FilterBlock(slots_[channel], design_.gain, in[channel], out[channel],
+                    static_cast<std::size_t>(frames));
 }
 
 void ScientificFilterDSP::GetAnalysisData(double frequency, double& magnitude, double& phase,
@@ -103,7 +104,8 @@ void ScientificFilterDSP::GetAnalysisData(double frequency, double& magnitude, d
 
     const double unwrapped = phase > sweep_.lastPhase ? phase - kDegreesPerTurn : phase;
     const double stepHz = frequency - sweep_.lastFrequency;
-    groupDelay = stepHz == 0 ? sweep_.lastGroupDelay : (sweep_.lastPhase - unwrapped) / stepHz * kMsPerDegreePerHz;
+    groupDelay =
+        stepHz == 0 ? sweep_.lastGroupDelay : (sweep_.lastPhase - unwrapped) / stepHz * kMsPerDegreePerHz;
     sweep_ = {frequency, phase, groupDelay};
 }
 

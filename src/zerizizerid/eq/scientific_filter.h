@@ -28,7 +28,8 @@ public:
     };
 
     enum OrderMode : int {
-        kOrderComputed = 0,  ///< Butterworth then overshoots the attenuation; odd Chebyshev orders fall short.
+        kOrderComputed =
+            0,  ///< Butterworth then overshoots the attenuation; odd Chebyshev orders fall short.
         kOrderGiven = 1,
         kOrderGivenAttenuation = 2,  ///< Chebyshev, with the ripple derived. Needs SetBounds().
     };
@@ -37,7 +38,8 @@ public:
     enum Parameter : int {
         kFamily = 0,
         kBandType = 1,
-        kOrder = 2,  ///< Of the prototype: 0 to 66 (10). At most 6 for Bessel, 18 for Chebyshev, 40 for bands.
+        kOrder =
+            2,  ///< Of the prototype: 0 to 66 (10). At most 6 for Bessel, 18 for Chebyshev, 40 for bands.
         kOrderMode = 3,
         kStopbandAttenuation = 4,  ///< 0 to 192 dB (10).
         kEdge1 = 5,                ///< Fractions of the sample rate (0.03, 0.04, 0.05, 0.06).

@@ -17,7 +17,8 @@ std::vector<Parameter<T>> BandParameters() {
     std::vector<Parameter<T>> all;
     for (unsigned i = 0; i < 6; ++i) {
         const std::string band = std::to_string(i);
-        all.push_back({"hz" + band, 20, 20000, [i](T& t, float v) { t.SetFrequency(i, v); }, Scale::kLogarithmic});
+        all.push_back(
+            {"hz" + band, 20, 20000, [i](T& t, float v) { t.SetFrequency(i, v); }, Scale::kLogarithmic});
         all.push_back({"gain" + band, -30, 15, [i](T& t, float v) { t.SetGain(i, v); }});
         all.push_back({"q" + band, 0.2, 12, [i](T& t, float v) { t.SetQ(i, v); }});
         all.push_back({"shape" + band, 0, 2, [i](T& t, unsigned v) { t.SetBandShape(i, v); }, Scale::kWhole});
@@ -70,7 +71,8 @@ const Catalogued kMasteringEq = Entry<Mastering>{
     .name = "eq/MasteringEQ",
     .make =
         [](const Format& f) {
-            return std::make_unique<Mastering>(f.sampleRate, f.channels, MasteringEQ::MasteringEQDefaultSet{});
+            return std::make_unique<Mastering>(f.sampleRate, f.channels,
+                                               MasteringEQ::MasteringEQDefaultSet{});
         },
     .prepare = UseAllBands<Mastering>,
     .process = [](Mastering& equaliser, Block& b) { equaliser.Process(b.frames, b.in, b.out); },

@@ -33,7 +33,8 @@ int DesignSize(int halfLength) {
 double Window(std::size_t offset, std::size_t lastOffset) {
     const double angle =
         std::numbers::pi * static_cast<double>(lastOffset + offset) / static_cast<double>(lastOffset);
-    return 0.35875 - 0.48829 * std::cos(angle) + 0.14128 * std::cos(2 * angle) - 0.01168 * std::cos(3 * angle);
+    return 0.35875 - 0.48829 * std::cos(angle) + 0.14128 * std::cos(2 * angle) -
+           0.01168 * std::cos(3 * angle);
 }
 
 /// The band's share at `position`, which counts bands from the lowest centre. Neighbours add up to 1.
@@ -70,7 +71,8 @@ void GraphicImpulse::UpdateImpulse(int band, double gainDb) {
     const double gain = DbToGain(gainDb);
     if (gain == appliedGain) return;
     if (unitTaps.empty()) DesignBand(band, unitTaps);
-    kivaccelerate::utility::AddProductConstant(taps_.size(), unitTaps.data(), taps_.data(), gain - appliedGain);
+    kivaccelerate::utility::AddProductConstant(taps_.size(), unitTaps.data(), taps_.data(),
+                                               gain - appliedGain);
     appliedGain = gain;
 }
 
@@ -86,7 +88,8 @@ void GraphicImpulse::DesignBand(int band, std::vector<double>& taps) {
     DrawShape(band);
     DrawEndBins(lowerHz, centreHz, upperHz);
     fft_.FFT(re_.data(), im_.data(), kInverse);
-    for (std::size_t i = 0; i < taps.size(); ++i) taps[i] = Window(i, taps.size() - 1) * re_[i] / fft_.GetSize();
+    for (std::size_t i = 0; i < taps.size(); ++i)
+        taps[i] = Window(i, taps.size() - 1) * re_[i] / fft_.GetSize();
 }
 
 void GraphicImpulse::DrawShape(int band) {

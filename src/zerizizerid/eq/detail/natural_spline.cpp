@@ -21,9 +21,10 @@ std::vector<double> SplineCurvatures(std::span<const double> x, std::span<const 
     return curvatures;
 }
 
-double EvaluateSpline(std::span<const double> x, std::span<const double> y, std::span<const double> curvatures,
-                      double position) {
-    const auto high = static_cast<std::size_t>(std::upper_bound(x.begin() + 1, x.end() - 1, position) - x.begin());
+double EvaluateSpline(std::span<const double> x, std::span<const double> y,
+                      std::span<const double> curvatures, double position) {
+    const auto high =
+        static_cast<std::size_t>(std::upper_bound(x.begin() + 1, x.end() - 1, position) - x.begin());
     const double width = x[high] - x[high - 1];
     const auto pull = [&](std::size_t knot, double weight) {
         return weight * (y[knot] + (weight * weight - 1) * curvatures[knot] * width * width / 6);

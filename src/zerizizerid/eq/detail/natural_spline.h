@@ -12,7 +12,7 @@ namespace dsp::detail {
 std::vector<double> SplineCurvatures(std::span<const double> x, std::span<const double> y);
 
 /// The spline's value at `position`. Beyond the knots the end pieces continue.
-double EvaluateSpline(std::span<const double> x, std::span<const double> y, std::span<const double> curvatures,
-                      double position);
+double EvaluateSpline(std::span<const double> x, std::span<const double> y,
+                      std::span<const double> curvatures, double position);
 
 }  // namespace dsp::detail

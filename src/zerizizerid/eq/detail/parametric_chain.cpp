@@ -98,7 +98,8 @@ void ParametricChain::Update(const ParametricSettings& settings) {
     UpdateShelf(highShelf_, kHighShelf, settings);
     UpdateCut(lowPass_, kLowPass, settings);
     UpdateCut(highPass_, kHighPass, settings);
-    for (int band = 0; band < Parametric::kBands; ++band) UpdateBell(bells_[band], BellIndices(band), settings);
+    for (int band = 0; band < Parametric::kBands; ++band)
+        UpdateBell(bells_[band], BellIndices(band), settings);
 }
 
 void ParametricChain::TerminateRamps() {

@@ -40,8 +40,9 @@ int MapSection(const Prototype<T>& prototype, int degree, const detail::Band& ba
     AnalogToDigitalSection(analog.numerator.data(), analog.denominator.data(), &degree, &type, &band.lowEdge,
                            &band.highEdge, numerator, denominator, work, &status);
     if (status != kOk) return status;
-    return RoundCoefficients<T>(numerator, degree + 1) && RoundCoefficients<T>(denominator, degree) ? kOk
-                                                                                                    : kNotFinite;
+    return RoundCoefficients<T>(numerator, degree + 1) && RoundCoefficients<T>(denominator, degree)
+               ? kOk
+               : kNotFinite;
 }
 
 /// A fit that brings the -3 dB point of the Bessel polynomial close to 1 rad/s.
@@ -75,8 +76,9 @@ int DesignCascade(int family, const OrderChoice<T>& choice, const detail::Band& 
     store.sectionOrder = degree;
     store.structure = FiltStruct::kCascade;
     for (int index = 0; index < store.sectionCount; ++index) {
-        const int status = MapSection(CascadeSection(family, choice, index + 1), degree, band,
-                                      store.numerator + index * (degree + 1), store.denominator + index * degree);
+        const int status =
+            MapSection(CascadeSection(family, choice, index + 1), degree, band,
+                       store.numerator + index * (degree + 1), store.denominator + index * degree);
         if (status != kOk) return status;
     }
     return kOk;
@@ -98,7 +100,8 @@ void AnalogToDigitalSection(double* num, double* den, const int* degree, const i
     const auto type = static_cast<detail::BandType>(*bandType);
     const detail::Band band{type, *lowEdge, HasTwoEdges(type) ? *highEdge : 0};
     const std::size_t length = *degree < 0 ? 0 : static_cast<std::size_t>(*degree) + 1;
-    *status = static_cast<int>(detail::TransformSection({num, length}, {den, length}, band, outNum, outDen, work));
+    *status =
+        static_cast<int>(detail::TransformSection({num, length}, {den, length}, band, outNum, outDen, work));
 }
 
 template <class T>

@@ -48,7 +48,8 @@ template <class T>
 Prototype<T> ButterworthSection(int order, int section) {
     if (!HasSection(order, section)) return {};
     if (IsRealPole(order, section)) return {{1}, {1, 1}};
-    const T angle = static_cast<T>(2 * section + order - 1) * std::numbers::pi_v<T> / static_cast<T>(2 * order);
+    const T angle =
+        static_cast<T>(2 * section + order - 1) * std::numbers::pi_v<T> / static_cast<T>(2 * order);
     return {{1}, {1, -2 * std::cos(angle), 1}};
 }
 

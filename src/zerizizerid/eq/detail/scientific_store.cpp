@@ -21,7 +21,8 @@ constexpr std::size_t kScratchFrames = 256;
 
 /// Runs one section, with as many taps on each side as the pack has members. False if it overflowed.
 template <std::size_t... kTap>
-bool RunSection(FiltStruct& store, std::size_t section, std::span<double> samples, std::index_sequence<kTap...>) {
+bool RunSection(FiltStruct& store, std::size_t section, std::span<double> samples,
+                std::index_sequence<kTap...>) {
     constexpr std::size_t kOrder = sizeof...(kTap);
     double* const inputs = store.inputHistory + section * (kOrder + 1);
     double* const outputs = store.outputHistory + section * kOrder;
@@ -103,8 +104,8 @@ Complex StoreResponse(const FiltStruct& store, double fraction) {
     const int order = store.sectionOrder;
     Complex response = store.sectionCount > 0 ? 1 : 0;
     for (int section = 0; section < store.sectionCount; ++section) {
-        response *= SectionResponse(store.numerator + section * (order + 1), store.denominator + section * order,
-                                    order, order, fraction);
+        response *= SectionResponse(store.numerator + section * (order + 1),
+                                    store.denominator + section * order, order, order, fraction);
     }
     return response;
 }

@@ -24,7 +24,7 @@ public:
     bool Exchange(const float* in, float* out) {
         for (Channel& channel : channels_) {
             channel.input[inputStart_ + position_] = *in++;
-            *out++ = static_cast<float>(channel.output[position_]);
+            *out++ = channel.finished[position_];
         }
         return ++position_ == hop_;
     }
@@ -37,9 +37,10 @@ private:
     struct Channel {
         Buffer input;  ///< A hop of samples, with zeros on both sides for the impulse to spread into.
         Buffer output;
+        std::vector<float> finished;  ///< The first hop of `output`, narrowed while denormals are flushed.
     };
 
-    void OverlapAdd(Buffer& result, double scale, Buffer& output) const;
+    void OverlapAdd(Buffer& result, double scale, Channel& channel) const;
 
     std::size_t size_;
     std::size_t inputStart_;
