@@ -46,6 +46,12 @@
 #include <zerizizerid/dynamics/simple_pdr_limiter.h>
 #include <zerizizerid/dynamics/single_band_compressor.h>
 #include <zerizizerid/dynamics/tube_limiter.h>
+#include <zerizizerid/eq/graphic.h>
+#include <zerizizerid/eq/mastering_eq.h>
+#include <zerizizerid/eq/match_eq_process.h>
+#include <zerizizerid/eq/parametric.h>
+#include <zerizizerid/eq/parametric_eq.h>
+#include <zerizizerid/eq/scientific_filter.h>
 #include <zerizizerid/fft/bit_field.h>
 #include <zerizizerid/fft/fft_filt.h>
 #include <zerizizerid/fft/fft_pool.h>

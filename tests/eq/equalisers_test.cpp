@@ -10,6 +10,8 @@
 #include <zerizizerid/eq/parametric_eq.h>
 
 #include <cmath>
+#include <numbers>
+#include <utility>
 
 namespace dsp::test {
 namespace {
@@ -96,6 +98,34 @@ TEST(Graphic, BandsAddUpAndEditsLeaveNoTrace) {
     EXPECT_EQ(graphic.GetLatency(), 3597);
 }
 
+TEST(Graphic, LoneLowBandsFallShortAtTheDefaultLength) {
+    int band = 0;
+    for (const double wantDb : {9.82, 8.84, 10.87, 11.70, 11.92, 11.98}) {
+        Graphic graphic;
+        graphic.SetChannels(1);
+        graphic.SetParameter(Graphic::kFirstBandGain + band, 12);
+        graphic.Resume();
+        EXPECT_NEAR(ResponseDb(ImpulseOf(graphic), 31.25 * (1 << band), kRate), wantDb, 0.01) << band;
+        ++band;
+    }
+}
+
+TEST(Graphic, FinerBandsAreRaisedCosinesBetweenTheirNeighbours) {
+    for (const int perOctave : {2, 3}) {
+        Graphic graphic;
+        graphic.SetChannels(1);
+        graphic.SetParameter(Graphic::kBandCount, static_cast<float>(perOctave - 1));
+        graphic.SetParameter(Graphic::kFirstBandGain + 8 * perOctave, 6);
+        graphic.Resume();
+        const Samples impulse = ImpulseOf(graphic);
+        const std::pair<double, double> shares[] = {{-1, 0}, {-1. / 3, 0.75}, {0, 1}, {0.5, 0.5}, {1, 0}};
+        for (const auto& [bandsAway, share] : shares) {
+            EXPECT_NEAR(ResponseDb(impulse, 8000 * std::exp2(bandsAway / perOctave), kRate),
+                        ToDb(1 + share * (std::pow(10, 0.3) - 1)), 0.01);
+        }
+    }
+}
+
 TEST(Graphic, KeepsParametersAndPresetsInBounds) {
     Graphic graphic;
     graphic.SetParameter(4, 20);
@@ -129,6 +159,54 @@ TEST(Parametric, MeasuresWhatItDraws) {
         for (const float hz : {60, 100, 3200, 19000})
             EXPECT_NEAR(ResponseDb(samples, hz, kRate), ToDb(effect.ComputeFilterResponse(hz)) - 4, 0.05);
     }
+}
+
+Samples ImpulseOf(Parametric& effect) {
+    Samples samples = Impulse(kFrames);
+    effect.Process(samples.data(), samples.data(), kFrames);
+    return samples;
+}
+
+TEST(Parametric, HighCutIsAWarpedButterworthDrawnAsAnAnalogOne) {
+    const auto warp = [](double hz) { return std::tan(std::numbers::pi * hz / kRate); };
+    Parametric effect;
+    effect.SetParameter(Parametric::kLowPassOn, 1);
+    effect.SetParameter(Parametric::kLowPassFrequency, 10000);
+    for (int order = 1; order <= 8; ++order) {
+        effect.SetParameter(Parametric::kLowPassOrder, static_cast<float>(order));
+        const Samples impulse = ImpulseOf(effect);
+        const auto lossDb = [&](double ratio) { return ToDb(std::hypot(1, std::pow(ratio, order))); };
+        for (const float hz : {1000, 10000, 15000}) {
+            EXPECT_NEAR(ResponseDb(impulse, hz, kRate), -lossDb(warp(hz) / warp(10000)), 0.01) << order;
+            EXPECT_NEAR(ToDb(effect.ComputeFilterResponse(hz)), -lossDb(hz / 10000), 0.01) << order;
+        }
+    }
+}
+
+TEST(Parametric, StaysStableWithEverythingAtHalfTheRate) {
+    for (const float variant : {0.0f, 1.0f}) {
+        Parametric effect;
+        effect.SetParameter(20, 20000);
+        effect.SetSampleRate(32000);
+        for (const int index : {3, 22}) effect.SetParameter(index, 6);
+        for (const int index : {27, 28}) effect.SetParameter(index, variant);
+        effect.SetParameter(Parametric::kLowPassOn, 1);
+        effect.Resume();
+        const Samples impulse = ImpulseOf(effect);
+        EXPECT_NEAR(ResponseDb(impulse, 1000, 32000), ToDb(effect.ComputeFilterResponse(1000)), 0.01);
+        EXPECT_LT(Peak(Slice(impulse, kFrames - 100)), 1e-5);
+    }
+}
+
+TEST(Parametric, ShelfKeepsItsSettingWhenItsOrderChanges) {
+    Parametric effect;
+    effect.SetParameter(Parametric::kLowShelfFrequency, 500);
+    effect.SetParameter(Parametric::kLowShelfGain, 6);
+    effect.Resume();
+    effect.SetParameter(Parametric::kLowShelfSecondOrder, 1);
+    ImpulseOf(effect);
+    Parametric fresh = effect;
+    EXPECT_LT(MaxDifference(ImpulseOf(effect), ImpulseOf(fresh)), 1e-6);
 }
 
 TEST(Parametric, CouplesItsParameters) {

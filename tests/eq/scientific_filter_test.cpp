@@ -2,6 +2,7 @@
 #include <support/measures.h>
 #include <support/signals.h>
 #include <support/spectrum.h>
+#include <zerizizerid/eq/detail/scientific_store.h>
 #include <zerizizerid/eq/scientific_filter.h>
 
 #include <cmath>
@@ -90,6 +91,53 @@ TEST(ScientificFilter, ChoosesAndLimitsTheOrderInBothPrecisions) {
         filter.InitFiltStruct(store);
         EXPECT_EQ(filter.DesignFilter(data, store), 0);
         EXPECT_EQ(data.order, order);
+    }
+}
+
+double LevelDb(const Filter::FiltStruct& store, double fraction) {
+    return ToDb(std::abs(scientificfilter::StoreResponse(store, fraction)));
+}
+
+TEST(ScientificFilter, SinglePrecisionKeepsThePassband) {
+    for (const double family : {0, 1, 2, 3}) {
+        for (double order = 1; order <= 8; ++order) {
+            for (const double edge : {0.05, 0.2, 0.4}) {
+                Filter filter = Make({family, 1, order, 1, 40, edge, 1.2 * edge});
+                Filter::FilterData data;
+                Filter::FiltStruct single{}, exact{};
+                filter.ParamsToLpAmp(data);
+                EXPECT_EQ(filter.DesignFilter(data, single), filter.dDesignFilter(data, exact));
+                EXPECT_EQ(single.structure + Filter::FiltStruct::kDoublePrecision, exact.structure);
+                for (const double f : {0.0, edge / 2, edge})
+                    EXPECT_NEAR(LevelDb(single, f), LevelDb(exact, f), 0.05) << family << order << edge;
+            }
+        }
+    }
+}
+
+TEST(ScientificFilter, ChebyshevDerivesItsRippleFromTheAttenuation) {
+    Filter filter = Make({2, 1, 4, 1, 40, 0.1, 0.2});
+    filter.SetBounds(Filter::kOrderMode, 0, 2);
+    filter.SetParameter(Filter::kOrderMode, Filter::kOrderGivenAttenuation);
+    const double rippleDb = ToDb(std::hypot(1, 100 / Chebyshev(4, Warp(0.2) / Warp(0.1))));
+    EXPECT_NEAR(filter.QueryActualRipple(), rippleDb, 1e-4);
+    const Samples impulse = Filtered(filter, {Impulse(2048)});
+    EXPECT_NEAR(ResponseDb(impulse, 0.1, 1), -rippleDb, 0.01);
+    EXPECT_NEAR(ResponseDb(impulse, 0.2, 1), -40, 0.01);
+}
+
+TEST(ScientificFilter, UnknownModeOrFamilyLeavesTheDefaultLowPass) {
+    for (const auto& [family, status] : {std::pair<std::uint16_t, int>{2, 99}, {4, 999}}) {
+        Filter filter;
+        Filter::FilterData data;
+        Filter::FiltStruct store;
+        filter.ParamsToLpAmp(data);
+        filter.InitFiltStruct(store);
+        data.family = family;
+        data.orderMode = 3;
+        EXPECT_EQ(filter.dDesignFilter(data, store), status);
+        EXPECT_EQ(store.structure, 5);
+        EXPECT_NEAR(LevelDb(store, 0.1), -1, 0.02);
     }
 }
 
