@@ -49,6 +49,18 @@ void RunBiquadCascade(std::size_t sections, const double* taps, double* delays, 
     if constexpr (kGroup > 1) RunBiquadCascade<kGroup - 1>(sections, taps, delays, count, in, out);
 }
 
+/// Takes floats through `filter`, which works in place on a block of doubles.
+template <class Filter>
+void InDoubleBlocks(std::size_t count, const float* in, float* out, Filter filter) {
+    std::array<double, 256> block;
+    for (std::size_t done = 0; done < count; done += block.size()) {
+        const std::size_t length = std::min(block.size(), count - done);
+        utility::Convert(length, in + done, block.data());
+        filter(length, block.data());
+        utility::Convert(length, block.data(), out + done);
+    }
+}
+
 }  // namespace
 
 IIRState_Double::IIRState_Double(std::size_t order, std::span<const double> taps)
@@ -83,13 +95,26 @@ void IIRState_Double::Process(std::size_t count, const double* in, double* out) 
 }
 
 void IIRState_Double::Process(std::size_t count, const float* in, float* out) {
-    std::array<double, 256> block;
-    for (std::size_t done = 0; done < count; done += block.size()) {
-        const std::size_t length = std::min(block.size(), count - done);
-        utility::Convert(length, in + done, block.data());
-        Process(length, block.data(), block.data());
-        utility::Convert(length, block.data(), out + done);
+    InDoubleBlocks(count, in, out, [&](std::size_t length, double* block) { Process(length, block, block); });
+}
+
+void IIRState_Double::ProcessInSeries(std::span<IIRState_Double* const> biquads, std::size_t count,
+                                      const float* in, float* out) {
+    constexpr std::size_t kOrder = 2;
+    constexpr std::size_t kTaps = TapsPerSection(kOrder);
+    assert(biquads.size() <= kMaxSeries);
+    std::array<double, kMaxSeries * kTaps> taps{};
+    std::array<double, kMaxSeries * kOrder> delays{};
+    for (std::size_t i = 0; i < biquads.size(); ++i) {
+        assert(biquads[i]->order_ == kOrder && biquads[i]->sections_ == 1);
+        std::copy_n(biquads[i]->taps_.data(), kTaps, &taps[i * kTaps]);
+        std::copy_n(biquads[i]->delays_.data(), kOrder, &delays[i * kOrder]);
     }
+    InDoubleBlocks(count, in, out, [&](std::size_t length, double* block) {
+        RunBiquadCascade(biquads.size(), taps.data(), delays.data(), length, block, block);
+    });
+    for (std::size_t i = 0; i < biquads.size(); ++i)
+        std::copy_n(&delays[i * kOrder], kOrder, biquads[i]->delays_.data());
 }
 
 double IIRState_Double::Process(double sample) {

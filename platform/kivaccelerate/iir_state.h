@@ -34,6 +34,13 @@ public:
     void Process(std::size_t count, const float* in, float* out);
     double Process(double sample);
 
+    static constexpr std::size_t kMaxSeries = 8;
+
+    /// Runs up to kMaxSeries different states, of one second-order section each, as if they were one cascade.
+    /// That is faster than one after the other, where each would wait on its own feedback.
+    static void ProcessInSeries(std::span<IIRState_Double* const> biquads, std::size_t count, const float* in,
+                                float* out);
+
 private:
     std::size_t order_ = 1;
     std::size_t sections_ = 0;

@@ -54,6 +54,30 @@ TEST(FIRState, ConvolvesWhateverTheBlocks) {
     }
 }
 
+TEST(IIRState, BiquadsInSeriesEqualOneCascadeAndKeepTheirOwnHistories) {
+    const Floats input = RandomValues<float>(700, 1);
+    std::vector<IIRState_Double> biquads;
+    std::vector<double> allTaps;
+    for (std::size_t i = 0; i < IIRState_Double::kMaxSeries; ++i) {
+        std::vector<double> taps = RandomValues<double>(6, static_cast<unsigned>(i + 2), 0.4);
+        taps[3] = 1;
+        biquads.emplace_back(2, taps);
+        allTaps.insert(allTaps.end(), taps.begin(), taps.end());
+    }
+    std::vector<IIRState_Double*> series;
+    for (IIRState_Double& biquad : biquads) series.push_back(&biquad);
+
+    IIRState_Double cascade(2, allTaps);
+    Floats want(input.size()), got(input.size());
+    cascade.Process(input.size(), input.data(), want.data());
+    IIRState_Double::ProcessInSeries(series, input.size(), input.data(), got.data());
+    EXPECT_EQ(got, want);
+
+    double next = 1;
+    for (IIRState_Double& biquad : biquads) next = biquad.Process(next);
+    EXPECT_EQ(next, cascade.Process(1.0));
+}
+
 TEST(MRFState, EqualsZeroStuffingFilteringAndDropping) {
     const struct {
         std::size_t up, down, tapCount;

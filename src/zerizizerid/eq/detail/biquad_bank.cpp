@@ -27,9 +27,10 @@ BiquadBank::BiquadBank(const Voicing& voicing, float sampleRate, const Bands& ba
 }
 
 void BiquadBank::Rebuild(std::size_t channels) {
+    constexpr Coefficients kIdentity{1, 0, 0, 1, 0, 0};
     decltype(filters_) filters(channels);
     for (auto& channel : filters)
-        for (auto& filter : channel) filter = std::make_shared<IIRFilter>(2, nullptr, 1);
+        for (auto& filter : channel) filter = std::make_shared<Biquad>(2, kIdentity);
     filters_.swap(filters);
     RestartBands();
 }
@@ -69,18 +70,20 @@ void BiquadBank::SetEnabled(unsigned band, bool enabled) {
 }
 
 void BiquadBank::ProcessInPlace(unsigned frames, float* const* channels) {
+    static_assert(kBands <= Biquad::kMaxSeries);
     const kivaccelerate::DenormalGuard guard;
     for (std::size_t channel = 0; channel < filters_.size(); ++channel) {
-        for (unsigned band = 0; band < kBands; ++band) {
-            if (bands_[band].enabled && !bands_[band].flat)
-                filters_[channel][band]->ProcessInPlace(frames, channels[channel]);
-        }
+        std::array<Biquad*, kBands> active{};
+        std::size_t count = 0;
+        for (unsigned band = 0; band < kBands; ++band)
+            if (bands_[band].enabled && !bands_[band].flat) active[count++] = filters_[channel][band].get();
+        if (count > 0) Biquad::ProcessInSeries({active.data(), count}, frames, channels[channel], channels[channel]);
     }
 }
 
 void BiquadBank::Reset() {
     for (auto& channel : filters_)
-        for (auto& filter : channel) filter->Reset();
+        for (auto& filter : channel) filter->Clear();
 }
 
 bool BiquadBank::Design(const EqBand& band, Coefficients& coefficients) const {
@@ -98,10 +101,8 @@ void BiquadBank::Update(unsigned band, bool keepState) {
     Coefficients coefficients{};
     const bool designed = Design(settings, coefficients);
     for (auto& channel : filters_) {
-        if (designed)
-            channel[band]->SetCoefficients(coefficients.data(), keepState);
-        else if (!keepState)
-            channel[band]->Reset();
+        if (designed) channel[band]->SetTaps(coefficients);
+        if (!keepState) channel[band]->Clear();
     }
 }
 

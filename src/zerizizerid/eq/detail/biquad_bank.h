@@ -1,6 +1,6 @@
 #pragma once
 
-#include <zerizizerid/filters/iir_filter.h>
+#include <kivaccelerate/iir_state.h>
 
 #include <array>
 #include <cstddef>
@@ -63,6 +63,7 @@ public:
     void Reset();
 
 private:
+    using Biquad = kivaccelerate::IIRState_Double;
     using Coefficients = std::array<double, 6>;
 
     bool Design(const EqBand& band, Coefficients& coefficients) const;
@@ -72,7 +73,7 @@ private:
     Voicing voicing_;
     float sampleRate_;
     Bands bands_;
-    std::vector<std::array<std::shared_ptr<IIRFilter>, kBands>> filters_;  ///< [channel][band]
+    std::vector<std::array<std::shared_ptr<Biquad>, kBands>> filters_;  ///< [channel][band]
 };
 
 }  // namespace dsp::detail
