@@ -27,7 +27,7 @@ constexpr auto kTable = [] {
     constexpr float kBellHz[] = {50, 200, 800, 3200, 12800};
     constexpr float kBellQ = 2;
 
-    ParameterTable<kParameterCount> table;
+    ParameterTable<Parametric::kParameterCount> table;
     for (int band = 0; band < Parametric::kBands; ++band) {
         const BellIndices bell(band);
         table[bell.frequency] = Frequency(kBellHz[band]);
