@@ -77,7 +77,8 @@ void BiquadBank::ProcessInPlace(unsigned frames, float* const* channels) {
         std::size_t count = 0;
         for (unsigned band = 0; band < kBands; ++band)
             if (bands_[band].enabled && !bands_[band].flat) active[count++] = filters_[channel][band].get();
-        if (count > 0) Biquad::ProcessInSeries({active.data(), count}, frames, channels[channel], channels[channel]);
+        if (count > 0)
+            Biquad::ProcessInSeries({active.data(), count}, frames, channels[channel], channels[channel]);
     }
 }
 
