@@ -1,0 +1,75 @@
+#pragma once
+
+#include <zerizizerid/dither/detail/adaptive_curve.h>
+#include <zerizizerid/dither/dither.h>
+#include <zerizizerid/fft/white_noise.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace dsp::detail {
+
+/// Rounds samples to the target word. Dither, feedback and error are in units of a 16-bit step.
+class Quantizer {
+public:
+    struct Result {
+        float sample;
+        double error;  ///< With the dither, but not the clipping. Always finite.
+    };
+
+    explicit Quantizer(const Dither::Params& params)
+        : stepsPerUnit_(std::exp2(params.targetBits - 16.0)),
+          step_(static_cast<float>(1 / stepsPerUnit_)),
+          rounding_(params.symmetric ? 0.5 : 0) {}
+
+    double StepsPerUnit() const { return stepsPerUnit_; }
+
+    Result Round(float sample, double feedback, double dither) const {
+        constexpr auto kFullScale = static_cast<float>(kDitherFullScale);
+        const double wanted = sample * kDitherFullScale - feedback;
+        const float rounded = static_cast<float>(std::floor(stepsPerUnit_ * (wanted + dither) + rounding_)) * step_;
+        const double error = rounded - wanted;
+        const float clipped = std::min(kFullScale - step_, std::max(-kFullScale, rounded));
+        return {clipped / kFullScale, std::isfinite(error) ? error : 0};
+    }
+
+private:
+    double stepsPerUnit_;
+    float step_;
+    double rounding_;
+};
+
+/// Draws dither of each density.
+class DitherNoise {
+public:
+    double Uniform() { return source_.fRandom(); }
+
+    void Restart() { previous_ = 0; }
+
+    double Next(DitherPDF pdf, double amplitude) {
+        switch (pdf) {
+            case DitherPDF::kRectangular: return Rectangular(amplitude);
+            case DitherPDF::kTriangular: return Triangular(amplitude);
+            case DitherPDF::kHighPassTriangular: return Differenced(Rectangular(amplitude));
+            case DitherPDF::kGaussian: return source_.fGaussian(amplitude);
+            case DitherPDF::kHighPassGaussian: return Differenced(source_.fGaussian(amplitude));
+            default: return 0;
+        }
+    }
+
+private:
+    double Rectangular(double amplitude) { return (Uniform() - 0.5) * amplitude; }
+
+    double Triangular(double amplitude) {
+        const double first = Uniform();
+        return (first - 1 + Uniform()) * amplitude;
+    }
+
+    double Differenced(double value) { return value - std::exchange(previous_, value); }
+
+    WhiteNoise source_;
+    double previous_ = 0;
+};
+
+}  // namespace dsp::detail

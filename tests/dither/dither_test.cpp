@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+#include <support/blocks.h>
+#include <support/measures.h>
+#include <support/signals.h>
+#include <support/spectrum.h>
+#include <zerizizerid/dither/detail/dither_tests.h>
+#include <zerizizerid/dither/detail/shape_curves.h>
+#include <zerizizerid/dither/dither.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <numeric>
+
+namespace dsp::test {
+namespace {
+
+using enum DitherShaping;
+
+constexpr double kRate = 44100;
+constexpr double kStep = 1.0 / 32768;
+constexpr double kUnshapedErrorDb = -96.33;
+
+std::unique_ptr<Dither> Make(DitherPDF pdf, DitherShaping shaping, DitherAdaptive adaptive = DitherAdaptive::kOff) {
+    std::srand(7);
+    auto dither = std::make_unique<Dither>();
+    dither->SetDitheringType(pdf, shaping, adaptive);
+    return dither;
+}
+
+/// The default curve is designed only once some setting differs from the defaults, as this strength does.
+std::unique_ptr<Dither> MakeShaped(DitherShaping shaping, DitherAdaptive adaptive = DitherAdaptive::kOff) {
+    auto dither = Make(DitherPDF::kTriangular, shaping, adaptive);
+    dither->SetStrength(20.0001);
+    return dither;
+}
+
+Samples Output(Dither& dither, SampleSpan in, const BlockSizes& sizes = 512) {
+    return RunMono(in, sizes, [&](float* from, float* to, int frames) { dither.Process(&from, &to, frames); });
+}
+
+Samples ErrorOf(Dither& dither, SampleSpan in, const BlockSizes& sizes = 512) {
+    return Difference(Output(dither, in, sizes), in);
+}
+
+/// The level of an error around `hz`, over that of plain triangular dither.
+double ShapeDb(const PowerSpectrum& error, double hz, double rate = kRate) {
+    constexpr double kWidthHz = 400;
+    return error.BandDb(hz - kWidthHz / 2, hz + kWidthHz / 2) - kUnshapedErrorDb -
+           10 * std::log10(kWidthHz / (rate / 2));
+}
+
+TEST(Dither, QuantisesAndClipsToTheTargetWord) {
+    const Samples in = Concatenated({Noise(2000, 1.1), Ramp(9, -2 * kStep, kStep / 2)});
+    for (const int bits : {1, 8, 16, 24}) {
+        for (const int symmetric : {0, 1}) {
+            const auto dither = Make(DitherPDF::kNone, kNone);
+            dither->SetDitherToBits(bits);
+            dither->SetSymmetric(symmetric);
+            const double scale = std::ldexp(1, bits - 1);
+            Samples want = in;
+            for (float& x : want)
+                x = static_cast<float>(std::clamp(std::floor(scale * x + 0.5 * symmetric), -scale, scale - 1) / scale);
+            EXPECT_EQ(Output(*dither, in), want) << bits << " bits, symmetric " << symmetric;
+        }
+    }
+}
+
+TEST(Dither, EachDensityAddsItsPowerAndColour) {
+    const struct {
+        DitherPDF pdf;
+        double power;
+        double neighbourCovariance;
+    } cases[] = {{DitherPDF::kRectangular, 1.0 / 6, 0},
+                 {DitherPDF::kTriangular, 1.0 / 4, 0},
+                 {DitherPDF::kHighPassTriangular, 1.0 / 4, -1.0 / 12},
+                 {DitherPDF::kGaussian, 1.0 / 3, 0},
+                 {DitherPDF::kHighPassGaussian, 7.0 / 12, -1.0 / 4},
+                 {DitherPDF::kNone, 1.0 / 12, 0}};
+    const Samples in = Noise(300000, 0.1);
+    for (const auto& [pdf, power, covariance] : cases) {
+        const Samples error = Scaled(ErrorOf(*Make(pdf, kNone), in), 1 / kStep);
+        EXPECT_NEAR(std::pow(Rms(error), 2), power, 0.02 * power) << static_cast<int>(pdf);
+        EXPECT_NEAR(Correlation(error, Delayed(error, 1)) * power, covariance, 0.005) << static_cast<int>(pdf);
+    }
+    for (const double dc : {0.0, 0.25 * kStep, 0.5 * kStep})
+        EXPECT_NEAR(ToDb(Rms(ErrorOf(*Make(DitherPDF::kTriangular, kNone), Constant(100000, dc)))),
+                    kUnshapedErrorDb, 0.1);
+}
+
+TEST(Dither, TheErrorFollowsEveryCurve) {
+    const Samples in = Noise(1 << 18, 0.1);
+    for (int type = 2; type <= 10; ++type) {
+        const double rate = type % 2 == 0 ? 44100 : 48000;
+        const auto dither = MakeShaped(DitherShaping{type});
+        dither->SetSampleRate(static_cast<float>(rate));
+        const PowerSpectrum error(ErrorOf(*dither, in), rate);
+
+        Dither::Params params;
+        params.sampleRate = static_cast<float>(rate);
+        params.shaping = DitherShaping{type};
+        CBezier curve = detail::ShapingCurve(params, 0);
+        for (double hz = 500; hz < 22000; hz += 1500)
+            EXPECT_NEAR(ShapeDb(error, hz, rate), dither->GetBoostBy() - 20 * curve.GetBezier(2 * hz / rate), 1)
+                << "curve " << type << " at " << hz;
+    }
+}
+
+TEST(Dither, ShapingCostsItsKnownPowerAndNoneAtTheDefaults) {
+    const Samples in = Noise(100000, 0.1);
+    const auto riseDb = [&](Dither& dither) { return ToDb(Rms(ErrorOf(dither, in))) - kUnshapedErrorDb; };
+    const std::pair<DitherShaping, double> cases[] = {
+        {kFirstOrder, 3.01}, {kGentle, 5.3}, {kContoured, 7.6}, {kStep, 8.3}, {kSteepStep, 8.8}, {kCustom, 8.3}};
+    for (const auto& [shaping, db] : cases)
+        EXPECT_NEAR(riseDb(*MakeShaped(shaping)), db, 0.2) << static_cast<int>(shaping);
+    EXPECT_NEAR(riseDb(*Make(DitherPDF::kKeep, kKeep)), 0, 0.1);
+}
+
+TEST(Dither, CrossoverBoostAndCutPlaceTheCurve) {
+    const Samples in = Noise(1 << 18, 0.1);
+    for (const auto& [asked, crossing] : {std::pair{0.0, 15700.0}, {10000.0, 10000.0}, {100.0, 7938.0}}) {
+        const auto dither = Make(DitherPDF::kTriangular, kContoured);
+        dither->SetCutBy(4);
+        dither->SetCrossoverHz(asked);
+        const PowerSpectrum error(ErrorOf(*dither, in), kRate);
+        EXPECT_NEAR(ShapeDb(error, crossing), 0, 0.6) << asked;
+        EXPECT_NEAR(ShapeDb(error, 3800), -4, 0.6) << asked;
+    }
+
+    const auto dither = Make(DitherPDF::kTriangular, kGentle);
+    dither->SetBoostBy(6);
+    dither->SetDitheringType(DitherPDF::kKeep, kStep, DitherAdaptive::kKeep);
+    EXPECT_NEAR(dither->GetBoostBy(), 6, 1e-9);
+    EXPECT_NEAR(dither->GetCutBy(), dither->GetStrength() - 6, 1e-9);
+}
+
+TEST(Dither, ACustomCurveSurvivesBeingSetFromItself) {
+    double slope[] = {0, 0, 0.5, 0.5, 1, 1};
+    const auto dither = MakeShaped(kCustom);
+    dither->SetCustomShape(3, slope);
+    double* own = nullptr;
+    ASSERT_EQ(dither->GetCustomShape(&own), 3);
+    dither->SetCustomShape(3, own);
+
+    const PowerSpectrum error(ErrorOf(*dither, Noise(1 << 18, 0.1)), kRate);
+    EXPECT_NEAR(ShapeDb(error, kRate / 8), 5, 0.6);
+    EXPECT_NEAR(ShapeDb(error, 3 * kRate / 8), -5, 0.6);
+    dither->SetCustomShape(0, slope);
+    EXPECT_EQ(dither->GetCustomShape(&own), 0);
+    EXPECT_EQ(own, nullptr);
+}
+
+TEST(Dither, CurvesMoveWithTheRate) {
+    double points[] = {0, 1, 0.2, 1, 0.4, 0.6, 0.6, 0, 1, 0};
+    Dither().AdjustFilterToSampleRate(0, points, 5, 2, 96000);
+    const double scale = 44100.0 / 96000;
+    EXPECT_NEAR(points[2], 0.2 * scale, 1e-12);
+    EXPECT_NEAR(points[4], (0.4 + 0.245) * scale, 1e-12);
+    EXPECT_NEAR(points[6], 1 - (1 - 0.6 * scale) * 0.88 + 0.245 * scale, 1e-12);
+    EXPECT_EQ(points[8], 1);
+}
+
+TEST(Dither, FeedbackFadesInAndAfterTheLastFrameOut) {
+    const Samples in = Noise(100, 0.5);
+    const Samples plain = Output(*Make(DitherPDF::kNone, kNone), in);
+    const auto dither = Make(DitherPDF::kNone, kStep);
+    dither->SetStrength(80);
+
+    const Samples first = Output(*dither, in);
+    EXPECT_EQ(first.front(), plain.front());
+    EXPECT_GT(MaxDifference(Slice(first, 90), Slice(plain, 90)), 10 * kStep);
+    dither->SetLastFrame();
+    const Samples last = Output(*dither, in);
+    EXPECT_GT(MaxDifference(Slice(last, 0, 10), Slice(plain, 0, 10)), 10 * kStep);
+    EXPECT_EQ(last.back(), plain.back());
+}
+
+TEST(Dither, BlocksAfterTheFirstDoNotMatterToAFixedFilter) {
+    const Samples in = Noise(3000, 0.5);
+    EXPECT_EQ(Output(*MakeShaped(kSteepStep), in, {64, 1, 700, 33}), Output(*MakeShaped(kSteepStep), in, 3000));
+}
+
+TEST(Dither, RecoversFromSamplesThatAreNotFinite) {
+    Samples in = Noise(2000, 0.1);
+    in[100] = std::numeric_limits<float>::quiet_NaN();
+    in[200] = std::numeric_limits<float>::infinity();
+    for (const DitherShaping shaping : {kFirstOrder, kStep}) {
+        const Samples out = Output(*MakeShaped(shaping), in);
+        EXPECT_EQ(out[100], -1);
+        EXPECT_LT(MaxDifference(Slice(out, 201), Slice(in, 201)), 10 * kStep);
+    }
+}
+
+TEST(Dither, AdaptingMovesTheErrorUnderTheSignal) {
+    Samples masker = Silence(1 << 16);
+    for (int hz = 2000; hz <= 4000; hz += 50) masker = Mixed(masker, Sine(masker.size(), hz, kRate, 0.01, hz * hz));
+    for (const DitherAdaptive mode : {DitherAdaptive::kOn, DitherAdaptive::kLimited}) {
+        const PowerSpectrum fixed(ErrorOf(*MakeShaped(kContoured, mode), masker, 512), kRate);
+        const PowerSpectrum adapted(ErrorOf(*MakeShaped(kContoured, mode), masker, 8192), kRate);
+        EXPECT_GT(ShapeDb(adapted, 3000), ShapeDb(fixed, 3000) + 10);
+        EXPECT_LT(ShapeDb(adapted, 9000), ShapeDb(fixed, 9000) - 1);
+    }
+}
+
+TEST(Dither, AGlideEndsWhenNoAnalysisFollows) {
+    const auto dither = MakeShaped(kContoured, DitherAdaptive::kOn);
+    const Samples in = Programme(1, 1 << 17, kRate)[0];
+    Output(*dither, Slice(in, 8000, 1024), 1024);
+    const Samples error = ErrorOf(*dither, in, 256);
+    EXPECT_NEAR(ToDb(Rms(Slice(error, error.size() - 8192))), ToDb(Rms(Slice(error, 4410, 8192))), 1);
+}
+
+TEST(Dither, ConvertsStoredFormats) {
+    const auto dither = Make(DitherPDF::kNone, kNone);
+    EXPECT_EQ(dither->SetNumChannels(40), 32);
+    std::vector<std::int16_t> every(65536);
+    std::iota(every.begin(), every.end(), std::int16_t{-32768});
+    std::vector<std::int16_t> back(every.size());
+    constexpr int kStereo16 = Dither::kFormatStereo | Dither::kFormatSigned16;
+    EXPECT_EQ(dither->ProcessTest(every.data(), kStereo16, back.data(), kStereo16, 32768), 32768);
+    EXPECT_EQ(back, every);
+    EXPECT_EQ(dither->SetNumChannels(2), 32);
+
+    std::uint8_t bytes[] = {0, 192};
+    Samples floats(4, 9);
+    constexpr int kMono8 = Dither::kFormatMono | Dither::kFormatUnsigned8;
+    constexpr int kStereoFloat = Dither::kFormatStereo | Dither::kFormatFloat;
+    dither->ProcessTest(bytes, kMono8, floats.data(), kStereoFloat, 2);
+    EXPECT_EQ(floats, (Samples{-1, 0, 0.5, 0}));
+    floats = {1, 0, -0.5, 0};
+    dither->SetDitherToBits(32);
+    dither->ProcessTest(floats.data(), kStereoFloat, bytes, kMono8, 2);
+    EXPECT_EQ(bytes[0], 255);
+    EXPECT_EQ(bytes[1], 64);
+}
+
+TEST(DitherTests, MeasuresDitheredSilence) {
+    DitherTests fixture;
+    EXPECT_EQ(fixture.RunDither(DitherTests::kSilence), 0);
+
+    const auto dither = Make(DitherPDF::kKeep, kKeep);
+    fixture.dither = dither.get();
+    ASSERT_EQ(fixture.RunDither(DitherTests::kSilence), 1);
+    EXPECT_EQ(fixture.bitsUsed, 16);
+    EXPECT_EQ(fixture.peak, 2);
+    EXPECT_NEAR(fixture.errorLevelDb, kUnshapedErrorDb, 0.2);
+
+    fixture.levelDb = -20;
+    ASSERT_EQ(fixture.RunDither(DitherTests::kSquareWave), 1);
+    EXPECT_NEAR(fixture.outputLevelDb, -20, 0.05);
+}
+
+}  // namespace
+}  // namespace dsp::test

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+#include <support/blocks.h>
+#include <support/measures.h>
+#include <support/signals.h>
+#include <support/spectrum.h>
+#include <zerizizerid/generators/noise.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+// NoiseDSP seeds itself from the clock, so the margins of its statistics are many deviations wide.
+
+namespace dsp::test {
+namespace {
+
+using namespace noise;
+using noise::detail::GreyFilter;
+
+constexpr int kRate = 48000;
+constexpr std::size_t kGreyStart = 32768;
+
+Signal Play(NoiseDSP& generator, Signal signal) {
+    return RunInPlace(std::move(signal), 1000, [&](float** io, int frames) { generator.Process(io, io, frames); });
+}
+
+Signal Play(std::initializer_list<std::pair<int, double>> settings, Signal signal) {
+    NoiseDSP generator;
+    generator.SetChannels(signal.Channels());
+    generator.SetSampleRate(kRate);
+    generator.SetDuration(1);
+    for (const auto& [index, value] : settings) generator.SetParameter(index, static_cast<float>(value));
+    return Play(generator, std::move(signal));
+}
+
+TEST(Noise, EachColourHasItsLevelAndSlope) {
+    const struct {
+        Color color;
+        double rmsDb;
+        double rmsToleranceDb;
+        double peak;
+        double dbPerOctave;
+    } cases[] = {{kWhite, -13.4, 0.15, 0.64, 0}, {kPink, -17, 0.6, 0.55, -3}, {kBrown, -10, 3, 0.782, -6}};
+    for (const auto& c : cases) {
+        const Samples out = Play({{kColor, c.color}}, Signal(1, 1 << 19))[0];
+        EXPECT_NEAR(ToDb(Rms(out)), c.rmsDb, c.rmsToleranceDb) << c.color;
+        EXPECT_LE(Peak(out), c.peak) << c.color;
+        const PowerSpectrum spectrum(out, kRate);
+        const double perOctaveBandDb = (spectrum.BandDb(2000, 4000) - spectrum.BandDb(250, 500)) / 3;
+        EXPECT_NEAR(perOctaveBandDb - 3.01, c.dbPerOctave, 0.5) << c.color;
+    }
+}
+
+TEST(Noise, RelatesChannelOneToTheOthers) {
+    const auto play = [](int relation, double width = 500) {
+        return Play({{kColor, kWhite}, {kRelation, relation}, {kWidth, width}}, Signal(3, 30000));
+    };
+    const Signal independent = play(kIndependent);
+    EXPECT_NEAR(Correlation(independent[0], independent[1]), 0, 0.05);
+    EXPECT_EQ(independent[2], independent[0]);
+    for (const Signal& same : {play(kIdentical), play(kSpatial, 0)}) EXPECT_EQ(same[1], same[0]);
+    const Signal opposite = play(kOpposite);
+    EXPECT_EQ(opposite[1], Scaled(opposite[0], -1));
+    EXPECT_EQ(Peak(play(7)), 0);
+
+    // The centre weighs 0.5 and each side 0.625, and the sides cross 24 frames late.
+    const Signal spatial = play(kSpatial);
+    EXPECT_NEAR(Correlation(spatial[0], spatial[1]), 0.242, 0.05);
+    EXPECT_NEAR(Correlation(Delayed(spatial[0], 24), spatial[1]), 0.379, 0.05);
+    EXPECT_NEAR(Correlation(spatial[0], Delayed(spatial[1], 24)), 0.379, 0.05);
+}
+
+TEST(Noise, AddsTheOffsetAndTheInputInPlace) {
+    const Signal in = Signal::Repeated(2, Sine(2 * kGreyStart, 1000, kRate, 0.5));
+    for (const Color color : {kBrown, kPink, kWhite, kGrey}) {
+        const Signal out = Play({{kColor, color}, {kLevel, 2}, {kDcOffset, 50}, {kOutputMode, 2}}, in);
+        const Samples noise = Slice(Difference(out[1], Mixed(in[1], Constant(in.Frames(), 0.5))), kGreyStart);
+        EXPECT_NEAR(ToDb(Rms(noise)), -45, 12) << color;
+    }
+}
+
+TEST(Noise, AWalkThatCannotStepStandsStill) {
+    for (const double level : {400.0, std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_LE(Peak(Play({{kColor, kBrown}, {kLevel, level}}, Signal(1, 100))), 0.782);
+}
+
+TEST(Noise, GreyNoiseStartsLateAndACopyLeavesItsSourceSafe) {
+    NoiseDSP source;
+    source.SetDuration(1);
+    source.SetParameter(kColor, kGrey);
+    EXPECT_EQ(source.GetLatency(), 28673u);
+    EXPECT_EQ(Peak(Play(source, Signal(2, 24578))), 0);
+
+    NoiseDSP copy(source);
+    EXPECT_NEAR(ToDb(Rms(Play(copy, Signal(2, 200000))[1])), -14, 3);
+    EXPECT_EQ(Peak(Play(source, Signal(2, 60000)).Slice(40000)), 0);
+    source.SetSampleRate(96000);
+    source.SetSampleRate(44100);
+    EXPECT_EQ(source.GetLatency(), 57345u);
+    EXPECT_GT(Peak(Play(source, Signal(2, 60000))), 0.01);
+}
+
+TEST(Noise, WritesNothingWithoutADurationOrARate) {
+    const Signal marked = Signal::Repeated(2, Constant(4, 9));
+    NoiseDSP generator;
+    EXPECT_EQ(Play(generator, marked), marked);
+    generator.SetDuration(1);
+    generator.SetSampleRate(0);
+    EXPECT_EQ(Play(generator, marked), marked);
+}
+
+TEST(GreyFilter, InvertsTheAWeightingOnEveryChannel) {
+    constexpr std::size_t kFrames = 60000;
+    const std::size_t positions[] = {0, 24577, 20000};
+    Signal signal{Impulse(kFrames, positions[0]), Impulse(kFrames, positions[1]), Impulse(kFrames, positions[2])};
+    GreyFilter filter;
+    filter.Setup(3, kRate, GreyFilter::kBaseLength);
+    for (std::size_t done = 0; done < kFrames;) {
+        const auto frames = std::min<std::size_t>({777, kFrames - done, std::size_t(filter.FramesToBlockEnd())});
+        for (int c = 0; c < 3; ++c) filter.Exchange(c, std::span{signal[c]}.subspan(done, frames));
+        filter.Advance(static_cast<int>(frames));
+        done += frames;
+    }
+
+    const std::pair<double, double> weighting[] = {{100, -19.1}, {1000, 0}, {2512, 1.3}, {10000, -2.5}};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(PeakPosition(signal[c]), positions[c] + 28673);
+        for (const auto& [hz, db] : weighting) EXPECT_NEAR(ResponseDb(signal[c], hz, kRate), -22 - db, 0.15) << hz;
+    }
+}
+
+TEST(NoiseGenerators, FollowTheirKnownSequences) {
+    EXPECT_NEAR(noise::detail::ElevenStreams{}.Uniform(), 0.2113248, 1e-7);
+
+    noise::detail::MinimalStandard minimal;
+    for (int i = 0; i < 10000; ++i) minimal.fRandom2();
+    EXPECT_EQ(minimal.state, 399268537);
+
+    noise::detail::Congruential21 random;
+    noise::detail::CounterPink pink;
+    pink.pinkSetRange(1000, 2000, 32);
+    Samples values(20000);
+    for (float& value : values) value = static_cast<float>(pink.pinkNext(random));
+    EXPECT_GE(std::ranges::min(values), 1000);
+    EXPECT_LT(std::ranges::max(values), 2000);
+    EXPECT_NEAR(Mean(values), 1500, 30);
+}
+
+}  // namespace
+}  // namespace dsp::test

@@ -1,0 +1,60 @@
+#include <support/catalogue.h>
+#include <zerizizerid/dither/dither.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace dsp::test {
+namespace {
+
+/// Construction draws the seeds from rand(), which all threads share.
+std::unique_ptr<Dither> MakeRepeatable() {
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    std::srand(1);
+    return std::make_unique<Dither>();
+}
+
+void SetPdf(Dither& dither, double value) {
+    dither.SetDitheringType(DitherPDF{static_cast<int>(value)}, DitherShaping::kKeep, DitherAdaptive::kKeep);
+}
+
+void SetShaping(Dither& dither, double value) {
+    dither.SetDitheringType(DitherPDF::kKeep, DitherShaping{static_cast<int>(value)}, DitherAdaptive::kKeep);
+}
+
+Entry<Dither> DitherEntry(std::string name, DitherShaping shaping, DitherAdaptive adaptive) {
+    Entry<Dither> entry{
+        .name = std::move(name),
+        .make =
+            [=](const Format& f) {
+                auto dither = MakeRepeatable();
+                dither->SetNumChannels(f.channels);
+                dither->SetSampleRate(static_cast<float>(f.sampleRate));
+                dither->SetDitheringType(DitherPDF::kTriangular, shaping, adaptive);
+                return dither;
+            },
+        .parameters = {{"bits", 1, 32, &Dither::SetDitherToBits, Scale::kWhole},
+                       {"amount", 0, 2, &Dither::SetDitherAmount},
+                       {"strength", 0, 60, &Dither::SetStrength},
+                       {"pdf", 0, 5, SetPdf, Scale::kWhole},
+                       {"shaping", 0, 11, SetShaping, Scale::kWhole}},
+        .checks = {.frames = 4096},
+        .waived = {{Promise::kCleanTail, "dither goes on through silence"}},
+    };
+    if (shaping != DitherShaping::kNone)
+        entry.waived.emplace_back(Promise::kAnySplit, "the fade-in and the analyses follow the blocks");
+    if (adaptive != DitherAdaptive::kOff) {
+        entry.limits.blockFrames = 2048;
+        entry.waived.emplace_back(Promise::kNoAllocation, "every analysis makes a curve");
+    }
+    return entry;
+}
+
+const Catalogued kUnshaped = DitherEntry("dither/Dither/unshaped", DitherShaping::kNone, DitherAdaptive::kOff);
+const Catalogued kShaped = DitherEntry("dither/Dither/shaped", DitherShaping::kSteepStep, DitherAdaptive::kOff);
+const Catalogued kAdaptive =
+    DitherEntry("dither/Dither/adaptive", DitherShaping::kContoured, DitherAdaptive::kLimited);
+
+}  // namespace
+}  // namespace dsp::test

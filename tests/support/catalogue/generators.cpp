@@ -1,0 +1,46 @@
+#include <support/catalogue.h>
+#include <zerizizerid/generators/noise.h>
+#include <zerizizerid/generators/tones.h>
+
+#include <algorithm>
+
+namespace dsp::test {
+namespace {
+
+template <class Generator>
+void SetFormat(Generator& generator, const Format& format) {
+    generator.SetChannels(format.channels);
+    generator.SetSampleRate(format.sampleRate);
+    generator.SetDuration(std::max<long long>(format.totalFrames, 60LL * format.sampleRate));
+}
+
+const Catalogued kTones = Entry<tones::TonesDSP>{
+    .name = "generators/TonesDSP",
+    .kind = Kind::kGenerator,
+    .prepare = SetFormat<tones::TonesDSP>,
+    .reset = &tones::TonesDSP::Resume,
+    .indexedParameters = tones::kNumParameters,
+};
+
+Entry<noise::NoiseDSP> NoiseEntry(std::string name, noise::Color color) {
+    constexpr const char* kSeededByClock = "every restart seeds from the clock";
+    return {
+        .name = std::move(name),
+        .kind = Kind::kGenerator,
+        .prepare =
+            [color](noise::NoiseDSP& generator, const Format& format) {
+                SetFormat(generator, format);
+                generator.SetParameter(noise::kColor, static_cast<float>(color));
+            },
+        .indexedParameters = noise::kNumParameters,
+        .waived = {{Promise::kAnySplit, kSeededByClock}, {Promise::kIndependence, kSeededByClock}},
+    };
+}
+
+const Catalogued kBrown = NoiseEntry("generators/NoiseDSP/brown", noise::kBrown);
+const Catalogued kPink = NoiseEntry("generators/NoiseDSP/pink", noise::kPink);
+const Catalogued kWhite = NoiseEntry("generators/NoiseDSP/white", noise::kWhite);
+const Catalogued kGrey = NoiseEntry("generators/NoiseDSP/grey", noise::kGrey);
+
+}  // namespace
+}  // namespace dsp::test
