@@ -18,7 +18,7 @@ namespace {
 using enum DitherShaping;
 
 constexpr double kRate = 44100;
-constexpr double kStep = 1.0 / 32768;
+constexpr double kLsb = 1.0 / 32768;
 constexpr double kUnshapedErrorDb = -96.33;
 
 std::unique_ptr<Dither> Make(DitherPDF pdf, DitherShaping shaping, DitherAdaptive adaptive = DitherAdaptive::kOff) {
@@ -51,7 +51,7 @@ double ShapeDb(const PowerSpectrum& error, double hz, double rate = kRate) {
 }
 
 TEST(Dither, QuantisesAndClipsToTheTargetWord) {
-    const Samples in = Concatenated({Noise(2000, 1.1), Ramp(9, -2 * kStep, kStep / 2)});
+    const Samples in = Concatenated({Noise(2000, 1.1), Ramp(9, -2 * kLsb, kLsb / 2)});
     for (const int bits : {1, 8, 16, 24}) {
         for (const int symmetric : {0, 1}) {
             const auto dither = Make(DitherPDF::kNone, kNone);
@@ -79,11 +79,11 @@ TEST(Dither, EachDensityAddsItsPowerAndColour) {
                  {DitherPDF::kNone, 1.0 / 12, 0}};
     const Samples in = Noise(300000, 0.1);
     for (const auto& [pdf, power, covariance] : cases) {
-        const Samples error = Scaled(ErrorOf(*Make(pdf, kNone), in), 1 / kStep);
+        const Samples error = Scaled(ErrorOf(*Make(pdf, kNone), in), 1 / kLsb);
         EXPECT_NEAR(std::pow(Rms(error), 2), power, 0.02 * power) << static_cast<int>(pdf);
         EXPECT_NEAR(Correlation(error, Delayed(error, 1)) * power, covariance, 0.005) << static_cast<int>(pdf);
     }
-    for (const double dc : {0.0, 0.25 * kStep, 0.5 * kStep})
+    for (const double dc : {0.0, 0.25 * kLsb, 0.5 * kLsb})
         EXPECT_NEAR(ToDb(Rms(ErrorOf(*Make(DitherPDF::kTriangular, kNone), Constant(100000, dc)))),
                     kUnshapedErrorDb, 0.1);
 }
@@ -168,10 +168,10 @@ TEST(Dither, FeedbackFadesInAndAfterTheLastFrameOut) {
 
     const Samples first = Output(*dither, in);
     EXPECT_EQ(first.front(), plain.front());
-    EXPECT_GT(MaxDifference(Slice(first, 90), Slice(plain, 90)), 10 * kStep);
+    EXPECT_GT(MaxDifference(Slice(first, 90), Slice(plain, 90)), 10 * kLsb);
     dither->SetLastFrame();
     const Samples last = Output(*dither, in);
-    EXPECT_GT(MaxDifference(Slice(last, 0, 10), Slice(plain, 0, 10)), 10 * kStep);
+    EXPECT_GT(MaxDifference(Slice(last, 0, 10), Slice(plain, 0, 10)), 10 * kLsb);
     EXPECT_EQ(last.back(), plain.back());
 }
 
@@ -187,7 +187,7 @@ TEST(Dither, RecoversFromSamplesThatAreNotFinite) {
     for (const DitherShaping shaping : {kFirstOrder, kStep}) {
         const Samples out = Output(*MakeShaped(shaping), in);
         EXPECT_EQ(out[100], -1);
-        EXPECT_LT(MaxDifference(Slice(out, 201), Slice(in, 201)), 10 * kStep);
+        EXPECT_LT(MaxDifference(Slice(out, 201), Slice(in, 201)), 10 * kLsb);
     }
 }
 
