@@ -3,6 +3,7 @@
 #include <support/measures.h>
 #include <support/signals.h>
 #include <support/spectrum.h>
+#include <zerizizerid/dither/detail/adaptive_curve.h>
 #include <zerizizerid/dither/detail/dither_tests.h>
 #include <zerizizerid/dither/detail/shape_curves.h>
 #include <zerizizerid/dither/dither.h>
@@ -21,7 +22,8 @@ constexpr double kRate = 44100;
 constexpr double kLsb = 1.0 / 32768;
 constexpr double kUnshapedErrorDb = -96.33;
 
-std::unique_ptr<Dither> Make(DitherPDF pdf, DitherShaping shaping, DitherAdaptive adaptive = DitherAdaptive::kOff) {
+std::unique_ptr<Dither> Make(DitherPDF pdf, DitherShaping shaping,
+                             DitherAdaptive adaptive = DitherAdaptive::kOff) {
     std::srand(7);
     auto dither = std::make_unique<Dither>();
     dither->SetDitheringType(pdf, shaping, adaptive);
@@ -36,7 +38,8 @@ std::unique_ptr<Dither> MakeShaped(DitherShaping shaping, DitherAdaptive adaptiv
 }
 
 Samples Output(Dither& dither, SampleSpan in, const BlockSizes& sizes = 512) {
-    return RunMono(in, sizes, [&](float* from, float* to, int frames) { dither.Process(&from, &to, frames); });
+    return RunMono(in, sizes,
+                   [&](float* from, float* to, int frames) { dither.Process(&from, &to, frames); });
 }
 
 Samples ErrorOf(Dither& dither, SampleSpan in, const BlockSizes& sizes = 512) {
@@ -60,7 +63,8 @@ TEST(Dither, QuantisesAndClipsToTheTargetWord) {
             const double scale = std::ldexp(1, bits - 1);
             Samples want = in;
             for (float& x : want)
-                x = static_cast<float>(std::clamp(std::floor(scale * x + 0.5 * symmetric), -scale, scale - 1) / scale);
+                x = static_cast<float>(
+                    std::clamp(std::floor(scale * x + 0.5 * symmetric), -scale, scale - 1) / scale);
             EXPECT_EQ(Output(*dither, in), want) << bits << " bits, symmetric " << symmetric;
         }
     }
@@ -81,7 +85,8 @@ TEST(Dither, EachDensityAddsItsPowerAndColour) {
     for (const auto& [pdf, power, covariance] : cases) {
         const Samples error = Scaled(ErrorOf(*Make(pdf, kNone), in), 1 / kLsb);
         EXPECT_NEAR(std::pow(Rms(error), 2), power, 0.02 * power) << static_cast<int>(pdf);
-        EXPECT_NEAR(Correlation(error, Delayed(error, 1)) * power, covariance, 0.005) << static_cast<int>(pdf);
+        EXPECT_NEAR(Correlation(error, Delayed(error, 1)) * power, covariance, 0.005)
+            << static_cast<int>(pdf);
     }
     for (const double dc : {0.0, 0.25 * kLsb, 0.5 * kLsb})
         EXPECT_NEAR(ToDb(Rms(ErrorOf(*Make(DitherPDF::kTriangular, kNone), Constant(100000, dc)))),
@@ -101,7 +106,8 @@ TEST(Dither, TheErrorFollowsEveryCurve) {
         params.shaping = DitherShaping{type};
         CBezier curve = detail::ShapingCurve(params, 0);
         for (double hz = 500; hz < 22000; hz += 1500)
-            EXPECT_NEAR(ShapeDb(error, hz, rate), dither->GetBoostBy() - 20 * curve.GetBezier(2 * hz / rate), 1)
+            EXPECT_NEAR(ShapeDb(error, hz, rate), dither->GetBoostBy() - 20 * curve.GetBezier(2 * hz / rate),
+                        1)
                 << "curve " << type << " at " << hz;
     }
 }
@@ -109,8 +115,9 @@ TEST(Dither, TheErrorFollowsEveryCurve) {
 TEST(Dither, ShapingCostsItsKnownPowerAndNoneAtTheDefaults) {
     const Samples in = Noise(100000, 0.1);
     const auto riseDb = [&](Dither& dither) { return ToDb(Rms(ErrorOf(dither, in))) - kUnshapedErrorDb; };
-    const std::pair<DitherShaping, double> cases[] = {
-        {kFirstOrder, 3.01}, {kGentle, 5.3}, {kContoured, 7.6}, {kStep, 8.3}, {kSteepStep, 8.8}, {kCustom, 8.3}};
+    const std::pair<DitherShaping, double> cases[] = {{kFirstOrder, 3.01}, {kGentle, 5.3},
+                                                      {kContoured, 7.6},   {kStep, 8.3},
+                                                      {kSteepStep, 8.8},   {kCustom, 8.3}};
     for (const auto& [shaping, db] : cases)
         EXPECT_NEAR(riseDb(*MakeShaped(shaping)), db, 0.2) << static_cast<int>(shaping);
     EXPECT_NEAR(riseDb(*Make(DitherPDF::kKeep, kKeep)), 0, 0.1);
@@ -177,7 +184,8 @@ TEST(Dither, FeedbackFadesInAndAfterTheLastFrameOut) {
 
 TEST(Dither, BlocksAfterTheFirstDoNotMatterToAFixedFilter) {
     const Samples in = Noise(3000, 0.5);
-    EXPECT_EQ(Output(*MakeShaped(kSteepStep), in, {64, 1, 700, 33}), Output(*MakeShaped(kSteepStep), in, 3000));
+    EXPECT_EQ(Output(*MakeShaped(kSteepStep), in, {64, 1, 700, 33}),
+              Output(*MakeShaped(kSteepStep), in, 3000));
 }
 
 TEST(Dither, RecoversFromSamplesThatAreNotFinite) {
@@ -193,13 +201,45 @@ TEST(Dither, RecoversFromSamplesThatAreNotFinite) {
 
 TEST(Dither, AdaptingMovesTheErrorUnderTheSignal) {
     Samples masker = Silence(1 << 16);
-    for (int hz = 2000; hz <= 4000; hz += 50) masker = Mixed(masker, Sine(masker.size(), hz, kRate, 0.01, hz * hz));
+    for (int hz = 2000; hz <= 4000; hz += 50)
+        masker = Mixed(masker, Sine(masker.size(), hz, kRate, 0.01, hz * hz));
     for (const DitherAdaptive mode : {DitherAdaptive::kOn, DitherAdaptive::kLimited}) {
         const PowerSpectrum fixed(ErrorOf(*MakeShaped(kContoured, mode), masker, 512), kRate);
         const PowerSpectrum adapted(ErrorOf(*MakeShaped(kContoured, mode), masker, 8192), kRate);
         EXPECT_GT(ShapeDb(adapted, 3000), ShapeDb(fixed, 3000) + 10);
         EXPECT_LT(ShapeDb(adapted, 9000), ShapeDb(fixed, 9000) - 1);
     }
+}
+
+TEST(AdaptiveCurve, TradesAMaskedBandAgainstTheRest) {
+    constexpr double kMaskingDb = -111.39 + 12;
+    detail::BinValues flat;
+    flat.fill(1);
+    detail::BinValues signalDb;
+    signalDb.fill(-300);
+    std::fill_n(signalDb.begin() + 40, 20, kMaskingDb + 10);
+    Dither::Params params;
+    params.adaptive = DitherAdaptive::kOn;
+
+    // The error takes 6 of the 10 dB of headroom in 20 bins, and the other 236 pay for it in equal shares.
+    detail::AdaptiveCurve curve(params, flat, 20, 1);
+    curve.BendTowards(signalDb);
+    EXPECT_NEAR(curve.ToBezier().GetBezier(50.0 / 256), 0.7, 1e-4);
+    EXPECT_NEAR(curve.ToBezier().GetBezier(0.5), 1 + 0.3 * 20 / 236, 1e-4);
+
+    // With so much of the error exposed, the limited mode wins back its whole strength.
+    params.adaptive = DitherAdaptive::kLimited;
+    detail::AdaptiveCurve limited(params, flat, 20, 1);
+    EXPECT_NEAR(limited.StrengthDb(), 20 / 1.83, 1e-9);
+    limited.BendTowards(signalDb);
+    EXPECT_NEAR(limited.StrengthDb(), 20, 0.01);
+}
+
+TEST(Dither, AdaptsSafelyWhereAShortWordUsesUpTheStrength) {
+    const auto dither = Make(DitherPDF::kTriangular, kContoured, DitherAdaptive::kOn);
+    dither->SetDitherToBits(5);
+    dither->SetStrength(12);
+    EXPECT_LT(Rms(ErrorOf(*dither, Sine(8192, 1000, kRate, 0.5), 4096)), 2.0 / 16);
 }
 
 TEST(Dither, AGlideEndsWhenNoAnalysisFollows) {

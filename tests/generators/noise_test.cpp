@@ -21,7 +21,8 @@ constexpr int kRate = 48000;
 constexpr std::size_t kGreyStart = 32768;
 
 Signal Play(NoiseDSP& generator, Signal signal) {
-    return RunInPlace(std::move(signal), 1000, [&](float** io, int frames) { generator.Process(io, io, frames); });
+    return RunInPlace(std::move(signal), 1000,
+                      [&](float** io, int frames) { generator.Process(io, io, frames); });
 }
 
 Signal Play(std::initializer_list<std::pair<int, double>> settings, Signal signal) {
@@ -112,11 +113,13 @@ TEST(Noise, WritesNothingWithoutADurationOrARate) {
 TEST(GreyFilter, InvertsTheAWeightingOnEveryChannel) {
     constexpr std::size_t kFrames = 60000;
     const std::size_t positions[] = {0, 24577, 20000};
-    Signal signal{Impulse(kFrames, positions[0]), Impulse(kFrames, positions[1]), Impulse(kFrames, positions[2])};
+    Signal signal{Impulse(kFrames, positions[0]), Impulse(kFrames, positions[1]),
+                  Impulse(kFrames, positions[2])};
     GreyFilter filter;
     filter.Setup(3, kRate, GreyFilter::kBaseLength);
     for (std::size_t done = 0; done < kFrames;) {
-        const auto frames = std::min<std::size_t>({777, kFrames - done, std::size_t(filter.FramesToBlockEnd())});
+        const auto frames =
+            std::min<std::size_t>({777, kFrames - done, std::size_t(filter.FramesToBlockEnd())});
         for (int c = 0; c < 3; ++c) filter.Exchange(c, std::span{signal[c]}.subspan(done, frames));
         filter.Advance(static_cast<int>(frames));
         done += frames;
@@ -125,7 +128,8 @@ TEST(GreyFilter, InvertsTheAWeightingOnEveryChannel) {
     const std::pair<double, double> weighting[] = {{100, -19.1}, {1000, 0}, {2512, 1.3}, {10000, -2.5}};
     for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(PeakPosition(signal[c]), positions[c] + 28673);
-        for (const auto& [hz, db] : weighting) EXPECT_NEAR(ResponseDb(signal[c], hz, kRate), -22 - db, 0.15) << hz;
+        for (const auto& [hz, db] : weighting)
+            EXPECT_NEAR(ResponseDb(signal[c], hz, kRate), -22 - db, 0.15) << hz;
     }
 }
 

@@ -34,7 +34,8 @@ Samples Play(const TonesDSP& tone, std::size_t frames) {
 }
 
 TEST(Tones, DefaultsToASineWithOffsetsOnTheSecondChannelAlone) {
-    const Signal out = Play(Make({{kSecondChannelPhase, 90}, {kSecondChannelFrequency, 1}}), Signal(3, 44100));
+    const Signal out =
+        Play(Make({{kSecondChannelPhase, 90}, {kSecondChannelFrequency, 1}}), Signal(3, 44100));
     EXPECT_LT(MaxDifference(out[0], Sine(44100, 440, kRate, 0.501187)), 1e-6);
     EXPECT_LT(MaxDifference(out[1], Sine(44100, 441, kRate, 0.501187, kPi / 2)), 1e-6);
     EXPECT_EQ(out[2], out[0]);
@@ -59,32 +60,40 @@ TEST(Tones, DrawsEachWaveform) {
 }
 
 TEST(Tones, SumsThePartialsThatAreOn) {
-    const Samples out =
-        Play(Make({{kGain, 0}, {kStartLevel + 1, -20}, {kStartRatio + 1, 2.5}, {kPartialOn + 1, 1}, {kStartLevel + 2, 0}}),
-             4410);
+    const Samples out = Play(Make({{kGain, 0},
+                                   {kStartLevel + 1, -20},
+                                   {kStartRatio + 1, 2.5},
+                                   {kPartialOn + 1, 1},
+                                   {kStartLevel + 2, 0}}),
+                             4410);
     EXPECT_LT(MaxDifference(out, Mixed(Sine(4410, 440, kRate), Sine(4410, 1100, kRate, 0.1))), 1e-6);
 }
 
 TEST(Tones, SweepsUnlessHeld) {
     const auto hzAtMiddle = [](float hold, float logarithmic) {
-        const Samples out = Play(
-            Make({{kHold, hold}, {kLogarithmicSweep, logarithmic}, {kStartFrequency, 100}, {kEndFrequency, 10000}},
-                 441000),
-            222000);
+        const Samples out = Play(Make({{kHold, hold},
+                                       {kLogarithmicSweep, logarithmic},
+                                       {kStartFrequency, 100},
+                                       {kEndFrequency, 10000}},
+                                      441000),
+                                 222000);
         return DominantFrequency(Slice(out, 219000, 3000), kRate);
     };
     EXPECT_NEAR(hzAtMiddle(0, 1), 1000, 5);
     EXPECT_NEAR(hzAtMiddle(0, 0), 5050, 5);
     EXPECT_NEAR(hzAtMiddle(1, 1), 100, 1);
 
-    const Samples fade =
-        Play(Make({{kHold, 0}, {kWaveform, 2}, {kStartShape, 100}, {kEndShape, 100}, {kGain, 0}, {kEndLevel, -120}}, 1000),
-             1500);
+    const Samples fade = Play(
+        Make(
+            {{kHold, 0}, {kWaveform, 2}, {kStartShape, 100}, {kEndShape, 100}, {kGain, 0}, {kEndLevel, -120}},
+            1000),
+        1500);
     EXPECT_LT(MaxDifference(fade, Ramp(1500, 1, -0.001)), 1e-5);
 }
 
 TEST(Tones, ModulationMakesBesselSidebandsAndStaysAboveZero) {
-    const Samples out = Play(Make({{kGain, 0}, {kStartModulationDepth, 50}, {kStartModulationRate, 50}}), 44100);
+    const Samples out =
+        Play(Make({{kGain, 0}, {kStartModulationDepth, 50}, {kStartModulationRate, 50}}), 44100);
     EXPECT_NEAR(MeasureTone(out, 440, kRate).amplitude, 0.7652, 1e-3);
     EXPECT_NEAR(MeasureTone(out, 490, kRate).amplitude, 0.4401, 1e-3);
 
@@ -96,8 +105,11 @@ TEST(Tones, ModulationMakesBesselSidebandsAndStaysAboveZero) {
 
 TEST(Tones, CombinesWithTheInput) {
     const auto first = [](float mode, float phase, float levelDb) {
-        const TonesDSP tone = Make(
-            {{kOutputMode, mode}, {kStartPhase, phase}, {kStartLevel, levelDb}, {kGain, -20}, {kDcOffset, 10}});
+        const TonesDSP tone = Make({{kOutputMode, mode},
+                                    {kStartPhase, phase},
+                                    {kStartLevel, levelDb},
+                                    {kGain, -20},
+                                    {kDcOffset, 10}});
         return Play(tone, Signal{Samples{0.4f}})[0][0];
     };
     EXPECT_NEAR(first(0, 30, 0), 0.15, 1e-6);

@@ -120,9 +120,9 @@ void Dither::SetCrossoverHz(double hz) {
 }
 
 void Dither::SetCustomShape(int count, double* points) {
-    params_.customPoints =
-        count > 0 ? std::make_shared<std::vector<double>>(points, points + 2 * static_cast<std::size_t>(count))
-                  : nullptr;
+    params_.customPoints = count > 0 ? std::make_shared<std::vector<double>>(
+                                           points, points + 2 * static_cast<std::size_t>(count))
+                                     : nullptr;
     UpdateStreams(true);
 }
 

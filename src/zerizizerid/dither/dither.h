@@ -105,6 +105,7 @@ public:
     void SetAdaptiveParams(double marginDb, double allowanceDb);
 
     /// Makes the shaping fade out over the last 64 frames of every later block, for the object's whole life.
+    /// Has no effect unless initialised.
     void SetLastFrame();
 
     /// Moves the x values of a curve that was drawn for 44100 Hz to another rate, and adds `shift` to those

@@ -47,7 +47,8 @@ int Dither::ProcessTest(void* in, int inFormat, void* out, int outFormat, int fr
     for (std::size_t c = 0; c < channels.size(); ++c)
         streams_[c].ProcessBlock(channels[c].data(), channels[c].data(), frames);
     for (std::size_t c = 0; c < outChannels; ++c)
-        for (std::size_t i = 0; i < count; ++i) WriteSample(out, outFormat, i * outChannels + c, channels[c][i]);
+        for (std::size_t i = 0; i < count; ++i)
+            WriteSample(out, outFormat, i * outChannels + c, channels[c][i]);
     return frames;
 }
 

@@ -67,7 +67,8 @@ int DitherTests::RunDither(int signal) {
     DataTail out(rows, kFrames);
     const auto amplitude = static_cast<float>(signal == kSquareWave ? DbToGain(levelDb) : 0);
     for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < kFrames; ++i) in.GetPointer()[c][i] = i / kHalfPeriod % 2 == 0 ? amplitude : -amplitude;
+        for (int i = 0; i < kFrames; ++i)
+            in.GetPointer()[c][i] = i / kHalfPeriod % 2 == 0 ? amplitude : -amplitude;
 
     dither->Initialize();
     if (dither->Process(in.GetPointer(), out.GetPointer(), kFrames) != kFrames) return 0;

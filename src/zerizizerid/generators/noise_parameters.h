@@ -11,7 +11,8 @@ enum Parameter : int {
     kDcOffset = 4,  ///< Percent of full scale; 0.
     kReservedValue = 5,
     kReservedSwitch = 6,
-    kOutputMode = 7,  ///< Exactly kAddToInput adds the noise to the input. Anything else, as at first, replaces it.
+    kOutputMode =
+        7,  ///< Exactly kAddToInput adds the noise to the input. Anything else, as at first, replaces it.
     kNumParameters = 8,
 };
 

@@ -12,8 +12,8 @@ namespace {
 constexpr float kSilenceDb = -120;
 constexpr float kLowestFrequencyHz = 0.01f;
 
-constexpr Parameter kFrequencies[] = {kStartFrequency,      kEndFrequency,      kStartModulationDepth,
-                                      kEndModulationDepth,  kStartModulationRate, kEndModulationRate,
+constexpr Parameter kFrequencies[] = {kStartFrequency,        kEndFrequency,        kStartModulationDepth,
+                                      kEndModulationDepth,    kStartModulationRate, kEndModulationRate,
                                       kSecondChannelFrequency};
 
 /// The frequencies get their upper bound from the rate. Levels have bounds in dB, but linear values.

@@ -20,12 +20,12 @@ enum Parameter : int {
     kEndLevel = 14,
     kHold = 19,  ///< On: the end values are ignored, and nothing sweeps.
     kReservedValue = 20,
-    kGain = 21,                   ///< dB; -6.
-    kStartPhase = 22,             ///< Degrees; 0.
-    kSecondChannelPhase = 23,     ///< Degrees ahead of the other channels; 0.
+    kGain = 21,                    ///< dB; -6.
+    kStartPhase = 22,              ///< Degrees; 0.
+    kSecondChannelPhase = 23,      ///< Degrees ahead of the other channels; 0.
     kSecondChannelFrequency = 24,  ///< Hz above the other channels; 0.
-    kOutputMode = 25,             ///< An OutputMode; generate.
-    kStartRatio = 26,             ///< Of the partial's frequency to the fundamental; 1 to 5.
+    kOutputMode = 25,              ///< An OutputMode; generate.
+    kStartRatio = 26,              ///< Of the partial's frequency to the fundamental; 1 to 5.
     kEndRatio = 31,
     kPartialOn = 36,         ///< Only the first is on.
     kDcOffset = 41,          ///< Percent of full scale; 0.

@@ -51,8 +51,10 @@ Entry<Dither> DitherEntry(std::string name, DitherShaping shaping, DitherAdaptiv
     return entry;
 }
 
-const Catalogued kUnshaped = DitherEntry("dither/Dither/unshaped", DitherShaping::kNone, DitherAdaptive::kOff);
-const Catalogued kShaped = DitherEntry("dither/Dither/shaped", DitherShaping::kSteepStep, DitherAdaptive::kOff);
+const Catalogued kUnshaped =
+    DitherEntry("dither/Dither/unshaped", DitherShaping::kNone, DitherAdaptive::kOff);
+const Catalogued kShaped =
+    DitherEntry("dither/Dither/shaped", DitherShaping::kSteepStep, DitherAdaptive::kOff);
 const Catalogued kAdaptive =
     DitherEntry("dither/Dither/adaptive", DitherShaping::kContoured, DitherAdaptive::kLimited);
 

@@ -95,7 +95,8 @@ void AdaptiveCurve::BendTowards(const BinValues& signalDb) {
         LimitStrength();
         SetTargets(signalDb);
     }
-    if (!FindRises()) return;
+    // A short word or a low rate can leave a negative strength, at which the slope limit would run away.
+    if (strengthDb_ < 0 || !FindRises()) return;
     FindCuts();
     Balance();
     if (totalCut_ != 0) Bend(strengthDb_ / unlimitedDb);
@@ -140,7 +141,8 @@ void AdaptiveCurve::SetTargets(const BinValues& signalDb) {
         const double liftDb = (mean_ - curve_[k]) * strengthDb_;
         targetsDb_[k] = signalDb[k];
         if (liftDb > kSmallestLiftDb && signalDb[k] < maskingDb)
-            targetsDb_[k] += (maskingDb - signalDb[k]) * std::pow(liftDb / (mean_ * strengthDb_), kLiftExponent);
+            targetsDb_[k] +=
+                (maskingDb - signalDb[k]) * std::pow(liftDb / (mean_ * strengthDb_), kLiftExponent);
     }
 }
 
@@ -153,7 +155,8 @@ void AdaptiveCurve::LimitStrength() {
     double rise = 0;
     for (int k = 1; k < kAdaptiveBins; ++k) {
         if (HeadroomDb(k) <= 0)
-            exposure += std::max(0.0, kExposureWeight * (ErrorDb(k) + kExposureDb - targetsDb_[k]) / strengthDb_);
+            exposure +=
+                std::max(0.0, kExposureWeight * (ErrorDb(k) + kExposureDb - targetsDb_[k]) / strengthDb_);
         else
             rise += k < firstInaudibleBin_ ? Rise(k, true) : std::min(0.0, largestRise_);
     }

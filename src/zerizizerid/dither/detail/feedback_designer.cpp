@@ -43,7 +43,8 @@ void FeedbackDesigner::MakeCentredResponse() {
 
     response_[0] = 0;
     for (std::size_t k = 0; k < half; ++k)
-        response_[half + k] = response_[half - k] = 0.5 * window_[k] * (spectrum_[k] / static_cast<double>(half));
+        response_[half + k] = response_[half - k] =
+            0.5 * window_[k] * (spectrum_[k] / static_cast<double>(half));
 }
 
 /// The lag equal to the order counts as 0.

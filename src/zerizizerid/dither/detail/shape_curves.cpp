@@ -106,7 +106,8 @@ CBezier ShapingCurve(const Dither::Params& params, double shift) {
     CBezier curve;
     if (const DitherShapeCurve* builtIn = FindShapeCurve(params.shaping)) {
         auto points = builtIn->points;
-        AdjustFilterToSampleRate(shift, points.data(), builtIn->count, builtIn->firstShifted, params.sampleRate);
+        AdjustFilterToSampleRate(shift, points.data(), builtIn->count, builtIn->firstShifted,
+                                 params.sampleRate);
         curve.SetPoints(builtIn->count, points.data());
     } else if (params.shaping == DitherShaping::kCustom && params.customPoints) {
         curve.SetPoints(static_cast<int>(params.customPoints->size() / 2), params.customPoints->data());

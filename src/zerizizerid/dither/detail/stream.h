@@ -40,7 +40,8 @@ private:
 
     Fades StartBlock(int frames);
     void ProcessUnfiltered(const detail::Quantizer& quantizer, const float* in, float* out, int frames);
-    void ProcessFiltered(const detail::Quantizer& quantizer, Fades fades, const float* in, float* out, int frames);
+    void ProcessFiltered(const detail::Quantizer& quantizer, Fades fades, const float* in, float* out,
+                         int frames);
     void Adapt(const float* in, int frame, int framesLeft);
     void AimAt(const detail::BinValues& signalDb);
     std::size_t DesignShapingFilter(double strengthDb, const detail::BinValues* signalDb, Weights& weights);

@@ -24,7 +24,8 @@ constexpr int kInverse = -1;
 double AWeightingDb(double hz) {
     const double square = hz * hz;
     const double outerPoles = (square + 424.31867740600904) * (square + 148699001.40839997);
-    return PowerToDb(1.562339 * square * square / ((square + 11589.0930520225) * (square + 544440.6704605728))) +
+    return PowerToDb(1.562339 * square * square /
+                     ((square + 11589.0930520225) * (square + 544440.6704605728))) +
            PowerToDb(2.242881e16 * square * square / (outerPoles * outerPoles));
 }
 
@@ -42,7 +43,8 @@ void SampleCurve(double sampleRate, std::span<double> magnitudes) {
     const double midbandDb = MidbandDb(sampleRate);
 
     for (std::size_t k = 0; k < magnitudes.size(); ++k) {
-        const double hz = static_cast<double>(k) / static_cast<double>(magnitudes.size() - 2) * 0.5 * sampleRate;
+        const double hz =
+            static_cast<double>(k) / static_cast<double>(magnitudes.size() - 2) * 0.5 * sampleRate;
         const double position =
             fader.GetNormalizedValue(midbandDb + (hz < kHeldBelowHz ? kHeldLiftDb : -AWeightingDb(hz)));
         magnitudes[k] = DbToGain(fader.GetDecibelValue(position));
@@ -94,7 +96,8 @@ void GreyFilter::Exchange(int channel, std::span<float> samples) {
     const auto c = static_cast<std::size_t>(channel);
     std::ranges::copy(samples, inputs_[c].data() + reach_ + position_);
     const double* grey = outputs_[c].data() + position_;
-    std::transform(grey, grey + samples.size(), samples.begin(), [](double x) { return static_cast<float>(x); });
+    std::transform(grey, grey + samples.size(), samples.begin(),
+                   [](double x) { return static_cast<float>(x); });
 }
 
 void GreyFilter::Advance(int frames) {
@@ -109,7 +112,8 @@ void GreyFilter::Advance(int frames) {
 }
 
 void GreyFilter::FilterPair(std::size_t first) {
-    if (fft_.FFT(inputs_[first].data(), inputs_[first + 1].data(), re_.data(), im_.data(), kForward) != kFFTOk) {
+    if (fft_.FFT(inputs_[first].data(), inputs_[first + 1].data(), re_.data(), im_.data(), kForward) !=
+        kFFTOk) {
         std::ranges::fill(re_, 0.0);
         std::ranges::fill(im_, 0.0);
         return;

@@ -34,7 +34,8 @@ void NoiseSources::Restart(const Settings& settings) {
         amplitude_ = scale / 12 * 256;
         walkScale_ = 32768 * scale;
     } else if (color_ == kPink) {
-        for (int record = 0; record < std::ssize(pink_); ++record) pinkSetRange(record, -32767, 32767, 131072);
+        for (int record = 0; record < std::ssize(pink_); ++record)
+            pinkSetRange(record, -32767, 32767, 131072);
     } else {
         amplitude_ = kWhiteAmplitude;
     }

@@ -23,14 +23,15 @@ public:
 
 private:
     static constexpr std::size_t kStages = 5;
-    static constexpr float kCumulativeProbabilities[kStages] = {0.00198f, 0.01478f, 0.06378f, 0.23378f, 0.91578f};
+    static constexpr float kCumulativeProbabilities[kStages] = {0.00198f, 0.01478f, 0.06378f, 0.23378f,
+                                                                0.91578f};
     static constexpr float kAmplitudes[kStages] = {3.8024f, 2.9694f, 2.5970f, 3.0870f, 3.4006f};
 
     std::array<float, kStages> stages_{};
 };
 
-/// Pink noise in whole numbers, as the sum of a held value for each bit of a counter, which is renewed whenever
-/// its bit changes.
+/// Pink noise in whole numbers, as the sum of a held value for each bit of a counter, which is renewed
+/// whenever its bit changes.
 class CounterPink {
 public:
     /// For values around the middle of `low` to `high`, and a longest period of `span`, which is at least 4.

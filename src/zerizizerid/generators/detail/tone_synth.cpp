@@ -63,7 +63,8 @@ ToneSynth::ToneSynth(const ToneParameters& p, double sampleRate, double duration
       shape_{p[kStartShape], (p[kEndShape] - p[kStartShape]) / duration},
       gain_(DbToGain(double{p[kGain]})),
       dcOffset_(p[kDcOffset] / 100),
-      secondChannelPhase_{PhaseOf(p[kSecondChannelPhase]), IncrementOf(p[kSecondChannelFrequency], sampleRate)} {
+      secondChannelPhase_{PhaseOf(p[kSecondChannelPhase]),
+                          IncrementOf(p[kSecondChannelFrequency], sampleRate)} {
     StartPartials(p, duration);
     StartFundamental(p, sampleRate, duration);
 }
@@ -72,7 +73,8 @@ void ToneSynth::StartPartials(const ToneParameters& p, double duration) {
     for (int k = 0; k < kNumPartials; ++k) {
         partials_[k] = {
             .phase = PhaseOf(p[kStartPhase]),
-            .amplitude = {p[kStartLevel + k], (p[kEndLevel + k] - p[kStartLevel + k]) / std::max(1.0, duration)},
+            .amplitude = {p[kStartLevel + k],
+                          (p[kEndLevel + k] - p[kStartLevel + k]) / std::max(1.0, duration)},
             .ratio = {p[kStartRatio + k], (p[kEndRatio + k] - p[kStartRatio + k]) / duration},
         };
         amplitudeSum_ += partials_[k].amplitude.value;
@@ -80,7 +82,9 @@ void ToneSynth::StartPartials(const ToneParameters& p, double duration) {
 }
 
 void ToneSynth::StartFundamental(const ToneParameters& p, double sampleRate, double duration) {
-    const auto between = [duration](double start, double end) { return Ramp{start, (end - start) / duration}; };
+    const auto between = [duration](double start, double end) {
+        return Ramp{start, (end - start) / duration};
+    };
 
     increment_ = IncrementOf(p[kStartFrequency], sampleRate);
     startIncrement_ = std::max(kSmallestIncrement, increment_);
@@ -106,8 +110,9 @@ void ToneSynth::Process(const ToneParameters& p, const float* const* in, float* 
         const double tone = SumOf(enabled, 0);
         for (int c = 0; c < channels; ++c) {
             const bool offset = c == 1 && secondChannelPhase_.value != 0;
-            out[c][i] = static_cast<float>(Combine(mode, offset ? SumOf(enabled, secondChannelPhase_.value) : tone,
-                                                   mode == kGenerate ? 0 : in[c][i]));
+            out[c][i] =
+                static_cast<float>(Combine(mode, offset ? SumOf(enabled, secondChannelPhase_.value) : tone,
+                                           mode == kGenerate ? 0 : in[c][i]));
         }
         Advance();
     }

@@ -24,7 +24,8 @@ public:
     ToneSynth(const ToneParameters& p, double sampleRate, double duration);
 
     /// Only the partials' switches and the output mode are read from `p`.
-    void Process(const ToneParameters& p, const float* const* in, float* const* out, int channels, int frames);
+    void Process(const ToneParameters& p, const float* const* in, float* const* out, int channels,
+                 int frames);
 
 private:
     /// A value that moves by the same amount at every frame, without end.
