@@ -32,6 +32,8 @@
 #include <zerizizerid/declip/find_clipping.h>
 #include <zerizizerid/declip/noclipping.h>
 #include <zerizizerid/declip/repair_clipping.h>
+#include <zerizizerid/dither/dither.h>
+#include <zerizizerid/dither/dither_params.h>
 #include <zerizizerid/dynamics/autocorr.h>
 #include <zerizizerid/dynamics/dynamics_band.h>
 #include <zerizizerid/dynamics/excitation.h>
@@ -88,6 +90,10 @@
 #include <zerizizerid/framework/dsp_process_chain.h>
 #include <zerizizerid/framework/history_store.h>
 #include <zerizizerid/framework/initializer.h>
+#include <zerizizerid/generators/noise.h>
+#include <zerizizerid/generators/noise_parameters.h>
+#include <zerizizerid/generators/tones.h>
+#include <zerizizerid/generators/tones_parameters.h>
 #include <zerizizerid/loudness/itu1770.h>
 #include <zerizizerid/loudness/loudness_standards.h>
 #include <zerizizerid/loudness/second_order_iir_filter.h>

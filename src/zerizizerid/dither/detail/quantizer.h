@@ -28,7 +28,8 @@ public:
     Result Round(float sample, double feedback, double dither) const {
         constexpr auto kFullScale = static_cast<float>(kDitherFullScale);
         const double wanted = sample * kDitherFullScale - feedback;
-        const float rounded = static_cast<float>(std::floor(stepsPerUnit_ * (wanted + dither) + rounding_)) * step_;
+        const float rounded =
+            static_cast<float>(std::floor(stepsPerUnit_ * (wanted + dither) + rounding_)) * step_;
         const double error = rounded - wanted;
         const float clipped = std::min(kFullScale - step_, std::max(-kFullScale, rounded));
         return {clipped / kFullScale, std::isfinite(error) ? error : 0};

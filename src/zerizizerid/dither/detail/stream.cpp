@@ -110,8 +110,8 @@ void Dither::Stream::ProcessBlock(const float* in, float* out, int frames) {
     const Fades fades = StartBlock(frames);
     if (frames <= 0) return;
 
-    const bool filtered =
-        params_.shaping != DitherShaping::kNone && params_.shaping != DitherShaping::kFirstOrder && order_ > 0;
+    const bool filtered = params_.shaping != DitherShaping::kNone &&
+                          params_.shaping != DitherShaping::kFirstOrder && order_ > 0;
     if (filtered)
         ProcessFiltered(quantizer, fades, in, out, frames);
     else
@@ -139,14 +139,15 @@ void Dither::Stream::ProcessUnfiltered(const detail::Quantizer& quantizer, const
 
 void Dither::Stream::ProcessFiltered(const detail::Quantizer& quantizer, Fades fades, const float* in,
                                      float* out, int frames) {
-    const bool adapts = params_.adaptive == DitherAdaptive::kOn || params_.adaptive == DitherAdaptive::kLimited;
+    const bool adapts =
+        params_.adaptive == DitherAdaptive::kOn || params_.adaptive == DitherAdaptive::kLimited;
     ErrorWindow window(std::span{errors_}.first(order_));
     for (int i = 0; i < frames; ++i) {
         const int framesLeft = frames - 1 - i;
         if (adapts) Adapt(in, i, framesLeft);
         const double feedback = vec::DotProduct(order_, weights_.data(), window.Errors());
-        const auto [sample, error] =
-            quantizer.Round(in[i], fades.Apply(feedback, i, framesLeft), noise_.Next(params_.pdf, amplitude_));
+        const auto [sample, error] = quantizer.Round(in[i], fades.Apply(feedback, i, framesLeft),
+                                                     noise_.Next(params_.pdf, amplitude_));
         out[i] = sample;
         window.Push(error);
     }
