@@ -1,0 +1,78 @@
+#pragma once
+
+#include <kivcore/export.h>
+#include <zerizizerid/framework/dsp_process.h>
+
+#include <memory>
+
+namespace dsp {
+
+namespace denoise {
+class AdaptiveReducer;
+}
+
+/// Removes broadband noise that it learns as it runs. In time it takes a steady tone for noise too.
+///
+/// Call SetIOConfig() and Start(), then Process() for each block; a new object is ready for stereo at 44.1
+/// kHz. A rebuild forgets the audio and the noise, and allocates. It happens in Start(), and in the first
+/// Process() after a new format, a new FFT size or any setting of the mode. One thread at a time.
+///
+/// Noise of at most 1e-9, which each rebuild draws from std::rand(), is added to the input. So silence does
+/// not stay exactly zero, and two runs give the same bits only from the same seed.
+///
+/// | Index | Meaning                                        | Bounds       | Default | Takes effect |
+/// |-------|------------------------------------------------|--------------|---------|--------------|
+/// | 0     | Reduction, dB                                  | 0 to 40      | 20      | at once      |
+/// | 1     | Offset of the noise threshold, dB              | -10 to 10    | 2       | at once      |
+/// | 2     | Readiness to take a bin for noise              | -20 to 20    | 2.5     | at once      |
+/// | 4     | Strength of the adaptation, percent            | 0 to 100     | 30      | at once      |
+/// | 6     | Width protected around a signal, Hz; 0 is off  | 0 to 500     | 100     | at once      |
+/// | 7     | FFT size, snapped to a power of two from 64 up | 128 to 16384 | 512     | rebuilds     |
+/// | 8     | The overlap in use; each rebuild writes it     |              |         |              |
+/// | 9     | Range from full reduction to none, dB          | 1 to 20      | 14      | at a rebuild |
+/// | 10    | Release, ms                                    | 20 to 750    | 140     | at once      |
+/// | 11    | Mode: 0 spectral, 1 linear-phase filter        | 0 or 1       | 0       | rebuilds     |
+/// | 13    | 1 from Start() to Done()                       |              |         |              |
+///
+/// Parameters 3, 5 and 12 are only stored.
+class ZERIZIZERID_API AdaptiveNoise : public DSPProcess {
+public:
+    AdaptiveNoise();
+
+    /// A copy takes the format and the parameters, and starts from silence.
+    AdaptiveNoise(const AdaptiveNoise& other);
+    AdaptiveNoise& operator=(const AdaptiveNoise& other);
+    ~AdaptiveNoise() override;
+
+    void SetIOConfig(int channels, float sampleRate) override;
+    void SetChannels(int channels);
+    void SetSampleRate(int sampleRate);
+
+    void Start() override;
+    void Resume();
+
+    /// Processes every configured channel; `channels` is ignored. `out` may be `in`.
+    void Process(float** in, float** out, int channels, int frames) override;
+    void ProcessReplacing(float** in, float** out, int frames);
+
+    /// Only clear parameter 13: the stream may go on.
+    void Done() override;
+    void Suspend();
+
+    /// In samples, for the size and mode last set: 512 by default. 0 between a new format and its rebuild.
+    int GetLatency() const override;
+
+    /// Does not apply the bounds. Ignores an unknown index, and NaN for the size or the mode.
+    void SetParameter(int index, float value);
+
+    /// 0 for an unknown index.
+    float GetParameter(int index) const;
+
+    /// Writes nothing for an unknown index.
+    void GetBounds(int index, float& minimum, float& maximum);
+
+private:
+    std::unique_ptr<denoise::AdaptiveReducer> reducer_;
+};
+
+}  // namespace dsp

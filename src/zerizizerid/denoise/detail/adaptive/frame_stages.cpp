@@ -1,0 +1,157 @@
+#include <zerizizerid/denoise/detail/adaptive/frame_stages.h>
+
+#include <zerizizerid/denoise/detail/blackman_harris.h>
+
+#include <algorithm>
+
+namespace dsp::denoise {
+namespace {
+
+using kivaccelerate::FFTOrderFor;
+using kivaccelerate::transform::RealFFT;
+
+constexpr double kLevelCalibrationDb = 4.6;
+constexpr double kEdgeLevelDb = -200;
+
+/// A bin can cancel exactly, and a level of minus infinity would stay in the engine's filters for good.
+constexpr double kSmallestMagnitude = 1e-20;
+
+double CosineOfTurn(int index, int period) {
+    return std::cos(2 * std::numbers::pi * index / period);
+}
+
+void WindowData(const float* samples, const Bins& window, Bins& frame) {
+    vec::Convert(window.size(), samples, frame.data());
+    vec::Mul_InPlace(window.size(), window.data(), frame.data());
+    std::fill(frame.begin() + std::ssize(window), frame.end(), 0.0);
+}
+
+/// Scales the short-time spectrum, and cross-fades the middle two hops of the result into the output.
+class SpectralOutput final : public FrameOutput {
+public:
+    explicit SpectralOutput(const AdaptiveGeometry& geometry)
+        : size_(geometry.fftSize),
+          firstKept_(size_ / 2 - geometry.hop),
+          fft_(FFTOrderFor(size_)),
+          window_(size_),
+          fade_(2 * geometry.hop),
+          frame_(size_ + 2) {
+        for (int i = 0; i < size_; ++i) window_[i] = 0.5001 - 0.4999 * CosineOfTurn(i, size_);
+        for (int i = 0; i < 2 * geometry.hop; ++i)
+            fade_[i] = (1 - CosineOfTurn(i, 2 * geometry.hop)) / 2 / window_[firstKept_ + i] / size_;
+    }
+
+    void Add(const float* history, const double* gains, float* accumulator) override {
+        double* frame = frame_.data();
+        WindowData(history, window_, frame_);
+        fft_.Forward(frame, frame);
+        for (int bin = 1; bin < size_ / 2; ++bin) {
+            const double gain = gains[bin];
+            frame[2 * bin] *= gain;
+            frame[2 * bin + 1] *= gain;
+        }
+        fft_.InverseUnscaled(frame, frame);
+
+        float* kept = accumulator + firstKept_;
+        for (std::size_t i = 0; i < fade_.size(); ++i)
+            kept[i] = static_cast<float>(kept[i] + frame[firstKept_ + i] * fade_[i]);
+    }
+
+private:
+    int size_;
+    int firstKept_;
+    RealFFT<double> fft_;
+    Bins window_;
+    Bins fade_;  ///< Also undoes the window and the gain of the transforms.
+    Bins frame_;
+};
+
+/// Filters one hop of input with an N-tap kernel sampled from the gains. The convolution is circular: what
+/// wraps around is the far tail of the kernel, which its window has all but removed.
+class LinearPhaseOutput final : public FrameOutput {
+public:
+    explicit LinearPhaseOutput(const AdaptiveGeometry& geometry)
+        : size_(geometry.fftSize),
+          hop_(geometry.hop),
+          blockStart_(geometry.analysisLength - geometry.hop),
+          fft_(FFTOrderFor(size_)),
+          kernelWindow_(size_),
+          transfer_(size_ + 2),
+          block_(size_ + 2) {
+        for (int i = 0; i < size_; ++i) kernelWindow_[i] = BlackmanHarris(i, size_) / size_;
+    }
+
+    void Add(const float* history, const double* gains, float* accumulator) override {
+        ComputeXfms(gains);
+        double* block = block_.data();
+        vec::Convert(hop_, history + blockStart_, block);
+        std::fill(block_.begin() + hop_, block_.end(), 0.0);
+        fft_.Forward(block, block);
+        for (int i = 0; i <= size_; i += 2) {
+            const double re = block[i];
+            const double im = block[i + 1];
+            block[i] = re * transfer_[i] - im * transfer_[i + 1];
+            block[i + 1] = re * transfer_[i + 1] + im * transfer_[i];
+        }
+        fft_.Inverse(block, block);
+        for (int i = 0; i < size_; ++i) accumulator[i] = static_cast<float>(accumulator[i] + block[i]);
+    }
+
+private:
+    void ComputeXfms(const double* gains) {
+        ComputeComponent(gains, transfer_.data());
+        fft_.Forward(transfer_.data(), transfer_.data());
+    }
+
+    /// DC and Nyquist pass. Turning the odd bins over puts the centre of the kernel at N/2.
+    void ComputeComponent(const double* gains, double* kernel) {
+        std::fill_n(kernel, size_ + 2, 0.0);
+        kernel[0] = kernel[size_] = 1;
+        for (int bin = 1; bin < size_ / 2; ++bin) kernel[2 * bin] = bin % 2 ? -gains[bin] : gains[bin];
+        fft_.InverseUnscaled(kernel, kernel);
+        vec::Mul_InPlace(size_, kernelWindow_.data(), kernel);
+    }
+
+    int size_;
+    int hop_;
+    int blockStart_;
+    RealFFT<double> fft_;
+    Bins kernelWindow_, transfer_, block_;
+};
+
+}  // namespace
+
+FrameAnalysis::FrameAnalysis(const AdaptiveGeometry& geometry)
+    : geometry_(geometry),
+      fft_(FFTOrderFor(geometry.fftSize)),
+      window_(geometry.analysisLength),
+      frame_(geometry.fftSize + 2),
+      imaginary_(geometry.fftSize / 2),
+      magnitude_(geometry.fftSize / 2 + 1),
+      levelDb_(magnitude_.size()) {
+    const int last = geometry.analysisLength - 1;
+    const double scale = 4.0 / geometry.fftSize;
+    for (int i = 0; i <= last / 2; ++i)
+        window_[i] = window_[last - i] = (0.5 - 0.5 * CosineOfTurn(i, last)) * scale;
+}
+
+void FrameAnalysis::Analyze(const float* history) {
+    WindowData(history + geometry_.lookAhead, window_, frame_);
+    fft_.Forward(frame_.data(), frame_.data());
+
+    const std::size_t count = imaginary_.size();
+    double* magnitude = magnitude_.data();
+    vec::Deinterleave(count, frame_.data() + 2, magnitude, imaginary_.data());
+    vec::Magnitude(count, magnitude, imaginary_.data(), magnitude);
+    vec::Threshold_LT_InPlace(count, magnitude, kSmallestMagnitude);
+    GainsToDb(count, magnitude, levelDb_.data());
+    vec::AddConstant(count, levelDb_.data(), levelDb_.data(), kLevelCalibrationDb);
+    levelDb_.front() = levelDb_.back() = kEdgeLevelDb;
+}
+
+std::unique_ptr<FrameOutput> FrameOutput::Create(const AdaptiveGeometry& geometry) {
+    if (geometry.linearPhase) return std::make_unique<LinearPhaseOutput>(geometry);
+    return std::make_unique<SpectralOutput>(geometry);
+}
+
+}  // namespace dsp::denoise

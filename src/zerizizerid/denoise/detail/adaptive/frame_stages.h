@@ -1,0 +1,41 @@
+#pragma once
+
+/// @file
+/// The transforms of one frame. They hold nothing from frame to frame, so one of each serves every channel.
+/// Only construction allocates.
+
+#include <kivaccelerate/fft.h>
+#include <zerizizerid/denoise/detail/adaptive/geometry.h>
+#include <zerizizerid/denoise/detail/remover/bin_math.h>
+
+#include <memory>
+
+namespace dsp::denoise {
+
+/// Measures the newest stretch of an input history for the engine. Entry k of both results is bin k + 1.
+class FrameAnalysis {
+public:
+    explicit FrameAnalysis(const AdaptiveGeometry& geometry);
+
+    void Analyze(const float* history);
+
+    const Bins& Magnitudes() const { return magnitude_; }
+    const Bins& LevelsDb() const { return levelDb_; }
+
+private:
+    AdaptiveGeometry geometry_;
+    kivaccelerate::transform::RealFFT<double> fft_;
+    Bins window_, frame_, imaginary_, magnitude_, levelDb_;
+};
+
+/// Applies the gains of bins 1 to N/2 - 1 to an input history, and adds the result to N output samples.
+class FrameOutput {
+public:
+    /// The form that `geometry` asks for.
+    static std::unique_ptr<FrameOutput> Create(const AdaptiveGeometry& geometry);
+
+    virtual ~FrameOutput() = default;
+    virtual void Add(const float* history, const double* gains, float* accumulator) = 0;
+};
+
+}  // namespace dsp::denoise

@@ -1,0 +1,55 @@
+#include <zerizizerid/denoise/detail/adaptive/reducer.h>
+
+namespace dsp::denoise {
+
+AdaptiveReducer::AdaptiveReducer(const AdaptiveSettings& settings) : settings_(settings) {
+    Initialize();
+}
+
+void AdaptiveReducer::SetChannels(int channels) {
+    Deinitialize();
+    settings_.channels = channels;
+}
+
+void AdaptiveReducer::SetSampleRate(int sampleRate) {
+    Deinitialize();
+    settings_.sampleRate = sampleRate;
+}
+
+void AdaptiveReducer::SetParameter(int index, float value) {
+    rebuildPending_ |= settings_.Set(index, value);
+    const AdaptiveSettings::EngineField field = AdaptiveSettings::LiveField(index);
+    if (field && stream_) stream_->SetParameterValue(field, value);
+}
+
+void AdaptiveReducer::Resume() {
+    settings_.parameters[AdaptiveSettings::kRunning] = 1;
+    Initialize();
+}
+
+void AdaptiveReducer::Suspend() {
+    settings_.parameters[AdaptiveSettings::kRunning] = 0;
+}
+
+void AdaptiveReducer::Process(const float* const* in, float* const* out, int frames) {
+    if (rebuildPending_ || !stream_) Initialize();
+    if (stream_) stream_->Process(in, out, frames);
+}
+
+int AdaptiveReducer::GetLatency() const {
+    return stream_ ? settings_.Geometry().latency : 0;
+}
+
+void AdaptiveReducer::Initialize() {
+    Deinitialize();
+    rebuildPending_ = false;
+    if (settings_.channels < 1) return;
+    settings_.parameters[AdaptiveSettings::kOverlap] = static_cast<float>(settings_.Geometry().overlap);
+    stream_.emplace(settings_);
+}
+
+void AdaptiveReducer::Deinitialize() {
+    stream_.reset();
+}
+
+}  // namespace dsp::denoise

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <zerizizerid/denoise/detail/adaptive/geometry.h>
+#include <zerizizerid/denoise/detail/remover/noise_remover.h>
+#include <zerizizerid/utils/indexed_parameters.h>
+
+namespace dsp::denoise {
+
+/// What the host has chosen for an adaptive noise reducer.
+struct AdaptiveSettings {
+    enum Index {
+        kReductionDb,
+        kThresholdOffsetDb,
+        kSensitivity,
+        kProfileRise,
+        kStrength,
+        kReserved,
+        kDeviationWidthHz,
+        kFFTSize,
+        kOverlap,
+        kMarginDb,
+        kReleaseMs,
+        kLinearPhase,
+        kUnused,
+        kRunning,
+        kCount,
+    };
+
+    using EngineField = float CNoiseRemoverParams::*;
+
+    explicit AdaptiveSettings(int channelCount);
+
+    /// Stores `value`, snapped if it is the size or the mode. Returns whether the buffers must be built anew.
+    bool Set(int index, float value);
+
+    /// The field that a parameter reaches in a running engine; null if it has to wait for a rebuild.
+    static EngineField LiveField(int index);
+
+    CNoiseRemoverParams EngineBlock() const;
+    AdaptiveGeometry Geometry() const;
+
+    int channels;
+    int sampleRate = 44100;
+    IndexedParameters<kCount> parameters;
+};
+
+}  // namespace dsp::denoise

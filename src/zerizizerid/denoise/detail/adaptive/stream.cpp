@@ -1,0 +1,106 @@
+#include <zerizizerid/denoise/detail/adaptive/stream.h>
+
+#include <kivaccelerate/denormal_guard.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace dsp::denoise {
+namespace {
+
+constexpr int kNoiseLength = 4096;
+
+/// Added to the input, so that digital silence still has a level in decibels.
+FloatBins MakeNoiseTable() {
+    constexpr int kSteps = 15000;
+    constexpr float kPeak = 1e-9f;
+    FloatBins table(kNoiseLength);
+    for (float& value : table)
+        value = static_cast<float>(std::rand() % (2 * kSteps) - kSteps) / kSteps * kPeak;
+    return table;
+}
+
+void ShiftLeft(FloatBins& samples, int distance) {
+    std::fill(std::shift_left(samples.begin(), samples.end(), distance), samples.end(), 0.0f);
+}
+
+}  // namespace
+
+AdaptiveStream::Channel::Channel(const AdaptiveSettings& settings, const AdaptiveGeometry& geometry)
+    : history(geometry.HistoryLength()),
+      accumulator(geometry.fftSize),
+      previousLevelDb(geometry.fftSize / 2 + 1),
+      engine(std::make_unique<CNoiseRemover>(geometry.fftSize / 2, settings.sampleRate, geometry.hop)) {
+    const CNoiseRemoverParams block = settings.EngineBlock();
+    engine->SetParameters(&block);
+    engine->Init();
+}
+
+AdaptiveStream::AdaptiveStream(const AdaptiveSettings& settings)
+    : geometry_(settings.Geometry()),
+      analysis_(geometry_),
+      output_(FrameOutput::Create(geometry_)),
+      gains_(geometry_.fftSize / 2 + 1),
+      writePosition_(geometry_.startPosition) {
+    for (int c = 0; c < settings.channels; ++c) {
+        channels_.emplace_back(settings, geometry_);
+        if (c % 2 == 0) noiseTables_.push_back(MakeNoiseTable());
+    }
+}
+
+void AdaptiveStream::SetParameterValue(AdaptiveSettings::EngineField field, float value) {
+    for (Channel& channel : channels_) {
+        CNoiseRemoverParams block;
+        channel.engine->GetParameters(&block);
+        block.*field = value;
+        channel.engine->SetParameters(&block);
+    }
+}
+
+void AdaptiveStream::Process(const float* const* in, float* const* out, int frames) {
+    const kivaccelerate::DenormalGuard guard;
+    for (int done = 0; done < frames;) {
+        const int untilFrame = geometry_.HistoryLength() - writePosition_;
+        const int run = std::min({frames - done, untilFrame, kNoiseLength - noiseIndex_});
+        for (std::size_t c = 0; c < channels_.size(); ++c) Store(c, in[c] + done, run);
+        for (std::size_t c = 0; c < channels_.size(); ++c) Emit(channels_[c], out[c] + done, run);
+        done += run;
+        writePosition_ += run;
+        noiseIndex_ = (noiseIndex_ + run) % kNoiseLength;
+        if (run == untilFrame) RunFrame();
+    }
+}
+
+void AdaptiveStream::Store(std::size_t channel, const float* in, int frames) {
+    vec::Add(frames, in, noiseTables_[channel / 2].data() + noiseIndex_,
+             channels_[channel].history.data() + writePosition_);
+}
+
+void AdaptiveStream::Emit(const Channel& channel, float* out, int frames) const {
+    const int readPosition = writePosition_ - geometry_.outputDelay;
+    const int silent = std::clamp(-readPosition, 0, frames);
+    std::fill_n(out, silent, 0.0f);
+    std::copy_n(channel.accumulator.data() + std::max(readPosition, 0), frames - silent, out + silent);
+}
+
+void AdaptiveStream::RunFrame() {
+    for (Channel& channel : channels_) {
+        ShiftLeft(channel.accumulator, geometry_.hop);
+        Convolve(channel);
+        ShiftLeft(channel.history, geometry_.hop);
+    }
+    writePosition_ -= geometry_.hop;
+    firstFrame_ = false;
+}
+
+// The gain that is measured on bin k + 1 is applied to bin k. That is part of how this effect sounds.
+void AdaptiveStream::Convolve(Channel& channel) {
+    analysis_.Analyze(channel.history.data());
+    const Bins& levelDb = analysis_.LevelsDb();
+    const Bins& referenceDb = firstFrame_ ? levelDb : channel.previousLevelDb;
+    channel.engine->Process(analysis_.Magnitudes().data(), levelDb.data(), gains_.data(), referenceDb.data());
+    std::ranges::copy(levelDb, channel.previousLevelDb.begin());
+    output_->Add(channel.history.data(), gains_.data(), channel.accumulator.data());
+}
+
+}  // namespace dsp::denoise

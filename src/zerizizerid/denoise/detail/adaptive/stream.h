@@ -1,0 +1,47 @@
+#pragma once
+
+#include <zerizizerid/denoise/detail/adaptive/frame_stages.h>
+#include <zerizizerid/denoise/detail/adaptive/settings.h>
+
+#include <vector>
+
+namespace dsp::denoise {
+
+/// The buffers and engines of one run of adaptive noise reduction. Only construction allocates.
+class AdaptiveStream {
+public:
+    explicit AdaptiveStream(const AdaptiveSettings& settings);
+
+    /// Changes one parameter of every engine.
+    void SetParameterValue(AdaptiveSettings::EngineField field, float value);
+
+    /// `out` may be `in`.
+    void Process(const float* const* in, float* const* out, int frames);
+
+private:
+    struct Channel {
+        Channel(const AdaptiveSettings& settings, const AdaptiveGeometry& geometry);
+
+        FloatBins history;
+        FloatBins accumulator;
+        Bins previousLevelDb;
+        std::unique_ptr<CNoiseRemover> engine;
+    };
+
+    void Store(std::size_t channel, const float* in, int frames);
+    void Emit(const Channel& channel, float* out, int frames) const;
+    void RunFrame();
+    void Convolve(Channel& channel);
+
+    AdaptiveGeometry geometry_;
+    FrameAnalysis analysis_;
+    std::unique_ptr<FrameOutput> output_;
+    Bins gains_;
+    std::vector<Channel> channels_;
+    std::vector<FloatBins> noiseTables_;  ///< One for each pair of channels.
+    int noiseIndex_ = 0;
+    int writePosition_;
+    bool firstFrame_ = true;
+};
+
+}  // namespace dsp::denoise

@@ -1,0 +1,97 @@
+#pragma once
+
+/// @file
+/// Operations on arrays with one value for each bin, shared by the stages of the noise remover.
+
+#include <kivaccelerate/aligned_vector.h>
+#include <kivaccelerate/utility.h>
+
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <span>
+
+namespace dsp::denoise {
+
+namespace vec = kivaccelerate::utility;
+
+using Bins = kivaccelerate::AlignedVector<double>;
+using FloatBins = kivaccelerate::AlignedVector<float>;
+
+inline void DbToGains(std::size_t count, const double* db, double* gains) {
+    vec::MulConstant(count, db, gains, std::numbers::ln10 / 20);
+    vec::Exp(count, gains, gains);
+}
+
+inline void GainsToDb(std::size_t count, const double* gains, double* db) {
+    vec::Ln(count, gains, db);
+    vec::MulConstant_InPlace(count, db, 20 / std::numbers::ln10);
+}
+
+/// For bases that are not negative and a positive exponent.
+template <class T>
+void RaiseToPower(std::size_t count, const T* bases, T* powers, T exponent) {
+    vec::Ln(count, bases, powers);
+    vec::MulConstant_InPlace(count, powers, exponent);
+    vec::Exp(count, powers, powers);
+}
+
+/// A one-pole smoother with one speed up and another down. A retention is the part of the old value that
+/// stays.
+template <class T>
+struct Follower {
+    T riseRetention;
+    T fallRetention;
+
+    /// Without a branch, which noise would make unpredictable.
+    T Next(T value, T target) const {
+        const T excess = value - target;
+        return target + (excess * ((fallRetention + riseRetention) / 2) +
+                         std::abs(excess) * ((fallRetention - riseRetention) / 2));
+    }
+
+    void Follow(std::span<T> values, const T* targets) const {
+        const Follower local = *this;
+        for (std::size_t i = 0; i < values.size(); ++i) values[i] = local.Next(values[i], targets[i]);
+    }
+};
+
+/// Raises every value to at least a fifth of each neighbour, so that peaks get skirts of 14 dB a bin.
+inline void SpreadPeaks(std::span<double> values) {
+    constexpr double kSpread = 0.2;
+    // Few bins are raised, so a branch beats a running maximum, which would chain every bin to the last.
+    const auto raise = [](double& value, double neighbour) {
+        if (neighbour * kSpread > value) [[unlikely]]
+            value = neighbour * kSpread;
+    };
+    for (std::size_t i = 1; i < values.size(); ++i) raise(values[i], values[i - 1]);
+    for (std::size_t i = values.size(); i > 1; --i) raise(values[i - 2], values[i - 1]);
+}
+
+/// Smooths each bin over about ten frames, with unity gain at DC.
+class BinLowPass {
+public:
+    explicit BinLowPass(std::size_t count) : state_(count) {}
+
+    /// As if `values` had always been the input.
+    void Settle(const double* values) {
+        for (std::size_t i = 0; i < state_.size(); ++i) state_[i] = values[i] / (kB0 + kB1);
+    }
+
+    void Process(const double* in, double* out) {
+        for (std::size_t i = 0; i < state_.size(); ++i) {
+            const double previous = state_[i];
+            state_[i] = in[i] - kA1 * previous;
+            out[i] = kB0 * state_[i] + kB1 * previous;
+        }
+    }
+
+private:
+    static constexpr double kB0 = 0.06628679254662644;
+    static constexpr double kB1 = 0.03621344803260061;
+    static constexpr double kA1 = -0.897499759420773;
+
+    Bins state_;
+};
+
+}  // namespace dsp::denoise

@@ -1,0 +1,177 @@
+#include <zerizizerid/denoise/detail/remover/bin_tracker.h>
+
+#include <zerizizerid/utils/rounding.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace dsp::denoise;
+
+constexpr Follower<double> kLevelFloor{.riseRetention = 0.98, .fallRetention = 0.8};
+constexpr Follower<double> kStabilityFloor{.riseRetention = 0.92, .fallRetention = 0};
+
+constexpr double kLevelBeforeStartDb = -145;
+constexpr double kFirstFloorBelowLevelDb = 4;
+constexpr double kFluxOfNoiseDb = 3.5;
+
+constexpr double kOwnNoiseShare = 0.7;
+constexpr double kNeighbourNoiseShare = 0.15;
+constexpr double kOwnToneShare = 0.8;
+constexpr double kNeighbourToneShare = 0.1;
+constexpr double kToneDecay = 0.5;
+constexpr double kToneHoldFactor = 0.2;
+constexpr double kEvidenceAfterUpdate = 0.95;
+
+constexpr double kConfidentRiseDbPerSec = 60;
+constexpr double kFastRiseBelowDb = -120;
+
+constexpr double kAudibleMagnitude = 3.1622776601683795e-5;  // -90 dB
+constexpr double kNotSilence = kAudibleMagnitude;            // Any level above the silence marker would do.
+constexpr int kQuietPassesBeforeSilence = 3;
+
+}  // namespace
+
+CNoiseRemoverState::CNoiseRemoverState(int binCount)
+    : bands_(std::max(binCount - 1, 0)),
+      modulation_(bands_),
+      levelLowPass_(bands_),
+      profile_(bands_),
+      lastLevelDb_(bands_, kLevelBeforeStartDb),
+      noiseEvidence_(bands_ + 2),
+      toneEvidence_(bands_ + 2) {
+    for (Bins* array : {&smoothLevelDb_, &floorDb_, &stability_, &stabilityFloor_, &evidenceRate_,
+                        &lastUpdateTime_, &updateNoisiness_})
+        array->resize(bands_);
+}
+
+void CNoiseRemoverState::Tune(const Tuning& tuning) {
+    tuning_ = tuning;
+    toneLimit_ = dsp::SaturatingCast(kToneHoldFactor * tuning.holdFrames + 0.5);
+    if (analysed_) ClassifyBands();
+}
+
+void CNoiseRemoverState::ProcessBands(double position, const double* magnitude, const double* levelDb) {
+    const double* bandLevelDb = levelDb + 1;
+    if (resetPending_) Restart(bandLevelDb);
+    if (modulation_.Add(magnitude + 1)) ClassifyBands();
+    MeasureFlux(bandLevelDb);
+    FollowFloors(bandLevelDb);
+    if (analysed_) GatherEvidence(position);
+    resetPending_ = false;
+
+    const bool updated = profile_.Commit();
+    profile_.LimitTo(smoothLevelDb_.data(), tuning_.profileOffsetDb);
+    if (updated) MeasureNoiseLevel();
+}
+
+void CNoiseRemoverState::Restart(const double* levelDb) {
+    profile_.Clear();
+    levelLowPass_.Settle(levelDb);
+    vec::AddConstant(bands_, levelDb, floorDb_.data(), -kFirstFloorBelowLevelDb);
+    quietCount_ = 0;
+}
+
+void CNoiseRemoverState::MeasureFlux(const double* levelDb) {
+    double* rise = lastLevelDb_.data();
+    vec::Sub(bands_, levelDb, lastLevelDb_.data(), rise);
+    vec::Threshold_LT_InPlace(bands_, rise, 0.0);
+    flux_ = std::sqrt(vec::DotProduct(bands_, rise, rise) / static_cast<double>(bands_)) - kFluxOfNoiseDb;
+    std::copy_n(levelDb, bands_, lastLevelDb_.begin());
+}
+
+// Evidence comes five times as fast from the purest noise as from a bin at the limit.
+void CNoiseRemoverState::ClassifyBands() {
+    const double limit = tuning_.noisinessLimit;
+    const std::span<const float> noisiness = modulation_.Noisiness();
+    for (std::size_t band = 0; band < bands_; ++band) {
+        const double ratio = noisiness[band] / limit;
+        evidenceRate_[band] = limit > noisiness[band] ? limit / (0.8 * ratio * std::sqrt(ratio) + 0.2) : 0;
+    }
+    vec::Convert(bands_, modulation_.Stability().data(), stability_.data());
+    analysed_ = true;
+}
+
+void CNoiseRemoverState::FollowFloors(const double* levelDb) {
+    levelLowPass_.Process(levelDb, smoothLevelDb_.data());
+    kLevelFloor.Follow(floorDb_, smoothLevelDb_.data());
+    for (std::size_t band = 0; band < bands_; ++band)
+        if (stability_[band] != 0)
+            stabilityFloor_[band] = kStabilityFloor.Next(stabilityFloor_[band], stability_[band]);
+}
+
+// Bins share evidence with their neighbours as they go, so the order matters.
+void CNoiseRemoverState::GatherEvidence(double position) {
+    for (std::size_t band = 0; band < bands_; ++band) {
+        if (resetPending_) noiseEvidence_[band + 1] = toneEvidence_[band + 1] = 0;
+        if (evidenceRate_[band] > 0)
+            CountAsNoise(band, position);
+        else
+            CountAsTone(band, position);
+    }
+}
+
+inline void CNoiseRemoverState::CountAsNoise(std::size_t band, double position) {
+    double* noise = &noiseEvidence_[band + 1];
+    double& tone = toneEvidence_[band + 1];
+    const double rate = evidenceRate_[band];
+    noise[-1] += kNeighbourNoiseShare * rate;
+    noise[0] += kOwnNoiseShare * rate;
+    noise[1] += kNeighbourNoiseShare * rate;
+    if (tone > 1) tone -= kToneDecay;
+    if (noise[0] <= tuning_.holdFrames) return;
+
+    profile_.Stage(band, NextProfileDb(band, position));
+    noise[0] = kEvidenceAfterUpdate * tuning_.holdFrames;
+    tone /= 2;
+    lastUpdateTime_[band] = position;
+    updateNoisiness_[band] = modulation_.Noisiness()[band];
+}
+
+inline void CNoiseRemoverState::CountAsTone(std::size_t band, double position) {
+    double* tone = &toneEvidence_[band + 1];
+    tone[-1] += kNeighbourToneShare;
+    tone[0] += kOwnToneShare;
+    tone[1] += kNeighbourToneShare;
+    if (tone[0] < toneLimit_) return;
+
+    noiseEvidence_[band + 1] /= 2;
+    tone[0] /= 2;
+    lastUpdateTime_[band] = position;
+}
+
+// A profile falls at once, but rises only as fast as the bin is clearly noise.
+double CNoiseRemoverState::NextProfileDb(std::size_t band, double position) const {
+    const double targetDb = tuning_.profileOffsetDb + floorDb_[band];
+    if (lastUpdateTime_[band] == 0 || profile_.Magnitudes()[band] == 0) return targetDb;
+
+    const double confidence = 1 - modulation_.Noisiness()[band] / tuning_.noisinessLimit;
+    const double riseDbPerSec = kConfidentRiseDbPerSec * confidence * confidence * confidence +
+                                tuning_.profileRiseDbPerSec +
+                                std::max(0.0, kFastRiseBelowDb - floorDb_[band]);
+    const double seconds = (position - lastUpdateTime_[band]) / tuning_.sampleRate;
+    return std::min(targetDb, profile_.LevelsDb()[band] + riseDbPerSec * seconds);
+}
+
+void CNoiseRemoverState::MeasureNoiseLevel() {
+    double sumDb = 0;
+    std::size_t audible = 0;
+    std::size_t quiet = 0;
+    for (std::size_t band = 0; band < bands_; ++band) {
+        const double magnitude = profile_.Magnitudes()[band];
+        quiet += magnitude < kQuietMagnitude;
+        if (magnitude > kAudibleMagnitude) {
+            sumDb += profile_.LevelsDb()[band];
+            ++audible;
+        }
+    }
+
+    if (audible > 0) {
+        quietCount_ = 0;
+        resetPending_ = noiseLevelDb_ == kSilenceDb;
+        noiseLevelDb_ = resetPending_ ? kNotSilence : sumDb / static_cast<double>(audible);
+    } else {
+        if (quiet + 1 >= bands_ && quietCount_ <= kQuietPassesBeforeSilence) ++quietCount_;
+        noiseLevelDb_ = quietCount_ > kQuietPassesBeforeSilence ? kSilenceDb : kNotSilence;
+    }
+}

@@ -1,0 +1,195 @@
+#include <zerizizerid/denoise/detail/remover/gain_stages.h>
+
+#include <zerizizerid/utils/clamp.h>
+#include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/rounding.h>
+
+#include <algorithm>
+
+namespace dsp::denoise {
+namespace {
+
+constexpr double kAttackMs = 10;
+constexpr double kMinus60Db = 0.001;
+
+constexpr double kClearNoiseRatio = 0.85;
+constexpr double kDoubtPerRatio = 6.666666666666666;
+constexpr double kClearNoiseDepth = 1.1;
+constexpr double kSteadyNoiseDepth = 2;
+constexpr double kUnsteadinessExponent = 1.6;
+
+constexpr double kLargestExcessDb = 3;
+constexpr double kNegligibleSum = 1e-5;
+constexpr double kDeviationExponent = 0.08;
+constexpr double kPlainRetention = 0.7;
+constexpr double kLeastRetention = 0.5;
+constexpr Follower<double> kRetention{.riseRetention = 0.1, .fallRetention = 0.8};
+
+constexpr float kFullShapingFromDb = 20;
+constexpr float kExtraDepthFromPercent = 33;
+constexpr float kExtraDepthExponent = 1.2f;
+constexpr float kExtraDepthDb = 40;
+constexpr float kRampDb = 8;
+constexpr float kLowestRampGain = 0.15f;
+
+float Attenuation(float db) {
+    return std::pow(10.0f, -db / 20);
+}
+
+}  // namespace
+
+void ReferenceEnvelope::SetTimes(double frameMs, double releaseMs) {
+    follower_ = {.riseRetention = std::pow(kMinus60Db, frameMs / kAttackMs),
+                 .fallRetention = std::pow(kMinus60Db, frameMs / releaseMs)};
+}
+
+std::span<const double> ReferenceEnvelope::Process(const double* levelDb, double boostDb, bool jump) {
+    DbToGains(input_.size(), levelDb, input_.data());
+    if (boostDb != 0) vec::MulConstant_InPlace(input_.size(), input_.data(), DbToGain(boostDb));
+    if (jump)
+        std::ranges::copy(input_, envelope_.begin());
+    else
+        follower_.Follow(envelope_, input_.data());
+    SpreadPeaks(envelope_);
+    return envelope_;
+}
+
+std::span<const double> FloorGain::Process(const CNoiseRemoverState& tracker, double reductionDb) {
+    const std::size_t bands = gain_.size();
+    double* unsteadiness = gain_.data();
+    vec::MulConstant(bands, tracker.StabilityFloor().data(), unsteadiness, 1 / double{kStabilityThreshold});
+    RaiseToPower(bands, unsteadiness, unsteadiness, kUnsteadinessExponent);
+    vec::Threshold_GT_InPlace(bands, unsteadiness, 1.0);
+
+    const double limit = tracker.NoisinessLimit();
+    const double perLimit = 1 / limit;
+    const double* noisiness = tracker.UpdateNoisiness().data();
+    for (std::size_t band = 0; band < bands; ++band) {
+        const double doubt = kDoubtPerRatio * std::max(0.0, noisiness[band] * perLimit - kClearNoiseRatio);
+        const double depth = (1 - doubt) * kClearNoiseDepth + kSteadyNoiseDepth * (1 - unsteadiness[band]);
+        gain_[band] = -reductionDb * (limit > noisiness[band] && depth != 0 ? depth : 1);
+    }
+    DbToGains(bands, gain_.data(), gain_.data());
+    return gain_;
+}
+
+void TargetGain::SetMargin(double marginDb) {
+    lowFactor_ = DbToGain(-marginDb);
+}
+
+std::span<const double> TargetGain::Process(std::span<const double> reference,
+                                            std::span<const double> profile, std::span<const double> floor) {
+    const std::size_t bands = target_.size();
+    double* height = target_.data();
+    double* work = work_.data();
+    vec::MulConstant(bands, profile.data(), work, lowFactor_);
+    vec::Sub(bands, reference.data(), work, height);
+    vec::Sub(bands, profile.data(), work, work);
+    vec::Div(bands, height, work, height);
+    vec::Trim(bands, height, height, 0.0, 1.0);
+
+    // The curve is the height to the power 1.25. Written from the top, its end is exactly 1.
+    vec::Sqrt(bands, height, work);
+    vec::Sqrt(bands, work, work);
+    for (std::size_t band = 0; band < bands; ++band)
+        target_[band] = 1 - (1 - floor[band]) * (1 - height[band] * work[band]);
+    return target_;
+}
+
+GainSmoother::GainSmoother(std::size_t bands)
+    : bands_(bands),
+      gain_(bands + 2),
+      retention_(bands),
+      wantedRetention_(bands, kPlainRetention),
+      excess_(bands) {}
+
+void GainSmoother::SetDeviationWidth(double widthHz, int sampleRate) {
+    const int divisor = widthHz == 0 ? 0 : SaturatingCast(sampleRate * 0.5 / widthHz);
+    halfWidth_ = divisor == 0 ? 0 : std::max(RoundHalfUp(static_cast<double>(bands_ + 1) / divisor), 1);
+}
+
+void GainSmoother::MeasureDeviation(const double* levelDb, std::span<const double> profile, double marginDb) {
+    if (halfWidth_ == 0 || 2 * halfWidth_ > bands_) return;
+    double* excess = excess_.data();
+    GainsToDb(bands_, profile.data(), excess);
+    vec::Sub(bands_, levelDb, excess, excess);
+    vec::AddConstant(bands_, excess, excess, marginDb - kLargestExcessDb);
+    vec::Trim(bands_, excess, excess, 0.0, kLargestExcessDb);
+    vec::Mul(bands_, excess, excess, excess);
+    SumNeighbourhoods();
+
+    // The deviation is the RMS excess over its largest value; halving the exponent takes the root.
+    double* wanted = wantedRetention_.data();
+    const double largestSum = 2.0 * static_cast<double>(halfWidth_) * kLargestExcessDb * kLargestExcessDb;
+    vec::MulConstant_InPlace(bands_, wanted, 1 / largestSum);
+    RaiseToPower(bands_, wanted, excess, kDeviationExponent / 2);
+    vec::Threshold_LT_InPlace(bands_, excess, kLeastRetention);
+    for (std::size_t band = 0; band < bands_; ++band) {
+        const double adapted = excess[band];
+        wanted[band] = wanted[band] > 0 ? adapted : kPlainRetention;
+    }
+}
+
+/// From `excess_` into `wantedRetention_`. The bins near the ends take the nearest whole neighbourhood.
+void GainSmoother::SumNeighbourhoods() {
+    const std::size_t width = 2 * halfWidth_;
+    double* sums = wantedRetention_.data();
+    double sum = vec::Sum(width - 1, excess_.data());
+    for (std::size_t newest = width - 1; newest < bands_; ++newest) {
+        sum += excess_[newest];
+        sums[newest - halfWidth_] = sum;
+        sum -= excess_[newest + 1 - width];
+        if (sum < kNegligibleSum) sum = 0;
+    }
+    std::fill_n(sums, halfWidth_ - 1, sums[halfWidth_ - 1]);
+    std::fill_n(sums + bands_ - halfWidth_, halfWidth_, sums[bands_ - halfWidth_ - 1]);
+}
+
+std::span<const double> GainSmoother::Process(std::span<const double> target) {
+    const std::span gain{gain_.data() + 1, bands_};
+    if (halfWidth_ == 0) {
+        Follower<double>{.riseRetention = 0, .fallRetention = kPlainRetention}.Follow(gain, target.data());
+    } else {
+        double* adapted = excess_.data();
+        for (std::size_t band = 0; band < bands_; ++band)
+            adapted[band] = kRetention.Next(retention_[band], wantedRetention_[band]);
+        for (std::size_t band = 0; band < bands_; ++band) {
+            const double whenRising = retention_[band];
+            const double whenFalling = adapted[band];
+            retention_[band] = target[band] > gain[band] ? whenRising : whenFalling;
+            gain[band] = std::max(target[band], gain[band] * whenFalling + target[band] * (1 - whenFalling));
+        }
+    }
+    gain_.front() = 0;
+    gain_.back() = 1;
+    SpreadPeaks(gain_);
+    return gain;
+}
+
+OutputMapping::OutputMapping(float reductionDb, float strengthPercent) {
+    const float relativeDepth = reductionDb / kFullShapingFromDb;
+    const float shaping = relativeDepth < 1 ? relativeDepth * relativeDepth : 1;
+    const float extraStrength = (strengthPercent - kExtraDepthFromPercent) / (100 - kExtraDepthFromPercent);
+    const float extraDb =
+        extraStrength > 0 ? std::pow(extraStrength, kExtraDepthExponent) * (kExtraDepthDb + reductionDb) : 0;
+    deepest_ = Attenuation(reductionDb + shaping * extraDb);
+    plateau_ = Attenuation(reductionDb);
+    rampStart_ = utility::Clamped(Attenuation((reductionDb + kRampDb * shaping) / 2), kLowestRampGain, 1);
+    rampEnd_ = utility::Clamped(Attenuation(reductionDb / 2), kLowestRampGain, 1);
+}
+
+inline float OutputMapping::operator()(float gain) const {
+    if (gain > rampEnd_) return gain;
+    if (gain > rampStart_) {
+        const float along = (gain - rampStart_) / (rampEnd_ - rampStart_);
+        return (1 - along) * plateau_ + along * gain;
+    }
+    return gain > plateau_ ? plateau_ : std::max(gain, deepest_);
+}
+
+void OutputMapping::Process(std::span<const double> gains, double* mapped) const {
+    for (std::size_t band = 0; band < gains.size(); ++band)
+        mapped[band] = (*this)(static_cast<float>(gains[band]));
+}
+
+}  // namespace dsp::denoise

@@ -1,0 +1,164 @@
+#include <zerizizerid/denoise/detail/remover/modulation_analyzer.h>
+
+#include <zerizizerid/denoise/detail/blackman_harris.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace dsp::denoise {
+namespace {
+
+constexpr Follower<float> kSlowLevel{.riseRetention = 0.92f, .fallRetention = 0.2f};
+constexpr Follower<double> kStability{.riseRetention = 0.95, .fallRetention = 0.15};
+constexpr Follower<float> kNoisiness{.riseRetention = 0, .fallRetention = 0.5f};
+constexpr float kSpectrumRetention = 0.3f;
+constexpr float kSpectrumWeight = 0.7f;
+
+// Just short of 1, so that quieter bands seem a little more like noise.
+constexpr float kStabilityExponent = 0.85f;
+constexpr float kSpreadExponent = 0.88f;
+
+constexpr float kSmallestMean = 1e-10f;
+constexpr float kSmallestSpread = 1e-4f;
+
+/// The modulation spectrum need only be flat within each of these runs of bins.
+constexpr struct { std::size_t first, count; } kFlatRuns[] = {{0, 8}, {8, 16}, {24, 8}};
+
+/// From a quarter for a perfectly steady band to 1 at the threshold and above.
+float SteadinessDiscount(float stability) {
+    const double ratio = std::min(stability / kStabilityThreshold, 1.0f);
+    return static_cast<float>(ratio * ratio * 0.75 + 0.25);
+}
+
+}  // namespace
+
+ModulationAnalyzer::ModulationAnalyzer(std::size_t bands)
+    : bands_(bands),
+      fft_(kivaccelerate::FFTOrderFor(kLength)),
+      magnitudeLowPass_(bands),
+      history_(kLength, FloatBins(bands)),
+      fluctuation_(bands * kLength),
+      modSpectrum_(kModulationBins, FloatBins(bands)),
+      levelRing_(kLevelsKept, FloatBins(bands)),
+      lowPassed_(bands),
+      spectra_(bands * kLength + 2),
+      spectraMagnitude_(bands * kModulationBins) {
+    for (FloatBins* array :
+         {&dcMagnitude_, &firstMagnitude_, &stability_, &noisiness_, &mean_, &deviation_, &work_, &moreWork_})
+        array->resize(bands);
+    for (int i = 0; i < kLength; ++i) {
+        const double angle = 2 * std::numbers::pi * i / kLength;
+        window_[i] = static_cast<float>(BlackmanHarris(i, kLength - 1));
+        windowTwice_[i] = windowTwice_[i + kLength] = window_[i];
+        windowedCosine_[i] = static_cast<float>(window_[i] * std::cos(angle));
+        windowedSine_[i] = static_cast<float>(window_[i] * std::sin(angle));
+    }
+}
+
+bool ModulationAnalyzer::Add(const double* magnitude) {
+    Record(magnitude);
+    if (writeIndex_ % kFramesPerAnalysis != 0) return false;
+    MeasureSlowLevel();
+    MeasureModulationSpectrum();
+    UpdateStability();
+    UpdateNoisiness();
+    return true;
+}
+
+void ModulationAnalyzer::Record(const double* magnitude) {
+    if (!std::exchange(started_, true)) magnitudeLowPass_.Settle(magnitude);
+    magnitudeLowPass_.Process(magnitude, lowPassed_.data());
+    vec::Convert(bands_, magnitude, history_[writeIndex_].data());
+    for (std::size_t band = 0; band < bands_; ++band)
+        fluctuation_[band * kLength + writeIndex_] = static_cast<float>(magnitude[band] - lowPassed_[band]);
+    writeIndex_ = (writeIndex_ + 1) % kLength;
+}
+
+// Only the two lowest bins of the history's transform count, so they are taken as dot products.
+void ModulationAnalyzer::MeasureSlowLevel() {
+    ProjectHistory(window_, work_);
+    kSlowLevel.Follow(dcMagnitude_, work_.data());
+
+    ProjectHistory(windowedCosine_, work_);
+    ProjectHistory(windowedSine_, moreWork_);
+    vec::Magnitude(bands_, work_.data(), moreWork_.data(), work_.data());
+    kSlowLevel.Follow(firstMagnitude_, work_.data());
+
+    vec::Add(bands_, dcMagnitude_.data(), firstMagnitude_.data(), levelRing_[ringIndex_].data());
+    ringIndex_ = (ringIndex_ + 1) % kLevelsKept;
+}
+
+// Rotating a sequence leaves its magnitudes as they are, so the window turns and the rings stay put.
+void ModulationAnalyzer::MeasureModulationSpectrum() {
+    const float* window = windowTwice_.data() + kLength - writeIndex_;
+    for (std::size_t band = 0; band < bands_; ++band) {
+        // The unwanted Nyquist bin lands where the next band will overwrite it.
+        float* spectrum = spectra_.data() + band * kLength;
+        vec::Mul(kLength, fluctuation_.data() + band * kLength, window, spectrum);
+        fft_.Forward(spectrum, spectrum);
+    }
+    vec::Magnitude(spectraMagnitude_.size(), kivaccelerate::AsComplex(spectra_.data()),
+                   spectraMagnitude_.data());
+
+    for (int bin = 0; bin < kModulationBins; ++bin) {
+        float* smoothed = modSpectrum_[bin].data();
+        const float* fresh = spectraMagnitude_.data() + bin;
+        for (std::size_t band = 0; band < bands_; ++band) work_[band] = fresh[band * kModulationBins];
+        vec::MulConstant_InPlace(bands_, smoothed, kSpectrumRetention);
+        vec::AddProductConstant(bands_, work_.data(), smoothed, kSpectrumWeight);
+    }
+}
+
+void ModulationAnalyzer::UpdateStability() {
+    std::ranges::fill(deviation_, 0.0f);
+    AddSquaredDeviations(levelRing_);
+    FinishRelativeDeviation(kLevelsKept - 1, kStabilityExponent);
+    for (std::size_t band = 0; band < bands_; ++band)
+        stability_[band] = static_cast<float>(kStability.Next(stability_[band], deviation_[band]));
+}
+
+void ModulationAnalyzer::UpdateNoisiness() {
+    std::ranges::fill(deviation_, 0.0f);
+    for (const auto& run : kFlatRuns)
+        AddSquaredDeviations(std::span{modSpectrum_}.subspan(run.first, run.count));
+    AverageRows(modSpectrum_);
+    FinishRelativeDeviation(kModulationBins - 1, kSpreadExponent);
+    for (std::size_t band = 0; band < bands_; ++band) {
+        const float spread = std::max(kSmallestSpread, deviation_[band]);
+        noisiness_[band] = kNoisiness.Next(noisiness_[band], spread * SteadinessDiscount(stability_[band]));
+    }
+}
+
+void ModulationAnalyzer::ProjectHistory(const std::array<float, kLength>& weights, FloatBins& sums) const {
+    std::ranges::fill(sums, 0.0f);
+    for (int i = 0; i < kLength; ++i)
+        vec::AddProductConstant(bands_, history_[(writeIndex_ + i) % kLength].data(), sums.data(),
+                                weights[i]);
+}
+
+/// Into `mean_`.
+void ModulationAnalyzer::AverageRows(std::span<const FloatBins> rows) {
+    std::ranges::fill(mean_, 0.0f);
+    for (const FloatBins& row : rows) vec::Add_InPlace(bands_, row.data(), mean_.data());
+    vec::MulConstant_InPlace(bands_, mean_.data(), 1 / static_cast<float>(rows.size()));
+}
+
+/// Adds to `deviation_`, and leaves the mean of the rows in `mean_`.
+void ModulationAnalyzer::AddSquaredDeviations(std::span<const FloatBins> rows) {
+    AverageRows(rows);
+    for (const FloatBins& row : rows) {
+        vec::Sub(bands_, row.data(), mean_.data(), work_.data());
+        vec::AddProduct(bands_, work_.data(), work_.data(), deviation_.data());
+    }
+}
+
+/// Turns the sums of squares in `deviation_` into standard deviations over a power of `mean_`.
+void ModulationAnalyzer::FinishRelativeDeviation(float degreesOfFreedom, float meanExponent) {
+    vec::MulConstant_InPlace(bands_, deviation_.data(), 1 / degreesOfFreedom);
+    vec::Sqrt(bands_, deviation_.data(), deviation_.data());
+    RaiseToPower(bands_, mean_.data(), work_.data(), meanExponent);
+    for (std::size_t band = 0; band < bands_; ++band)
+        if (mean_[band] > kSmallestMean) deviation_[band] /= work_[band];
+}
+
+}  // namespace dsp::denoise

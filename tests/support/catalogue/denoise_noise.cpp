@@ -1,0 +1,133 @@
+#include <support/catalogue.h>
+#include <support/signals.h>
+#include <zerizizerid/denoise/adaptive_noise.h>
+#include <zerizizerid/denoise/capture_noise_print.h>
+#include <zerizizerid/denoise/no_noise_process.h>
+#include <zerizizerid/denoise/single_channel_adaptive_noise.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace dsp::test {
+namespace {
+
+using nonoise::CaptureNoisePrint;
+using nonoise::NONOISE;
+using nonoise::NoNoiseProcess;
+
+constexpr int kPrintSize = 4096;
+
+std::unique_ptr<CaptureNoisePrint> MakeCapture(const Format& format) {
+    NONOISE record;
+    SetDefaultParameter(&record);
+    record.channels = static_cast<std::int16_t>(format.channels);
+    return std::make_unique<CaptureNoisePrint>(&record);
+}
+
+const Catalogued kCapture = Entry<CaptureNoisePrint>{
+    .name = "denoise/CaptureNoisePrint",
+    .make = MakeCapture,
+    .read =
+        [](CaptureNoisePrint& capture) {
+            capture.Done();
+            const NONOISE& record = *capture.GetParam();
+            Readings readings;
+            for (double** table : {record.binMin, record.noisePrint, record.binMax})
+                for (int c = 0; c < record.channels; ++c)
+                    readings.insert(readings.end(), table[c], table[c] + kPrintSize / 2 + 1);
+            return readings;
+        },
+    .limits = {.blockFrames = kPrintSize, .fixedBlocks = true},
+};
+
+std::unique_ptr<NoNoiseProcess> MakeReduction(const Format& format) {
+    constexpr int kLength = 4 * kPrintSize;
+    Signal noise = NoiseSignal(format.channels, kLength, 0.01);
+    const auto capture = MakeCapture(format);
+    capture->SetSelection(0, kLength);
+    capture->Start(nullptr);
+    for (long long at = 0; !capture->IsCompleted();)
+        at += capture->Analyze(noise.Pointers(at), format.channels, kPrintSize);
+    capture->Done();
+    return std::make_unique<NoNoiseProcess>(capture->GetParam());
+}
+
+template <class Field>
+auto Edit(Field NONOISE::*field) {
+    return [field](NoNoiseProcess& process, double value) {
+        process.GetParam()->*field = static_cast<Field>(value);
+        process.ParameterChanged();
+    };
+}
+
+const Catalogued kReduction = Entry<NoNoiseProcess>{
+    .name = "denoise/NoNoiseProcess",
+    .make = MakeReduction,
+    .prepare = [](NoNoiseProcess& process, const Format&) { process.Resume(); },
+    .parameters = {{"curveOffset", 0, 1, Edit(&NONOISE::curveOffset)},
+                   {"gainDb", -20, 20, Edit(&NONOISE::gainDb)},
+                   {"ratioExponent", 0, 4, Edit(&NONOISE::ratioExponent)},
+                   {"outputMode", 1, 2, Edit(&NONOISE::outputMode), Scale::kWhole},
+                   {"reductionDb", 0, 100, Edit(&NONOISE::reductionDb)},
+                   {"smoothingPercent", 0, 100, Edit(&NONOISE::smoothingPercent)}},
+};
+
+/// The adaptive effects draw from std::rand() as they build, so runs agree only when each has it to itself.
+std::unique_lock<std::mutex> SeedRand() {
+    static std::mutex mutex;
+    std::unique_lock lock(mutex);
+    std::srand(1);
+    return lock;
+}
+
+template <class Effect>
+std::unique_ptr<Effect> MakeSeeded(const Format&) {
+    const auto seeded = SeedRand();
+    return std::make_unique<Effect>();
+}
+
+constexpr int kAdaptiveParameters = 14;
+constexpr int kModeParameter = 11;
+constexpr int kFramesToLearn = 24576;
+
+Entry<AdaptiveNoise> AdaptiveEntry(const std::string& name, float mode) {
+    return {
+        .name = name,
+        .make = MakeSeeded<AdaptiveNoise>,
+        .prepare =
+            [mode](AdaptiveNoise& effect, const Format& format) {
+                const auto seeded = SeedRand();
+                effect.SetParameter(kModeParameter, mode);
+                usual::Prepare(effect, format);
+            },
+        .indexedParameters = mode == 0 ? kAdaptiveParameters : 0,
+        .checks = {.frames = kFramesToLearn},
+    };
+}
+
+const Catalogued kAdaptive = AdaptiveEntry("denoise/AdaptiveNoise", 0);
+const Catalogued kLinearPhase = AdaptiveEntry("denoise/AdaptiveNoise/LinearPhase", 1);
+
+void ResumeSeeded(SingleChannelAdaptiveNoise& effect) {
+    const auto seeded = SeedRand();
+    effect.Resume();
+}
+
+const Catalogued kSingleChannel = Entry<SingleChannelAdaptiveNoise>{
+    .name = "denoise/SingleChannelAdaptiveNoise",
+    .make = MakeSeeded<SingleChannelAdaptiveNoise>,
+    .prepare =
+        [](SingleChannelAdaptiveNoise& effect, const Format& format) {
+            effect.SetSampleRate(format.sampleRate);
+            ResumeSeeded(effect);
+        },
+    .process = [](SingleChannelAdaptiveNoise& effect,
+                  Block& b) { effect.Process(b.in[0], b.out[0], b.frames); },
+    .reset = ResumeSeeded,
+    .indexedParameters = kAdaptiveParameters,
+    .limits = {.channels = {1}},
+    .checks = {.frames = kFramesToLearn},
+};
+
+}  // namespace
+}  // namespace dsp::test
