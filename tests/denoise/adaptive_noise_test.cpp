@@ -1,0 +1,139 @@
+#include <zerizizerid/denoise/adaptive_noise.h>
+
+#include <gtest/gtest.h>
+#include <support/blocks.h>
+#include <support/measures.h>
+#include <support/signals.h>
+#include <support/spectrum.h>
+#include <zerizizerid/denoise/single_channel_adaptive_noise.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace dsp::test {
+namespace {
+
+constexpr int kRate = 44100;
+enum { kReduction = 0, kWidth = 6, kSize = 7, kOverlap = 8, kMode = 11, kRunning = 13 };
+
+Signal Play(AdaptiveNoise& effect, const Signal& input) {
+    return RunInBlocks(input, 500,
+                       [&](float** in, float** out, int n) { effect.ProcessReplacing(in, out, n); });
+}
+
+Samples Play(SingleChannelAdaptiveNoise& effect, const Samples& input) {
+    return RunMono(input, 500, [&](float* in, float* out, int n) { effect.Process(in, out, n); });
+}
+
+TEST(AdaptiveNoise, WithoutReductionIsADelayFromTheFirstSample) {
+    const struct {
+        int size, mode, latency, overlap;
+    } cases[] = {{64, 0, 64, 4},      {64, 1, 88, 2},        {512, 0, 512, 4},    {512, 1, 704, 2},
+                 {1024, 0, 1024, 4},  {1024, 1, 960, 4},     {4096, 0, 3584, 8},  {4096, 1, 2688, 8},
+                 {8192, 0, 6656, 16}, {16384, 0, 13107, 20}, {16384, 1, 9214, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << ", mode " << c.mode);
+        AdaptiveNoise effect;
+        effect.SetParameter(kReduction, 0);
+        effect.SetParameter(kSize, static_cast<float>(c.size));
+        effect.SetParameter(kMode, static_cast<float>(c.mode));
+        EXPECT_EQ(effect.GetLatency(), c.latency);
+
+        const Signal in = NoiseSignal(2, c.latency + 3000, 0.5);
+        const Signal out = Play(effect, in);
+        for (int ch = 0; ch < 2; ++ch) EXPECT_LT(MaxDifference(out[ch], Delayed(in[ch], c.latency)), 1e-6);
+        EXPECT_EQ(effect.GetParameter(kOverlap), c.overlap);
+    }
+}
+
+TEST(AdaptiveNoise, LearnsNoiseAtAnyLevelOnEachChannel) {
+    const Signal in{GaussianNoise(3 * kRate, 0.001, 1), GaussianNoise(3 * kRate, 0.1, 2),
+                    GaussianNoise(3 * kRate, 0.01, 3)};
+    for (const float mode : {0.0f, 1.0f}) {
+        std::srand(1);
+        AdaptiveNoise effect;
+        effect.SetParameter(kMode, mode);
+        effect.SetIOConfig(3, kRate);
+        effect.Start();
+        const Signal out = Play(effect, in);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(GainDb(Slice(in[c], 2 * kRate), Slice(out[c], 2 * kRate)), -19.2, 1)
+                << mode << " " << c;
+    }
+}
+
+TEST(SingleChannelAdaptiveNoise, LetsANewToneThroughLearntNoise) {
+    std::srand(1);
+    SingleChannelAdaptiveNoise effect;
+    Play(effect, GaussianNoise(2 * kRate, FromDb(-50)));
+    const Samples out =
+        Play(effect, Mixed(GaussianNoise(kRate / 2, FromDb(-50), 2), Sine(kRate / 2, 1000, kRate, 0.1)));
+    EXPECT_NEAR(ToneDb(Slice(out, 2048), 1000, kRate), -20, 0.3);
+    EXPECT_LT(BandLevelDb(Slice(out, 2048), 4000, 20000, kRate), -67);
+}
+
+TEST(SingleChannelAdaptiveNoise, TakesANewDepthWithoutForgettingTheNoise) {
+    std::srand(1);
+    SingleChannelAdaptiveNoise effect;
+    Play(effect, GaussianNoise(2 * kRate, 0.01));
+    effect.SetParameter(kReduction, 10);
+    effect.SetParameter(kSize, 512);
+    effect.Suspend();
+    EXPECT_NEAR(ToDb(Rms(Slice(Play(effect, GaussianNoise(8000, 0.01, 2)), 1024))), -50, 1);
+}
+
+TEST(SingleChannelAdaptiveNoise, RecoversFromBinsThatCancelExactly) {
+    std::srand(1);
+    SingleChannelAdaptiveNoise effect;
+    effect.SetParameter(kWidth, 1e-30f);
+    const Samples out = Play(
+        effect, Concatenated({GaussianNoise(4000, 0.01), Constant(4000, 0.5), GaussianNoise(4000, 0.01)}));
+    EXPECT_TRUE(AllFinite(out));
+}
+
+TEST(AdaptiveNoise, SnapsTheSizeAndTheModeAndStoresTheRest) {
+    const struct {
+        int index;
+        float value, stored;
+    } cases[] = {{kSize, 96, 64},      {kSize, 100, 128}, {kSize, 10, 64}, {kSize, 1e30f, 16384},
+                 {kSize, NAN, 16384},  {kMode, 0.5f, 1},  {kMode, NAN, 1}, {kMode, 0.49f, 0},
+                 {kReduction, 90, 90}, {14, 1, 0},        {-1, 1, 0}};
+    AdaptiveNoise effect;
+    for (const auto& c : cases) {
+        effect.SetParameter(c.index, c.value);
+        EXPECT_EQ(effect.GetParameter(c.index), c.stored) << c.index << " " << c.value;
+    }
+}
+
+TEST(AdaptiveNoise, RebuildsAfterANewFormat) {
+    AdaptiveNoise effect;
+    effect.SetChannels(0);
+    effect.Start();
+    effect.ProcessReplacing(nullptr, nullptr, 100);
+    EXPECT_EQ(effect.GetLatency(), 0);
+    EXPECT_EQ(effect.GetParameter(kRunning), 1);
+    effect.Done();
+    EXPECT_EQ(effect.GetParameter(kRunning), 0);
+
+    effect.SetChannels(1);
+    EXPECT_EQ(effect.GetLatency(), 0);
+    EXPECT_EQ(PeakPosition(Play(effect, Signal{Impulse(1000)})[0]), 512u);
+}
+
+TEST(AdaptiveNoise, ACopyTakesTheSettingsButNotTheAudio) {
+    AdaptiveNoise source;
+    source.SetChannels(1);
+    source.SetParameter(kMode, 1);
+    Play(source, Signal{Impulse(100)});
+    AdaptiveNoise copy(source);
+    AdaptiveNoise assigned;
+    assigned = source;
+    for (AdaptiveNoise* effect : {&copy, &assigned}) {
+        EXPECT_EQ(effect->GetLatency(), 704);
+        EXPECT_LT(Peak(Play(*effect, Signal(1, 1000))), 1e-8);
+    }
+    EXPECT_EQ(PeakPosition(Play(source, Signal(1, 1000))[0]), 604u);
+}
+
+}  // namespace
+}  // namespace dsp::test
