@@ -180,16 +180,19 @@ private:
     void MeasureDeviation(const Values& level) {
         const int w =
             std::max(1, static_cast<int>(half_ / std::trunc(rate_ / 2 / p_.deviationWidthHz) + 0.5));
-        for (int i = 1; i < half_; ++i) {
-            const int centre = std::clamp(i, w, half_ - w - 1);
-            double sum = 0;
-            for (int j = centre - w + 1; j <= centre + w; ++j)
-                sum +=
-                    std::pow(std::clamp(level[j] - 3 + p_.marginDb - 20 * std::log10(bins_[j].spreadProfile),
-                                        0.0, 3.0),
-                             2);
-            bins_[i].deviation = std::sqrt(sum / (2 * w)) / 3;
+        const auto square = [&](int j) {
+            const double excess = level[j] - 3 + p_.marginDb - 20 * std::log10(bins_[j].spreadProfile);
+            return std::pow(std::clamp(excess, 0.0, 3.0), 2);
+        };
+        double sum = 0;
+        for (int k = 1; k < half_; ++k) {
+            sum += square(k);
+            if (k < 2 * w) continue;
+            bins_[k - w].deviation = std::sqrt(sum / (2 * w)) / 3;
+            sum -= square(k - 2 * w + 1);
+            if (sum < 1e-5) sum = 0;
         }
+        for (int i = 1; i < half_; ++i) bins_[i].deviation = bins_[std::clamp(i, w, half_ - w - 1)].deviation;
     }
 
     double Target(const Bin& b) const {
