@@ -32,6 +32,11 @@
 #include <zerizizerid/declip/find_clipping.h>
 #include <zerizizerid/declip/noclipping.h>
 #include <zerizizerid/declip/repair_clipping.h>
+#include <zerizizerid/denoise/adaptive_noise.h>
+#include <zerizizerid/denoise/capture_noise_print.h>
+#include <zerizizerid/denoise/no_noise_param.h>
+#include <zerizizerid/denoise/no_noise_process.h>
+#include <zerizizerid/denoise/single_channel_adaptive_noise.h>
 #include <zerizizerid/dither/dither.h>
 #include <zerizizerid/dither/dither_params.h>
 #include <zerizizerid/dynamics/autocorr.h>

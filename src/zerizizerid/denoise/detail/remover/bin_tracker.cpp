@@ -41,7 +41,7 @@ CNoiseRemoverState::CNoiseRemoverState(int binCount)
       noiseEvidence_(bands_ + 2),
       toneEvidence_(bands_ + 2) {
     for (Bins* array : {&smoothLevelDb_, &floorDb_, &stability_, &stabilityFloor_, &evidenceRate_,
-                        &lastUpdateTime_, &updateNoisiness_})
+                        &lastUpdateTime_, &updateNoisiness_, &work_})
         array->resize(bands_);
 }
 
@@ -95,9 +95,12 @@ void CNoiseRemoverState::ClassifyBands() {
 void CNoiseRemoverState::FollowFloors(const double* levelDb) {
     levelLowPass_.Process(levelDb, smoothLevelDb_.data());
     kLevelFloor.Follow(floorDb_, smoothLevelDb_.data());
-    for (std::size_t band = 0; band < bands_; ++band)
-        if (stability_[band] != 0)
-            stabilityFloor_[band] = kStabilityFloor.Next(stabilityFloor_[band], stability_[band]);
+    for (std::size_t band = 0; band < bands_; ++band) {
+        const double floor = stabilityFloor_[band];
+        const double stability = stability_[band];
+        work_[band] = stability != 0 ? stability : floor;
+    }
+    kStabilityFloor.Follow(stabilityFloor_, work_.data());
 }
 
 // Bins share evidence with their neighbours as they go, so the order matters.
@@ -141,7 +144,7 @@ inline void CNoiseRemoverState::CountAsTone(std::size_t band, double position) {
 }
 
 // A profile falls at once, but rises only as fast as the bin is clearly noise.
-double CNoiseRemoverState::NextProfileDb(std::size_t band, double position) const {
+inline double CNoiseRemoverState::NextProfileDb(std::size_t band, double position) const {
     const double targetDb = tuning_.profileOffsetDb + floorDb_[band];
     if (lastUpdateTime_[band] == 0 || profile_.Magnitudes()[band] == 0) return targetDb;
 

@@ -75,4 +75,5 @@ private:
     Bins noiseEvidence_, toneEvidence_;  ///< With a spare element at either end.
     Bins lastUpdateTime_;                ///< 0 for never.
     Bins updateNoisiness_;
+    Bins work_;
 };

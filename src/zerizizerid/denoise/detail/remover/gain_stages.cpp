@@ -62,13 +62,19 @@ std::span<const double> FloorGain::Process(const CNoiseRemoverState& tracker, do
     vec::Threshold_GT_InPlace(bands, unsteadiness, 1.0);
 
     const double limit = tracker.NoisinessLimit();
-    const double perLimit = 1 / limit;
     const double* noisiness = tracker.UpdateNoisiness().data();
+    double* depth = depth_.data();
+    vec::MulConstant(bands, noisiness, depth, 1 / limit);
+    vec::Threshold_LT_InPlace(bands, depth, kClearNoiseRatio);
     for (std::size_t band = 0; band < bands; ++band) {
-        const double doubt = kDoubtPerRatio * std::max(0.0, noisiness[band] * perLimit - kClearNoiseRatio);
-        const double depth = (1 - doubt) * kClearNoiseDepth + kSteadyNoiseDepth * (1 - unsteadiness[band]);
-        gain_[band] = -reductionDb * (limit > noisiness[band] && depth != 0 ? depth : 1);
+        const double doubt = kDoubtPerRatio * (depth[band] - kClearNoiseRatio);
+        depth[band] = (1 - doubt) * kClearNoiseDepth + kSteadyNoiseDepth * (1 - unsteadiness[band]);
     }
+    for (std::size_t band = 0; band < bands; ++band) {
+        const double usable = depth[band] != 0 ? depth[band] : 1;
+        depth[band] = limit > noisiness[band] ? usable : 1;
+    }
+    vec::MulConstant(bands, depth, gain_.data(), -reductionDb);
     DbToGains(bands, gain_.data(), gain_.data());
     return gain_;
 }
@@ -150,20 +156,30 @@ std::span<const double> GainSmoother::Process(std::span<const double> target) {
     if (halfWidth_ == 0) {
         Follower<double>{.riseRetention = 0, .fallRetention = kPlainRetention}.Follow(gain, target.data());
     } else {
-        double* adapted = excess_.data();
-        for (std::size_t band = 0; band < bands_; ++band)
-            adapted[band] = kRetention.Next(retention_[band], wantedRetention_[band]);
+        AdaptRetention(target, gain);
         for (std::size_t band = 0; band < bands_; ++band) {
-            const double whenRising = retention_[band];
-            const double whenFalling = adapted[band];
-            retention_[band] = target[band] > gain[band] ? whenRising : whenFalling;
-            gain[band] = std::max(target[band], gain[band] * whenFalling + target[band] * (1 - whenFalling));
+            const double wanted = target[band];
+            const double fallen = gain[band] * retention_[band] + wanted * (1 - retention_[band]);
+            gain[band] = wanted > fallen ? wanted : fallen;
         }
     }
     gain_.front() = 0;
     gain_.back() = 1;
     SpreadPeaks(gain_);
     return gain;
+}
+
+/// Only where the gain does not rise. Choosing in a loop of its own lets both loops be vectorised.
+void GainSmoother::AdaptRetention(std::span<const double> target, std::span<const double> gain) {
+    double* adapted = excess_.data();
+    for (std::size_t band = 0; band < bands_; ++band)
+        adapted[band] = kRetention.Next(retention_[band], wantedRetention_[band]);
+    for (std::size_t band = 0; band < bands_; ++band) {
+        const double whenRising = retention_[band];
+        const double whenFalling = adapted[band];
+        adapted[band] = target[band] > gain[band] ? whenRising : whenFalling;
+    }
+    retention_.swap(excess_);
 }
 
 OutputMapping::OutputMapping(float reductionDb, float strengthPercent) {

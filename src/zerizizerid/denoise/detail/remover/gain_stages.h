@@ -27,12 +27,13 @@ private:
 /// The gain of a bin that holds nothing but noise: lower, the clearer and steadier that noise is.
 class FloorGain {
 public:
-    explicit FloorGain(std::size_t bands) : gain_(bands) {}
+    explicit FloorGain(std::size_t bands) : gain_(bands), depth_(bands) {}
 
     std::span<const double> Process(const CNoiseRemoverState& tracker, double reductionDb);
 
 private:
     Bins gain_;
+    Bins depth_;  ///< In multiples of the reduction.
 };
 
 /// The gain that each bin heads for: 1 from the profile up, and the floor from `marginDb` below it down.
@@ -64,6 +65,7 @@ public:
 
 private:
     void SumNeighbourhoods();
+    void AdaptRetention(std::span<const double> target, std::span<const double> gain);
 
     std::size_t bands_;
     std::size_t halfWidth_ = 0;  ///< In bins; 0 when off.
