@@ -82,7 +82,7 @@ TEST(SingleChannelAdaptiveNoise, TakesANewDepthWithoutForgettingTheNoise) {
     EXPECT_NEAR(ToDb(Rms(Slice(Play(effect, GaussianNoise(8000, 0.01, 2)), 1024))), -50, 1);
 }
 
-TEST(SingleChannelAdaptiveNoise, RecoversFromBinsThatCancelExactly) {
+TEST(SingleChannelAdaptiveNoise, StaysFiniteOnDcWithAVanishingWidth) {
     std::srand(1);
     SingleChannelAdaptiveNoise effect;
     effect.SetParameter(kWidth, 1e-30f);
