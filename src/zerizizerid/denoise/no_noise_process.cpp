@@ -40,6 +40,7 @@ void NoNoiseProcess::InitAsSingleChannel(const NONOISE* p, int channel) {
     record_ = single;
     suspended_ = false;
     InitFrames(1);
+    SetScaler(1, 1);
 }
 
 void NoNoiseProcess::ParameterChanged() {
