@@ -27,5 +27,9 @@ install_packages "${BUILD_PACKAGES[@]}"
 
 cmake --preset "$preset"
 cmake --build --preset "$preset"
-[[ $preset != windows ]] || start_wine
+if [[ $preset == windows ]]; then
+    start_wine
+    # About once in a few thousand starts Wine itself dies before the program runs. A real failure repeats.
+    set -- --repeat until-pass:3 "$@"
+fi
 ctest --preset "$preset" --parallel "$(nproc)" "$@"

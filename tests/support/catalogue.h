@@ -1,7 +1,7 @@
 #pragma once
 
 /// @file
-/// How to describe a processor to the contract tests, the benchmarks and the fuzzer. Entries live in
+/// How to describe a processor to the contract tests and the benchmarks. Entries live in
 /// `tests/support/catalogue/<family>.cpp` (or `<family>_*.cpp`), use only what the library exports,
 /// and know nothing of GoogleTest. CONTRIBUTING.md has an example of each kind.
 ///

@@ -1,7 +1,7 @@
 #pragma once
 
 /// @file
-/// A processor of any class, as the contract tests, the benchmarks and the fuzzer see it.
+/// A processor of any class, as the contract tests and the benchmarks see it.
 /// To add one, write an Entry: see <support/catalogue.h>.
 
 #include <cstddef>
