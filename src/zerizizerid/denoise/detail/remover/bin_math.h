@@ -6,6 +6,7 @@
 #include <kivaccelerate/aligned_vector.h>
 #include <kivaccelerate/utility.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -56,16 +57,16 @@ struct Follower {
     }
 };
 
-/// Raises every value to at least a fifth of each neighbour, so that peaks get skirts of 14 dB a bin.
+/// Raises every magnitude to at least a fifth of each neighbour, so that peaks get skirts of 14 dB a bin.
 inline void SpreadPeaks(std::span<double> values) {
     constexpr double kSpread = 0.2;
-    // Few bins are raised, so a branch beats a running maximum, which would chain every bin to the last.
-    const auto raise = [](double& value, double neighbour) {
-        if (neighbour * kSpread > value) [[unlikely]]
-            value = neighbour * kSpread;
-    };
-    for (std::size_t i = 1; i < values.size(); ++i) raise(values[i], values[i - 1]);
-    for (std::size_t i = values.size(); i > 1; --i) raise(values[i - 2], values[i - 1]);
+    // Each sweep is a chain of dependent steps, so the two run side by side. Crossing does no harm.
+    double fromBelow = 0;
+    double fromAbove = 0;
+    for (std::size_t up = 0, down = values.size() - 1; up < values.size(); ++up, --down) {
+        values[up] = fromBelow = std::max(fromBelow * kSpread, values[up]);
+        values[down] = fromAbove = std::max(fromAbove * kSpread, values[down]);
+    }
 }
 
 /// Smooths each bin over about ten frames, with unity gain at DC.

@@ -19,7 +19,8 @@ constexpr double kOwnNoiseShare = 0.7;
 constexpr double kNeighbourNoiseShare = 0.15;
 constexpr double kOwnToneShare = 0.8;
 constexpr double kNeighbourToneShare = 0.1;
-constexpr double kToneDecay = 0.5;
+constexpr double kToneDecay[] = {0, 0.5};  // Up to an evidence of 1, and above.
+constexpr double kToneLeft[] = {1, 0.5};   // Without a profile update, and with one.
 constexpr double kToneHoldFactor = 0.2;
 constexpr double kEvidenceAfterUpdate = 0.95;
 
@@ -39,7 +40,8 @@ CNoiseRemoverState::CNoiseRemoverState(int binCount)
       profile_(bands_),
       lastLevelDb_(bands_, kLevelBeforeStartDb),
       noiseEvidence_(bands_ + 2),
-      toneEvidence_(bands_ + 2) {
+      toneEvidence_(bands_ + 2),
+      dueBands_(bands_) {
     for (Bins* array : {&smoothLevelDb_, &floorDb_, &stability_, &stabilityFloor_, &evidenceRate_,
                         &lastUpdateTime_, &updateNoisiness_, &work_})
         array->resize(bands_);
@@ -105,28 +107,35 @@ void CNoiseRemoverState::FollowFloors(const double* levelDb) {
 
 // Bins share evidence with their neighbours as they go, so the order matters.
 void CNoiseRemoverState::GatherEvidence(double position) {
+    std::size_t dueCount = 0;
     for (std::size_t band = 0; band < bands_; ++band) {
         if (resetPending_) noiseEvidence_[band + 1] = toneEvidence_[band + 1] = 0;
+        dueBands_[dueCount] = band;
         if (evidenceRate_[band] > 0)
-            CountAsNoise(band, position);
+            dueCount += CountAsNoise(band);
         else
             CountAsTone(band, position);
     }
+    for (const std::size_t band : std::span{dueBands_}.first(dueCount)) UpdateProfile(band, position);
 }
 
-inline void CNoiseRemoverState::CountAsNoise(std::size_t band, double position) {
+// Returns whether the band's profile is due. That is as good as random, so tables stand in for a branch.
+inline bool CNoiseRemoverState::CountAsNoise(std::size_t band) {
     double* noise = &noiseEvidence_[band + 1];
     double& tone = toneEvidence_[band + 1];
     const double rate = evidenceRate_[band];
+    const double evidence = noise[0] + kOwnNoiseShare * rate;
+    const bool due = evidence > tuning_.holdFrames;
+    const double evidenceLeft[] = {evidence, kEvidenceAfterUpdate * tuning_.holdFrames};
     noise[-1] += kNeighbourNoiseShare * rate;
-    noise[0] += kOwnNoiseShare * rate;
+    noise[0] = evidenceLeft[due];
     noise[1] += kNeighbourNoiseShare * rate;
-    if (tone > 1) tone -= kToneDecay;
-    if (noise[0] <= tuning_.holdFrames) return;
+    tone = (tone - kToneDecay[tone > 1]) * kToneLeft[due];
+    return due;
+}
 
+inline void CNoiseRemoverState::UpdateProfile(std::size_t band, double position) {
     profile_.Stage(band, NextProfileDb(band, position));
-    noise[0] = kEvidenceAfterUpdate * tuning_.holdFrames;
-    tone /= 2;
     lastUpdateTime_[band] = position;
     updateNoisiness_[band] = modulation_.Noisiness()[band];
 }

@@ -52,7 +52,8 @@ private:
     void ClassifyBands();
     void FollowFloors(const double* levelDb);
     void GatherEvidence(double position);
-    void CountAsNoise(std::size_t band, double position);
+    bool CountAsNoise(std::size_t band);
+    void UpdateProfile(std::size_t band, double position);
     void CountAsTone(std::size_t band, double position);
     double NextProfileDb(std::size_t band, double position) const;
     void MeasureNoiseLevel();
@@ -73,6 +74,7 @@ private:
     Bins stability_, stabilityFloor_;
     Bins evidenceRate_;                  ///< For each frame; 0 where the bin is not noise-like.
     Bins noiseEvidence_, toneEvidence_;  ///< With a spare element at either end.
+    std::vector<std::size_t> dueBands_;  ///< Those whose profile this frame updates.
     Bins lastUpdateTime_;                ///< 0 for never.
     Bins updateNoisiness_;
     Bins work_;
