@@ -1,0 +1,90 @@
+#include <zerizizerid/stereo/stereo_expander.h>
+
+#include <kivaccelerate/copy.h>
+#include <kivaccelerate/denormal_guard.h>
+
+#include <cmath>
+
+namespace dsp {
+namespace {
+
+constexpr ParameterTable<StereoExpanderDSP::kParameterCount> kParameters{{{-100, 100, 0}, {0, 300, 100}}};
+
+}  // namespace
+
+StereoExpanderDSP::StereoExpanderDSP() : parameters_(kParameters) {}
+
+void StereoExpanderDSP::SetChannels(int channels) {
+    channels_ = channels;
+}
+
+void StereoExpanderDSP::SetSampleRate(int sampleRate) {
+    sampleRate_ = sampleRate;
+    parametersDirty_ = true;
+}
+
+void StereoExpanderDSP::SetDuration(long long duration) {
+    duration_ = duration;
+}
+
+double StereoExpanderDSP::GetDuration() const {
+    return static_cast<double>(duration_);
+}
+
+void StereoExpanderDSP::SetParameter(int index, float value) {
+    parametersDirty_ |= parameters_.Store(index, value);
+}
+
+float StereoExpanderDSP::GetParameter(int index) const {
+    return parameters_.Get(index);
+}
+
+void StereoExpanderDSP::GetBounds(int index, float& minimum, float& maximum) const {
+    parameters_.GetBounds(index, minimum, maximum);
+}
+
+void StereoExpanderDSP::Resume() {
+    SetRuntimeParams();
+    running_ = true;
+}
+
+void StereoExpanderDSP::Suspend() {
+    running_ = false;
+}
+
+void StereoExpanderDSP::Process(float** in, float** out, int frames) {
+    if (frames <= 0) return;
+    const kivaccelerate::DenormalGuard guard;
+    const bool hasPair = channels_ >= 2;
+    if (hasPair) {
+        if (parametersDirty_) SetRuntimeParams();
+        for (int i = 0; i < frames; ++i) ProcessOneSample(out[0][i], out[1][i], in[0][i], in[1][i]);
+    }
+    for (int channel = hasPair ? 2 : 0; channel < channels_; ++channel)
+        kivaccelerate::utility::Copy(static_cast<std::size_t>(frames), in[channel], out[channel]);
+}
+
+// The width, followed by a rotation whose cosine and sine are in the ratio of `straight` to `pan`.
+void StereoExpanderDSP::SetRuntimeParams() {
+    const float pan = parameters_[kPanPercent] / 100;
+    const float width = parameters_[kWidthPercent] / 100;
+    const float offCentre = std::abs(pan);
+    const float straight = 2 - offCentre;
+    const float same = 1 + width;
+    const float opposite = 1 - width;
+    const float scale = std::sqrt(1 / (1 - (1 - 0.5f * offCentre) * offCentre)) * 0.25f;
+    matrix_ = {
+        .leftToLeft = (same * straight - opposite * pan) * scale,
+        .leftToRight = (opposite * straight + same * pan) * scale,
+        .rightToLeft = (opposite * straight - same * pan) * scale,
+        .rightToRight = (same * straight + opposite * pan) * scale,
+    };
+    parametersDirty_ = false;
+}
+
+void StereoExpanderDSP::ProcessOneSample(float& left, float& right, float inLeft, float inRight) const {
+    left = matrix_.leftToLeft * inLeft + matrix_.rightToLeft * inRight;
+    right = matrix_.leftToRight * inLeft + matrix_.rightToRight * inRight;
+}
+
+}  // namespace dsp

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <kivcore/export.h>
+#include <zerizizerid/utils/indexed_parameters.h>
+
+namespace dsp {
+
+/// Sets the width of a stereo image and pans its centre at constant power, with a 2 x 2 matrix.
+///
+/// Ready once constructed. It has neither memory nor latency and never allocates. One thread at a time.
+class ZERIZIZERID_API StereoExpanderDSP {
+public:
+    enum ParameterIndex {
+        kPanPercent,    ///< -100 (left) to 100 (right), 0 by default.
+        kWidthPercent,  ///< 0 (mono) to 300; 100, the default, changes nothing.
+        kParameterCount,
+    };
+
+    StereoExpanderDSP();
+
+    /// 2 by default. A single channel, and every channel after the second, passes unchanged.
+    void SetChannels(int channels);
+
+    /// The rate in Hz and the duration are kept for the host, and do not affect the sound.
+    void SetSampleRate(int sampleRate);
+    void SetDuration(long long duration);
+    double GetDuration() const;
+
+    /// A value is not clamped, and acts from the next block. An unknown index is ignored and reads as 0.
+    void SetParameter(int index, float value);
+    float GetParameter(int index) const;
+    void GetBounds(int index, float& minimum, float& maximum) const;
+
+    /// Optional: Process() works with or without them.
+    void Resume();
+    void Suspend();
+
+    /// There is never a tail to wait for.
+    bool ProcessFinished() const { return true; }
+
+    /// `out` may be `in`.
+    void Process(float** in, float** out, int frames);
+
+private:
+    struct Matrix {
+        float leftToLeft = 1;
+        float leftToRight = 0;
+        float rightToLeft = 0;
+        float rightToRight = 1;
+    };
+
+    void SetRuntimeParams();
+    void ProcessOneSample(float& left, float& right, float inLeft, float inRight) const;
+
+    bool parametersDirty_ = true;
+    bool running_ = false;
+    int channels_ = 2;
+    int sampleRate_ = 44100;
+    long long duration_ = 0;
+    IndexedParameters<kParameterCount> parameters_;
+    Matrix matrix_;
+};
+
+}  // namespace dsp

@@ -1,0 +1,73 @@
+#include <zerizizerid/stereo/stereo_widener.h>
+
+#include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/side_gain.h>
+#include <zerizizerid/utils/rounding.h>
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+namespace dsp::StereoWidener {
+namespace {
+
+constexpr float kMaxDelayMs = 15;
+
+unsigned FramesIn(float ms, float sampleRate) {
+    return RoundHalfAway<unsigned>(ms * sampleRate / 1000);
+}
+
+}  // namespace
+
+StereoWidener::StereoWidener(float sampleRate, int channels)
+    : sampleRate_(sampleRate), channelCount_(channels), ring_(1) {
+    GrowRing();
+}
+
+void StereoWidener::SetSampleRate(float sampleRate) {
+    if (sampleRate == sampleRate_) return;
+    sampleRate_ = sampleRate;
+    GrowRing();
+    RestartDelay();
+}
+
+void StereoWidener::SetChannelCount(int channels) {
+    channelCount_ = channels;
+}
+
+void StereoWidener::SetDelay(float ms) {
+    delayMs_ = ms;
+    RestartDelay();
+}
+
+void StereoWidener::SetWidth(float width) {
+    width_ = width;
+}
+
+void StereoWidener::ProcessInPlace(unsigned frames, float* const* channels) {
+    if (channelCount_ != 2) return;
+    const kivaccelerate::DenormalGuard guard;
+    if (delayMs_ > 0) Delay(frames, channels[1]);
+    if (delayMs_ < 0) Delay(frames, channels[0]);
+    detail::ScaleSide(frames, channels[0], channels[1], 1 + width_);
+}
+
+void StereoWidener::GrowRing() {
+    ring_.resize(std::max<std::size_t>(ring_.size(), FramesIn(kMaxDelayMs, sampleRate_)));
+}
+
+void StereoWidener::RestartDelay() {
+    activeLength_ = std::min(FramesIn(std::abs(delayMs_), sampleRate_), static_cast<unsigned>(ring_.size()));
+    std::fill_n(ring_.begin(), activeLength_, 0.0f);
+    writeIndex_ = std::min(writeIndex_, std::max(activeLength_, 1u) - 1);
+}
+
+void StereoWidener::Delay(unsigned frames, float* samples) {
+    for (float& sample : std::span{samples, frames}) {
+        ring_[writeIndex_] = sample;
+        if (++writeIndex_ >= activeLength_) writeIndex_ = 0;
+        sample = ring_[writeIndex_];
+    }
+}
+
+}  // namespace dsp::StereoWidener
