@@ -1,0 +1,56 @@
+#include <zerizizerid/guitarsuite/detail/tail_convolver.h>
+
+#include <kivaccelerate/copy.h>
+
+#include <algorithm>
+
+namespace dsp::guitarsuite::detail {
+
+using kivaccelerate::utility::Copy;
+using kivaccelerate::utility::Zero;
+
+TailConvolver::TailConvolver(std::size_t channels, std::span<const float> taps)
+    : staging_(channels, kivaccelerate::AlignedVector<float>(kPartitionFrames)) {
+    const std::vector<const float*> channelTaps(channels, taps.data());
+    convolver_.Init(static_cast<unsigned>(channels), static_cast<unsigned>(taps.size()), channelTaps.data(),
+                    kPartitionFrames);
+    for (auto& buffer : staging_) stagingPointers_.push_back(buffer.data());
+}
+
+void TailConvolver::Reset() {
+    convolver_.Reset();
+    for (float* buffer : stagingPointers_) Zero(kPartitionFrames, buffer);
+    position_ = 0;
+    holdsInput_ = {};
+}
+
+void TailConvolver::Process(unsigned frames, const float* const* in, float* const* out,
+                            kivcore::utility::ChannelFlags silent) {
+    for (unsigned done = 0; done < frames;) {
+        const unsigned chunk = std::min(kPartitionFrames - position_, frames - done);
+        for (std::size_t channel = 0; channel < staging_.size(); ++channel) {
+            if (silent.Test(channel)) continue;
+            float* staged = stagingPointers_[channel] + position_;
+            Copy(chunk, staged, out[channel] + done);
+            Copy(chunk, in[channel] + done, staged);
+        }
+        holdsInput_ |= ~silent;
+        done += chunk;
+        position_ += chunk;
+        if (position_ == kPartitionFrames) ConvolvePartition(silent);
+    }
+}
+
+void TailConvolver::ConvolvePartition(kivcore::utility::ChannelFlags silent) {
+    convolver_.Process(stagingPointers_.data(), silent);
+
+    // A channel that fell silent part of the way through would play its unfiltered input on its return.
+    const auto abandoned = silent & holdsInput_;
+    for (std::size_t channel = 0; channel < staging_.size(); ++channel)
+        if (abandoned.Test(channel)) Zero(kPartitionFrames, stagingPointers_[channel]);
+
+    position_ = 0;
+    holdsInput_ = {};
+}
+
+}  // namespace dsp::guitarsuite::detail

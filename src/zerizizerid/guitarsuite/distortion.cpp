@@ -1,0 +1,38 @@
+#include <zerizizerid/guitarsuite/distortion.h>
+
+#include <zerizizerid/utils/decibels.h>
+
+namespace dsp::guitarsuite {
+namespace {
+
+constexpr float kMaxOverdrive = 10;
+constexpr float kMaxDriveDb = 40;
+
+}  // namespace
+
+Distortion::Distortion(const kivmediatypes::AudioChannelLayout& layout, float wetTrim)
+    : layout_(layout), wetTrim_(wetTrim), gains_{.wet = wetTrim} {}
+
+void Distortion::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
+    if (layout != layout_) layout_ = layout;
+}
+
+void Distortion::SetInputGain(float db) {
+    gains_.input = DbToGain(db);
+}
+
+void Distortion::SetOverdrive(float overdrive) {
+    gains_.drive = DbToGain(kMaxDriveDb * (overdrive / kMaxOverdrive));
+}
+
+void Distortion::SetMixPercent(float percent) {
+    const float wetShare = percent * 0.01f;
+    gains_.dry = 1 - wetShare;
+    gains_.wet = wetShare * wetTrim_;
+}
+
+void Distortion::SetOutputGain(float db) {
+    gains_.output = DbToGain(db);
+}
+
+}  // namespace dsp::guitarsuite

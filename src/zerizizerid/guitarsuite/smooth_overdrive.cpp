@@ -1,0 +1,42 @@
+#include <zerizizerid/guitarsuite/smooth_overdrive.h>
+
+#include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/rational_clip.h>
+
+#include <span>
+
+namespace dsp::guitarsuite::smoothoverdrive {
+namespace {
+
+constexpr float kWetTrim = 0.50118726f;
+constexpr float kMaxTrashDb = 30;
+
+}  // namespace
+
+SmoothOverdrive::SmoothOverdrive(const kivmediatypes::AudioChannelLayout& layout)
+    : Distortion(layout, kWetTrim) {
+    SetTrash(kDefaultTrash);
+}
+
+void SmoothOverdrive::SetTrash(float trash) {
+    trashGain_ = DbToGain(kMaxTrashDb * trash);
+}
+
+void SmoothOverdrive::ProcessInPlace(unsigned frames, float* const* channels,
+                                     const kivcore::utility::ChannelFlags& silent) {
+    const kivaccelerate::DenormalGuard guard;
+    const Gains gains = GetGains();
+    const float trashGain = trashGain_;
+    for (std::size_t channel = 0; channel < ChannelCount(); ++channel) {
+        if (silent.Test(channel)) continue;
+        const std::span samples{channels[channel], frames};
+        if (trashGain == 1)
+            for (float& x : samples) x = gains.Mixed(x, gains.Driven(x));
+        else
+            for (float& x : samples)
+                x = gains.Mixed(x, dsp::detail::RationalClip(trashGain * gains.Driven(x)));
+    }
+}
+
+}  // namespace dsp::guitarsuite::smoothoverdrive

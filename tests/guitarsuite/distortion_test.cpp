@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+#include <support/measures.h>
+#include <support/signals.h>
+#include <zerizizerid/guitarsuite/garage_fuzz.h>
+#include <zerizizerid/guitarsuite/smooth_overdrive.h>
+#include <zerizizerid/guitarsuite/straight_fuzz.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "playing.h"
+
+namespace dsp::test {
+namespace {
+
+using guitarsuite::garagefuzz::GarageFuzz;
+using guitarsuite::smoothoverdrive::SmoothOverdrive;
+using guitarsuite::straightfuzz::StraightFuzz;
+
+template <class Effect>
+void ExpectCurve(float trash, double (*shaper)(double)) {
+    Effect effect(Channels(1));
+    effect.SetAudioChannelLayout(Channels(2));
+    effect.SetInputGain(-6);
+    effect.SetOverdrive(2.5f);
+    effect.SetTrash(trash);
+    effect.SetMixPercent(75);
+    effect.SetOutputGain(-3);
+
+    const Samples in = Ramp(1001, -1, 0.002);
+    Samples want;
+    for (const float x : in)
+        want.push_back(
+            static_cast<float>((0.25 * FromDb(-6) * x + 0.75 * shaper(FromDb(4) * x)) * FromDb(-3)));
+    const Signal out = Play(effect, {Constant(in.size(), 1), in}, 0b01);
+    EXPECT_EQ(out[0], Constant(in.size(), 1));
+    EXPECT_LT(MaxDifference(out[1], want), 1e-6);
+}
+
+TEST(GarageFuzz, FollowsTheHyperbolicTangent) {
+    ExpectCurve<GarageFuzz>(1, [](double v) { return std::tanh(5 * v); });
+    GarageFuzz fuzz(Channels(1));
+    EXPECT_LT(MaxDifference(Play(fuzz, {Samples{1, 0, -1e6f}})[0], Samples{0.9801f, 0, -1}), 1e-5);
+}
+
+TEST(SmoothOverdrive, SaturatesUnlessTrashIsZero) {
+    ExpectCurve<SmoothOverdrive>(2 / 3.f,
+                                 [](double v) { return FromDb(-6) * 10 * v / (1 + std::abs(10 * v)); });
+    ExpectCurve<SmoothOverdrive>(0, [](double v) { return FromDb(-6) * v; });
+    SmoothOverdrive overdrive(Channels(1));
+    EXPECT_NEAR(Play(overdrive, {Samples{1}})[0][0], 0.40057, 1e-5);
+}
+
+TEST(StraightFuzz, ClipsAllChannelsTogether) {
+    ExpectCurve<StraightFuzz>(
+        0.25f, [](double v) { return FromDb(8.75 - 3) * std::clamp(v, -FromDb(-12.8), FromDb(-12.8)); });
+    StraightFuzz fuzz(Channels(2));
+    const Signal in{Samples{0.05f, 0.05f, 0}, Samples{-0.2f, 0.09f, 1}};
+    const Signal want{Samples{0.33574f, 0.17741f, -0.33574f}, Samples{-0.33574f, 0.31933f, 0.33574f}};
+    EXPECT_LT(MaxDifference(Play(fuzz, in), want), 1e-5);
+}
+
+}  // namespace
+}  // namespace dsp::test

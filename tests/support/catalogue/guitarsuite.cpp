@@ -1,0 +1,83 @@
+#include <support/catalogue.h>
+#include <zerizizerid/guitarsuite/box_modeler.h>
+#include <zerizizerid/guitarsuite/garage_fuzz.h>
+#include <zerizizerid/guitarsuite/retro.h>
+#include <zerizizerid/guitarsuite/rez.h>
+#include <zerizizerid/guitarsuite/smooth_overdrive.h>
+#include <zerizizerid/guitarsuite/straight_fuzz.h>
+#include <zerizizerid/guitarsuite/talk_box.h>
+
+namespace dsp::test {
+namespace {
+
+using namespace guitarsuite;
+using boxmodeler::BoxModeler;
+using talkbox::TalkBox;
+
+template <class Effect>
+void ProcessAll(Effect& effect, Block& b) {
+    effect.ProcessInPlace(b.frames, b.out, {});
+}
+
+template <class Filter>
+Entry<Filter> FilterEntry(std::string name, std::vector<Parameter<Filter>> modes) {
+    modes.push_back({"cutoffHz", 20, 20000, &Filter::SetCutoff, Scale::kLogarithmic});
+    modes.push_back({"resonance", 0, 1, &Filter::SetResonance});
+    return {
+        .name = std::move(name),
+        .kind = Kind::kInPlaceEffect,
+        .make = [](const Format& f) { return std::make_unique<Filter>(f.sampleRate, LayoutOf(f)); },
+        .process = ProcessAll<Filter>,
+        .parameters = std::move(modes),
+    };
+}
+
+template <class Effect>
+Entry<Effect> DistortionEntry(std::string name) {
+    return {
+        .name = std::move(name),
+        .kind = Kind::kInPlaceEffect,
+        .make = [](const Format& f) { return std::make_unique<Effect>(LayoutOf(f)); },
+        .process = ProcessAll<Effect>,
+        .parameters = {{"inputDb", -30, 20, &Effect::SetInputGain},
+                       {"overdrive", 0, 10, &Effect::SetOverdrive},
+                       {"trash", 0, 1, &Effect::SetTrash},
+                       {"mixPercent", 0, 100, &Effect::SetMixPercent},
+                       {"outputDb", -40, 10, &Effect::SetOutputGain}},
+    };
+}
+
+// The model and the microphone stay fixed, since choosing one allocates. This pair has the longest response.
+const Catalogued kBoxModeler = Entry<BoxModeler>{
+    .name = "guitarsuite/BoxModeler",
+    .kind = Kind::kInPlaceEffect,
+    .make =
+        [](const Format& f) {
+            auto box = std::make_unique<BoxModeler>(44100, LayoutOf(f), f.maxFrames);
+            box->SetBoxModel(13);
+            box->SetMicType(1);
+            box->SetSampleRate(f.sampleRate);
+            return box;
+        },
+    .process = ProcessAll<BoxModeler>,
+    .parameters = {{"mixPercent", 0, 100, &BoxModeler::SetMixPercent},
+                   {"separationMs", -30, 30, &BoxModeler::SetMicSeparation},
+                   {"spread", 0, 1, &BoxModeler::SetMicSpread}},
+    .checks = {.tolerance = 2e-6},
+};
+
+const Catalogued kRetro =
+    FilterEntry<retro::Retro>("guitarsuite/Retro", {{"mode", 0, 2, &retro::Retro::SetMode, Scale::kWhole}});
+const Catalogued kRez =
+    FilterEntry<rez::Rez>("guitarsuite/Rez", {{"mode", 0, 2, &rez::Rez::SetMode, Scale::kWhole}});
+const Catalogued kTalkBox =
+    FilterEntry<TalkBox>("guitarsuite/TalkBox", {{"mode", 0, 2, &TalkBox::SetFilterMode, Scale::kWhole},
+                                                 {"vowel", 0, 4, &TalkBox::SetVowelMode, Scale::kWhole}});
+
+const Catalogued kGarageFuzz = DistortionEntry<garagefuzz::GarageFuzz>("guitarsuite/GarageFuzz");
+const Catalogued kSmoothOverdrive =
+    DistortionEntry<smoothoverdrive::SmoothOverdrive>("guitarsuite/SmoothOverdrive");
+const Catalogued kStraightFuzz = DistortionEntry<straightfuzz::StraightFuzz>("guitarsuite/StraightFuzz");
+
+}  // namespace
+}  // namespace dsp::test
