@@ -50,25 +50,35 @@ private:
 };
 
 void TimeStream(benchmark::State& state, const Processor& processor, const Workload& workload) {
-    const Format format = FormatFor(processor, workload);
+    Format format = FormatFor(processor, workload);
     const Signal input = InputFor(format, workload);
+    const Signal silence(format.channels, workload.silentRepeats > 0 ? input.Frames() : 0);
+    std::vector<const Signal*> stream(1 + workload.silentRepeats, &silence);
+    stream.front() = &input;
+    format.totalFrames *= std::ssize(stream);
+
     const test::BlockSizes blocks(format.maxFrames);
     std::optional<test::Player> player;
     BlockTimes blockTimes;
 
-    const auto playBlock = [&](std::size_t first, int frames) {
-        const auto play = [&] { player->Play(input, first, frames); };
-        workload.slowestBlock ? blockTimes.Time(first / format.maxFrames, play) : play();
+    const auto playStream = [&] {
+        std::size_t block = 0;
+        for (const Signal* signal : stream) {
+            blocks.ForEach(signal->Frames(), [&](std::size_t first, int frames) {
+                const auto play = [&] { player->Play(*signal, first, frames); };
+                workload.slowestBlock ? blockTimes.Time(block++, play) : play();
+            });
+        }
     };
     for ([[maybe_unused]] auto iteration : state) {
         state.PauseTiming();
         player.emplace(processor, format);
         state.ResumeTiming();
-        for (int pass = 0; pass < processor.checks.passes; ++pass) blocks.ForEach(input.Frames(), playBlock);
+        for (int pass = 0; pass < processor.checks.passes; ++pass) playStream();
         benchmark::DoNotOptimize((*player)->Read());
     }
 
-    state.counters[kAudioSecondsCounter] = static_cast<double>(input.Frames()) / format.sampleRate;
+    state.counters[kAudioSecondsCounter] = static_cast<double>(input.Frames() * stream.size()) / format.sampleRate;
     if (workload.slowestBlock)
         state.counters[kSlowestBlockCounter] =
             blockTimes.SlowestSeconds() * format.sampleRate / format.maxFrames;
@@ -89,7 +99,7 @@ Workload DecayingTail() {
         signal.Resize(format.totalFrames);
         return signal;
     };
-    return {.name = "tail", .seconds = 30, .input = soundThenSilence};
+    return {.name = "tail", .input = soundThenSilence, .silentRepeats = 5};
 }
 
 void RegisterStream(const Processor& processor, const Workload& workload) {

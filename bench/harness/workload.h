@@ -22,6 +22,10 @@ struct Workload {
     /// Makes `format.channels` channels of `format.totalFrames` frames.
     std::function<test::Signal(const test::Format& format)> input{};
 
+    /// How often silence as long as the input follows it. One buffer serves every time, so that a long
+    /// stream finds its samples in the cache as often as the usual one does.
+    int silentRepeats = 0;
+
     /// Also reports the slowest block, as a share of a block's duration.
     bool slowestBlock = false;
 
