@@ -135,5 +135,15 @@ TEST(BoxModeler, AChannelBackFromSilenceDoesNotReplayItsDryInput) {
     EXPECT_LT(Peak(Play(box, {Silence(1024)})), 0.05);
 }
 
+TEST(BoxModeler, AChannelBackFromSilenceDoesNotTakeItsSkippedTailForInput) {
+    BoxModeler box(44100, Channels(1), 700);
+    box.SetBoxModel(13);
+    box.SetSampleRate(96000);
+    Play(box, {Impulse(1024)});
+    Play(box, {Silence(512)}, 0b1);
+    const Samples rest = Slice(Response(13, 0, 96000), 1536);
+    EXPECT_LT(MaxDifference(Play(box, {Silence(rest.size())})[0], rest), 1e-6);
+}
+
 }  // namespace
 }  // namespace dsp::test

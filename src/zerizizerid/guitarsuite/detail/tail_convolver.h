@@ -35,7 +35,7 @@ private:
     std::vector<kivaccelerate::AlignedVector<float>> staging_;
     std::vector<float*> stagingPointers_;
     unsigned position_ = 0;
-    kivcore::utility::ChannelFlags holdsInput_;
+    std::vector<unsigned> inputEnds_;  ///< Behind `position_` for a channel that is being skipped.
 };
 
 }  // namespace dsp::guitarsuite::detail
