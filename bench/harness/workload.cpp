@@ -78,7 +78,8 @@ void TimeStream(benchmark::State& state, const Processor& processor, const Workl
         benchmark::DoNotOptimize((*player)->Read());
     }
 
-    state.counters[kAudioSecondsCounter] = static_cast<double>(input.Frames() * stream.size()) / format.sampleRate;
+    state.counters[kAudioSecondsCounter] =
+        static_cast<double>(input.Frames() * stream.size()) / format.sampleRate;
     if (workload.slowestBlock)
         state.counters[kSlowestBlockCounter] =
             blockTimes.SlowestSeconds() * format.sampleRate / format.maxFrames;

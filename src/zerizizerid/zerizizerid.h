@@ -59,6 +59,7 @@
 #include <zerizizerid/eq/parametric.h>
 #include <zerizizerid/eq/parametric_eq.h>
 #include <zerizizerid/eq/scientific_filter.h>
+#include <zerizizerid/exciter/harmonic_exciter.h>
 #include <zerizizerid/fft/bit_field.h>
 #include <zerizizerid/fft/fft_filt.h>
 #include <zerizizerid/fft/fft_pool.h>
@@ -99,6 +100,15 @@
 #include <zerizizerid/generators/noise_parameters.h>
 #include <zerizizerid/generators/tones.h>
 #include <zerizizerid/generators/tones_parameters.h>
+#include <zerizizerid/guitarsuite/box_impulses.h>
+#include <zerizizerid/guitarsuite/box_modeler.h>
+#include <zerizizerid/guitarsuite/distortion.h>
+#include <zerizizerid/guitarsuite/garage_fuzz.h>
+#include <zerizizerid/guitarsuite/retro.h>
+#include <zerizizerid/guitarsuite/rez.h>
+#include <zerizizerid/guitarsuite/smooth_overdrive.h>
+#include <zerizizerid/guitarsuite/straight_fuzz.h>
+#include <zerizizerid/guitarsuite/talk_box.h>
 #include <zerizizerid/loudness/itu1770.h>
 #include <zerizizerid/loudness/loudness_standards.h>
 #include <zerizizerid/loudness/second_order_iir_filter.h>
@@ -112,6 +122,8 @@
 #include <zerizizerid/resample/resample.h>
 #include <zerizizerid/resample/resample_int.h>
 #include <zerizizerid/resample/resampler.h>
+#include <zerizizerid/stereo/stereo_expander.h>
+#include <zerizizerid/stereo/stereo_widener.h>
 #include <zerizizerid/stretch/dezido/dezido_engine.h>
 #include <zerizizerid/stretch/dezido/transient_marker.h>
 #include <zerizizerid/utils/au_file.h>

@@ -49,7 +49,8 @@ void TailConvolver::ConvolvePartition(kivcore::utility::ChannelFlags silent) {
 
     // A channel that fell silent part of the way through would play its unfiltered input on its return.
     for (std::size_t channel = 0; channel < staging_.size(); ++channel)
-        if (silent.Test(channel) && inputEnds_[channel] != 0) Zero(kPartitionFrames, stagingPointers_[channel]);
+        if (silent.Test(channel) && inputEnds_[channel] != 0)
+            Zero(kPartitionFrames, stagingPointers_[channel]);
 
     position_ = 0;
     std::ranges::fill(inputEnds_, 0u);
