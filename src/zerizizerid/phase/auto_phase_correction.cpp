@@ -71,7 +71,8 @@ void AutoPhaseCorrection::SetParameter(int index, float value) {
     if (!parameters_.IsValid(index)) return;
     switch (index) {
         case kAnalysisSize:
-            if (!std::isnan(value)) needsInitialization_ |= parameters_.Store(index, NearestAnalysisSize(value));
+            if (!std::isnan(value))
+                needsInitialization_ |= parameters_.Store(index, NearestAnalysisSize(value));
             break;
         case kCorrectionMode:
             if (!std::isnan(value)) parameters_[index] = static_cast<float>(SaturatingCast(value + 0.5));
@@ -80,8 +81,7 @@ void AutoPhaseCorrection::SetParameter(int index, float value) {
         case kSecondDelayUs:
             if (!std::isnan(value)) SetManualDelay(index, value);
             break;
-        default:
-            parameters_[index] = kTable[index].Quantize(value);
+        default: parameters_[index] = kTable[index].Quantize(value);
     }
 }
 
@@ -126,8 +126,9 @@ double AutoPhaseCorrection::BoundedParameter(int index) const {
 }
 
 void AutoPhaseCorrection::Initialize() {
-    const auto geometry = phase::Geometry::For(parameters_.AsInt(kAnalysisSize), static_cast<float>(sampleRate_),
-                                               BoundedParameter(kIntervalMs), BoundedParameter(kTrackingSpeed));
+    const auto geometry =
+        phase::Geometry::For(parameters_.AsInt(kAnalysisSize), static_cast<float>(sampleRate_),
+                             BoundedParameter(kIntervalMs), BoundedParameter(kTrackingSpeed));
     tracker_.Init(geometry);
     delay_.Init(geometry);
     latency_ = geometry.latency;

@@ -12,19 +12,20 @@ namespace dsp {
 /// Measures and removes the time offset between the channels of a stereo pair, and can even out their levels.
 /// With both automatic switches off it applies fixed delays instead, or none.
 ///
-/// Call SetChannels(), SetSampleRate() and SetParameter(), optionally Resume(), then ProcessReplacing() for each
-/// block. Resume() initialises, and so does the first block after construction, ResetParams() or a change of the
-/// channel count, the rate or the analysis size. Only that and copying allocate, and it restarts the output
-/// from silence. A shifted channel loses the top few percent of its band. One thread at a time.
+/// Call SetChannels(), SetSampleRate() and SetParameter(), optionally Resume(), then ProcessReplacing() for
+/// each block. Resume() initialises, and so does the first block after construction, ResetParams() or a
+/// change of the channel count, the rate or the analysis size. Only that and copying allocate, and it
+/// restarts the output from silence. A shifted channel loses the top few percent of its band. One thread at a
+/// time.
 class ZERIZIZERID_API AutoPhaseCorrection {
 public:
     /// The indices of SetParameter(). A switch is on from 0.5 up.
     enum Parameter : int {
-        kManualDelays,    ///< Switch, off. With an automatic switch on, the delays are only its first guess.
-        kSwitch1,         ///< Switch, off. Kept for the host.
-        kSwitch2,         ///< Switch, on. Kept for the host.
-        kSwitch3,         ///< Switch, off. Kept for the host.
-        kAnalysisSize,    ///< The nearest power of two from 128 to 4096; 256. Follows shifts up to size / 9.1.
+        kManualDelays,  ///< Switch, off. With an automatic switch on, the delays are only its first guess.
+        kSwitch1,       ///< Switch, off. Kept for the host.
+        kSwitch2,       ///< Switch, on. Kept for the host.
+        kSwitch3,       ///< Switch, off. Kept for the host.
+        kAnalysisSize,  ///< The nearest power of two from 128 to 4096; 256. Follows shifts up to size / 9.1.
         kCorrectionMode,  ///< 1 moves the second channel, 2 (default) both by half, 3 the first.
         kIntervalMs,      ///< Between analyses, 1 to 5; 3. Acts at the next initialisation.
         kTrackingSpeed,   ///< 0.1 to 4; 1. Acts at the next initialisation.

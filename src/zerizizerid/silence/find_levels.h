@@ -13,9 +13,9 @@ namespace dsp::nosilence {
 /// The sound threshold is the valley above the noise floor's peak, and the silence threshold lies 40 % of
 /// the way back to that peak. Without a valley, as in digital silence, the sound threshold is 0 dB.
 ///
-/// Call SetSelection(), Start(), Analyze() until IsCompleted(), and Done(); then read GetParam(). The starting
-/// level comes from the first 36 frames, so a first block shorter than that changes the result slightly.
-/// Only construction, copying and Start() allocate. One thread at a time.
+/// Call SetSelection(), Start(), Analyze() until IsCompleted(), and Done(); then read GetParam(). The
+/// starting level comes from the first 36 frames, so a first block shorter than that changes the result
+/// slightly. Only construction, copying and Start() allocate. One thread at a time.
 class ZERIZIZERID_API FindLevels : public DSPAnalyzer {
 public:
     /// Takes the format from a copy of `p`, without its `found` regions.

@@ -51,7 +51,8 @@ long long FindSilence::Analyze(float** buffers, int channels, int frames) {
 
 void FindSilence::Prime(std::span<float* const> channels, int frames) {
     const std::size_t count = std::min(frames, LevelDetector::kPrimingFrames);
-    for (std::size_t c = 0; c < channels.size(); ++c) detector_.Prime(static_cast<int>(c), {channels[c], count});
+    for (std::size_t c = 0; c < channels.size(); ++c)
+        detector_.Prime(static_cast<int>(c), {channels[c], count});
 }
 
 void FindSilence::AnalyzeChunk(std::span<float* const> channels, int first, std::size_t frames) {

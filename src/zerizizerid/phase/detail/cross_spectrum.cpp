@@ -32,18 +32,19 @@ void CrossSpectrum::BuildAnalysisWindow(int length) {
     window_.resize(length);
     for (int k = 0; k <= length / 2; ++k) {
         const double angle = 2 * std::numbers::pi * k / (length - 1);
-        window_[k] = window_[length - 1 - k] =
-            0.35875 - 0.48829 * std::cos(angle) + 0.14128 * std::cos(2 * angle) - 0.01168 * std::cos(3 * angle);
+        window_[k] = window_[length - 1 - k] = 0.35875 - 0.48829 * std::cos(angle) +
+                                               0.14128 * std::cos(2 * angle) - 0.01168 * std::cos(3 * angle);
     }
 }
 
-CrossSpectrum::Outcome CrossSpectrum::Measure(const FramePair& frames, const std::array<long long, 2>& offsets) {
+CrossSpectrum::Outcome CrossSpectrum::Measure(const FramePair& frames,
+                                              const std::array<long long, 2>& offsets) {
     const double firstRms = WindowData(frames[0], offsets[0], windowed_[0]);
     const double secondRms = WindowData(frames[1], offsets[1], windowed_[1]);
     if (std::min(firstRms, secondRms) < kSilentRms) return Outcome::kSilent;
 
-    LFFTSD(windowed_[0].data(), windowed_[1].data(), jointRe_.data(), jointIm_.data(), transform_.size, kForward,
-           *transform_.data);
+    LFFTSD(windowed_[0].data(), windowed_[1].data(), jointRe_.data(), jointIm_.data(), transform_.size,
+           kForward, *transform_.data);
     SeparateChannels();
     if (!ComparePhases()) return Outcome::kUndefined;
     CompareMagnitudes();
@@ -56,7 +57,8 @@ double CrossSpectrum::WindowData(const std::vector<double>& frame, long long off
     const long long later = std::clamp(offset, 0LL, length);
     const long long earlier = std::clamp(-offset, 0LL, length);
     if (offset != 0) std::ranges::fill(windowed, 0.0);
-    vec::Mul(length - later - earlier, frame.data() + earlier, window_.data() + later, windowed.data() + later);
+    vec::Mul(length - later - earlier, frame.data() + earlier, window_.data() + later,
+             windowed.data() + later);
     return std::sqrt(vec::DotProduct(length, windowed.data(), windowed.data()) / transform_.size);
 }
 
@@ -70,7 +72,8 @@ void CrossSpectrum::SeparateChannels() {
         second.im[k] = (jointRe_[mirror] - jointRe_[k]) / 2;
     }
     for (Bins& bins : channels_)
-        vec::CartToPolar(bins.re.size(), bins.re.data(), bins.im.data(), bins.magnitude.data(), bins.phase.data());
+        vec::CartToPolar(bins.re.size(), bins.re.data(), bins.im.data(), bins.magnitude.data(),
+                         bins.phase.data());
 }
 
 bool CrossSpectrum::ComparePhases() {

@@ -36,7 +36,8 @@ private:
     /// Working data whose copies make their own.
     struct Transform {
         Transform() = default;
-        explicit Transform(int length) : size(length), data(length > 0 ? CreateFFTWorkingData_D(length) : nullptr) {}
+        explicit Transform(int length)
+            : size(length), data(length > 0 ? CreateFFTWorkingData_D(length) : nullptr) {}
         Transform(const Transform& other) : Transform(other.size) {}
         Transform& operator=(const Transform& other) { return *this = Transform(other.size); }
         Transform& operator=(Transform&&) = default;
@@ -48,7 +49,8 @@ private:
     void BuildAnalysisWindow(int length);
 
     /// Returns the RMS of what it wrote.
-    double WindowData(const std::vector<double>& frame, long long offset, std::vector<double>& windowed) const;
+    double WindowData(const std::vector<double>& frame, long long offset,
+                      std::vector<double>& windowed) const;
     void SeparateChannels();
     bool ComparePhases();
     void CompareMagnitudes();

@@ -18,8 +18,15 @@ int LookAheadHops(double intervalMs, double agility) {
         double slope, offset;
     };
     // For intervals of 1, 1.5, ... 5 ms.
-    constexpr std::array<Fit, 9> kFits{{{9.0, 4.5}, {5.53, 5.4}, {3.4, 6.3}, {2.57, 6.7}, {1.95, 7.1},
-                                        {1.46, 7.35}, {1.1, 7.6}, {0.777, 7.65}, {0.55, 7.7}}};
+    constexpr std::array<Fit, 9> kFits{{{9.0, 4.5},
+                                        {5.53, 5.4},
+                                        {3.4, 6.3},
+                                        {2.57, 6.7},
+                                        {1.95, 7.1},
+                                        {1.46, 7.35},
+                                        {1.1, 7.6},
+                                        {0.777, 7.65},
+                                        {0.55, 7.7}}};
     constexpr int kMostHops = 30;
     const Fit& fit = kFits[static_cast<int>(intervalMs * 2 - 2 + 0.5)];
     return std::min(static_cast<int>(fit.slope / agility + fit.offset), kMostHops);
@@ -34,7 +41,8 @@ Geometry Geometry::For(int analysisSize, double sampleRate, double intervalMs, d
 
     Geometry g;
     g.frameLength = analysisSize;
-    g.hop = std::clamp(2 * static_cast<int>(sampleRate / 1000 * 0.5 * intervalMs), kShortestHop, analysisSize - 1);
+    g.hop = std::clamp(2 * static_cast<int>(sampleRate / 1000 * 0.5 * intervalMs), kShortestHop,
+                       analysisSize - 1);
     g.guard = analysisSize / 4 + kKernelTaps;
     const int reach = half + (lookAhead + kSpareHops) * g.hop;
     g.latency = reach - g.guard / 2;

@@ -88,7 +88,8 @@ void LevelDetector::FollowEnvelope(Channel& channel, std::span<const float> samp
     Channel state = channel;
     for (const double x : samples) {
         const double weighted = filterOn_ ? state.filter.Process(x) : x;
-        state.envelope = kEnvelopeCoefficient * state.envelope + (1 - kEnvelopeCoefficient) * std::abs(weighted);
+        state.envelope =
+            kEnvelopeCoefficient * state.envelope + (1 - kEnvelopeCoefficient) * std::abs(weighted);
         *envelope++ = Referenced(state.envelope);
     }
     channel = state;

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include <support/blocks.h>
+#include <support/measures.h>
+#include <support/signals.h>
+#include <support/twins.h>
+#include <zerizizerid/phase/auto_phase_correction.h>
+
+#include <limits>
+#include <numbers>
+
+namespace dsp::test {
+namespace {
+
+using Effect = AutoPhaseCorrection;
+using std::numbers::pi;
+
+constexpr std::size_t kFrames = 32768;
+constexpr std::size_t kTail = 8192;
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+Effect Make(std::initializer_list<std::pair<int, float>> settings, int rate = 44100) {
+    Effect effect;
+    for (const auto& [index, value] : settings) effect.SetParameter(index, value);
+    effect.SetSampleRate(rate);
+    return effect;
+}
+
+Signal Corrected(Effect& effect, const Signal& input) {
+    return RunInBlocks(input, 500,
+                       [&](float** in, float** out, int n) { effect.ProcessReplacing(in, out, n); });
+}
+
+std::vector<Complex> SpectrumOf(const Samples& samples) {
+    return ReferenceFft({samples.begin(), samples.end()});
+}
+
+/// Delays around the end, by any fraction.
+Samples Rotated(const Samples& samples, double delay) {
+    auto bins = SpectrumOf(samples);
+    const double size = bins.size();
+    for (std::size_t k = 0; k < bins.size(); ++k)
+        bins[k] *= std::polar(1.0, -2 * pi * delay * (k < size / 2 ? k : k - size) / size);
+    Samples rotated;
+    for (const Complex& value : ReferenceInverseFft(bins))
+        rotated.push_back(static_cast<float>(value.real()));
+    return rotated;
+}
+
+/// How far `b` lags `a` at their ends: the whole samples, plus the slope of the cross-spectrum that is left.
+double Lag(const Samples& a, const Samples& b) {
+    const int whole = MeasureDelay(Slice(a, kFrames - kTail), Slice(b, kFrames - kTail));
+    const std::size_t first = kFrames - kTail - 200;
+    const auto early = SpectrumOf(Faded(Slice(a, first, kTail), kTail / 2));
+    const auto late = SpectrumOf(Faded(Slice(b, first + whole, kTail), kTail / 2));
+    double moment = 0;
+    double norm = 0;
+    for (std::size_t k = 1; k < kTail * 0.4; ++k) {
+        const Complex cross = early[k] * std::conj(late[k]);
+        const double radians = 2 * pi * k / kTail;
+        moment += std::abs(cross) * std::arg(cross) * radians;
+        norm += std::abs(cross) * radians * radians;
+    }
+    return whole + moment / norm;
+}
+
+TEST(AutoPhaseCorrection, IsAPlainDelayWithEverythingOff) {
+    const Signal input = NoiseSignal(2, 20000);
+    for (const auto& [rate, latency] : {std::pair{44100, 2052}, {48000, 2232}}) {
+        Effect effect = Make({{Effect::kAutoAlign, 0}}, rate);
+        EXPECT_EQ(effect.GetLatency(), 0);
+        EXPECT_EQ(Corrected(effect, input), (Signal{Delayed(input[0], latency), Delayed(input[1], latency)}));
+        EXPECT_EQ(effect.GetLatency(), latency);
+    }
+}
+
+TEST(AutoPhaseCorrection, AlignsByMovingTheChannelsOfItsMode) {
+    const struct {
+        double offset;
+        float mode;
+        double firstMoves;
+    } cases[] = {{0.3, 2, 0.15}, {2.5, 1, 0}, {-3, 3, -3}, {20, 2, 10}};
+    const Samples noise = Noise(kFrames, 0.5);
+    for (const auto& c : cases) {
+        Effect effect = Make({{Effect::kCorrectionMode, c.mode}});
+        const Signal out = Corrected(effect, {noise, Rotated(noise, c.offset)});
+        EXPECT_NEAR(Lag(out[0], out[1]), 0, 0.02) << c.offset;
+        EXPECT_NEAR(Lag(Delayed(noise, 2052), out[0]), c.firstMoves, 0.02) << c.offset;
+    }
+}
+
+TEST(AutoPhaseCorrection, EvensOutTheLevels) {
+    const Samples noise = Noise(kFrames, 0.25);
+    Effect effect = Make({{Effect::kAutoAlign, 0}, {Effect::kAutoBalance, 1}});
+    const Samples want = Slice(Scaled(Delayed(noise, 2052), 1.58114), kFrames - kTail);
+    for (const Samples& channel : Corrected(effect, {noise, Scaled(noise, 2)}))
+        EXPECT_LT(MaxDifference(Slice(channel, kFrames - kTail), want), 1e-4);
+}
+
+TEST(AutoPhaseCorrection, ManualDelaysFollowTheRateAndSeedTheTracking) {
+    const Samples noise = Noise(kFrames, 0.5);
+    Effect effect = Make({{Effect::kAutoAlign, 0},
+                          {Effect::kManualDelays, 1},
+                          {Effect::kFirstDelayUs, 100},
+                          {Effect::kSecondDelayUs, -25}},
+                         48000);
+    const Signal out = Corrected(effect, {noise, noise});
+    EXPECT_NEAR(Lag(Delayed(noise, 2232), out[0]), 4.8, 0.002);
+    EXPECT_NEAR(Lag(Delayed(noise, 2232), out[1]), -1.2, 0.002);
+
+    effect.SetParameter(Effect::kAutoAlign, 1);
+    effect.Resume();
+    const Signal seeded = Corrected(effect, {noise, Delayed(noise, 6)});
+    EXPECT_LT(MaxDifference(Slice(seeded[0], 2232, 500), Slice(seeded[1], 2232, 500)), 0.02);
+}
+
+TEST(AutoPhaseCorrection, RoundsItsParameters) {
+    const struct {
+        int index;
+        float given, stored;
+    } cases[] = {{4, 100, 128},
+                 {4, 192, 128},
+                 {4, 193, 256},
+                 {4, 3000, 2048},
+                 {4, kInfinity, 4096},
+                 {4, kNan, 256},
+                 {5, 2.5f, 3},
+                 {5, 1.49f, 1},
+                 {5, kNan, 2},
+                 {0, 0.49f, 0},
+                 {0, 0.5f, 1},
+                 {8, 12.345f, 12.35f},
+                 {9, -3.216f, -3.22f},
+                 {8, kNan, 0},
+                 {6, 9, 9},
+                 {13, 1, 0},
+                 {-1, 1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Make({{c.index, c.given}}).GetParameter(c.index), c.stored) << c.given;
+}
+
+TEST(AutoPhaseCorrection, StaysInBoundsWithWildSettings) {
+    const Signal input = NoiseSignal(2, 3000);
+    for (const float wild : {-kInfinity, 0.0f, 1e30f, kNan}) {
+        for (const int rate : {0, 384000}) {
+            Effect effect = Make({{Effect::kManualDelays, 1},
+                                  {Effect::kIntervalMs, wild},
+                                  {Effect::kTrackingSpeed, wild},
+                                  {Effect::kFirstDelayUs, wild},
+                                  {Effect::kSecondDelayUs, -wild}},
+                                 rate);
+            for (const float automatic : {0.0f, 1.0f, 0.0f}) {
+                effect.SetParameter(Effect::kAutoAlign, automatic);
+                EXPECT_TRUE(AllFinite(Corrected(effect, input)));
+            }
+        }
+    }
+}
+
+TEST(AutoPhaseCorrection, RecoversFromNanAndCopiesItsState) {
+    const Samples noise = Noise(kFrames, 0.5);
+    Signal input{noise, Delayed(noise, 2)};
+    input[0][3000] = kNan;
+    Effect effect = Make({});
+    const Signal out = Corrected(effect, input);
+    EXPECT_NEAR(Lag(out[0], out[1]), 0, 0.02);
+
+    Effect assigned;
+    assigned = effect;
+    Effect copy(effect);
+    const Signal more = NoiseSignal(2, 4000);
+    const Signal want = Corrected(effect, more);
+    EXPECT_EQ(Corrected(copy, more), want);
+    EXPECT_EQ(Corrected(assigned, more), want);
+}
+
+}  // namespace
+}  // namespace dsp::test

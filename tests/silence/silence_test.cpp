@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <support/blocks.h>
+#include <support/measures.h>
+#include <support/signals.h>
+#include <zerizizerid/silence/delete_silence.h>
+#include <zerizizerid/silence/find_levels.h>
+#include <zerizizerid/silence/find_silence.h>
+
+namespace dsp::test {
+namespace {
+
+using namespace nosilence;
+
+constexpr long long kStart = 5'000'000'000;
+constexpr double kFramesPerMs = 44.1;
+
+SilenceParam Defaults(int channels = 1) {
+    SilenceParam record;
+    SetDefaultParameter(&record);
+    record.channels = channels;
+    return record;
+}
+
+/// Silence and a 1 kHz tone by turns, beginning with silence.
+Samples Pattern(std::initializer_list<double> durationsMs) {
+    Samples samples;
+    bool tone = false;
+    for (const double ms : durationsMs) {
+        samples = Concatenated({samples, Sine(FramesIn(ms / 1000, 44100), 1000, 44100, tone ? 0.1 : 0)});
+        tone = !tone;
+    }
+    return samples;
+}
+
+template <class Analyzer>
+SilenceParam Analyzed(Analyzer&& analyzer, const Signal& signal, const BlockSizes& sizes = 8192) {
+    analyzer.SetSelection(kStart, static_cast<long long>(signal.Frames()));
+    analyzer.Start(nullptr);
+    RunInPlace(signal, sizes,
+               [&](float** in, int frames) { analyzer.Analyze(in, signal.Channels(), frames); });
+    EXPECT_TRUE(analyzer.IsCompleted());
+    EXPECT_FLOAT_EQ(analyzer.GetProgress(), 100);
+    analyzer.Done();
+    return *analyzer.GetParam();
+}
+
+std::vector<double> Levels(LevelDetector& detector, int channel, const Samples& samples) {
+    std::vector<double> levels(samples.size());
+    detector.GetLevel(channel, samples, levels.data());
+    for (double& level : levels) level += LevelDetector::kFullScaleOffsetDb;
+    return levels;
+}
+
+TEST(LevelDetector, ReadsAToneAndHoldsOnlyTheFirstChannel) {
+    auto detector = LevelDetector::ForAnalysis(44100, 2);
+    EXPECT_NEAR(Levels(detector, 0, Pattern({0, 200})).back(), -23.5, 0.5);
+    Levels(detector, 1, Pattern({0, 200}));
+    EXPECT_GT(Levels(detector, 0, Silence(220)).back(), Levels(detector, 1, Silence(220)).back() + 30);
+}
+
+TEST(FindLevels, PutsBothThresholdsBetweenNoiseAndSound) {
+    const Samples noise = GaussianNoise(132300, 0.001);
+    const Samples bursts = Bursts(132300, 20000, 40000, 15000, 0.1, 2);
+    const SilenceParam record = Defaults(2);
+    const auto result = Analyzed(FindLevels(&record), Signal::Repeated(2, Mixed(noise, bursts)));
+    EXPECT_GT(result.silenceThresholdDb, -58);
+    EXPECT_LT(result.silenceThresholdDb, result.soundThresholdDb);
+    EXPECT_LT(result.soundThresholdDb, -25);
+
+    for (const std::size_t frames : {0, 5000}) {
+        const auto silent = Analyzed(FindLevels(&record), Signal(2, frames));
+        EXPECT_EQ(silent.silenceThresholdDb, 0);
+        EXPECT_EQ(silent.soundThresholdDb, 0);
+    }
+}
+
+TEST(LevelHistogram, FindsTheValleyAfterThePeakOfTheLowestThird) {
+    LevelHistogram histogram;
+    for (const auto& [db, count] : {std::pair{-60.1, 2}, {-60.0, 9}, {-59.9, 4}, {-30.0, 50}, {-95.0, 99}})
+        histogram.Add(std::vector<double>(count, db - LevelDetector::kFullScaleOffsetDb));
+    EXPECT_NEAR(histogram.FindNoiseFloor().peakDb, -60, 1e-9);
+    EXPECT_NEAR(histogram.FindNoiseFloor().valleyDb, -59.8, 1e-9);
+}
+
+TEST(FindSilence, FindsTheSounds) {
+    const struct {
+        const char* name;
+        Samples input;
+        std::vector<std::pair<double, double>> soundsMs;
+    } cases[] = {
+        {"a short final sound", Pattern({300, 200, 300, 80, 300}), {{300, 500}, {800, 880}}},
+        {"a short pause", Pattern({300, 200, 80, 200, 300}), {{300, 780}}},
+        {"a blip", Pattern({0, 200, 300, 5, 300, 200}), {{0, 200}, {805, 1005}}},
+        {"silence", Pattern({500}), {}},
+    };
+    SilenceParam record = Defaults();
+    record.reportSound = true;
+    FindSilence finder(&record);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RangeList found = Analyzed(finder, Signal{c.input}).found[0];
+        ASSERT_EQ(found.size(), c.soundsMs.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const double startMs = (found[i].start - kStart) / kFramesPerMs;
+            EXPECT_NEAR(startMs, c.soundsMs[i].first - 4, 4.01);
+            EXPECT_NEAR(startMs + found[i].length / kFramesPerMs, c.soundsMs[i].second + 7.5, 7.52);
+        }
+        EXPECT_EQ(Analyzed(finder, Signal{c.input}, {36, 1, 700}).found[0], found);
+    }
+}
+
+TEST(FindSilence, GapsFillWhatTheSoundsLeaveOnEveryChannel) {
+    Signal input = Signal::Repeated(40, Pattern({700}));
+    input[39] = Pattern({160, 100, 160, 100, 180});
+    SilenceParam record = Defaults(40);
+    const ChannelRangeLists gaps = Analyzed(FindSilence(&record), input).found;
+    record.reportSound = true;
+    const RangeList sounds = Analyzed(FindSilence(&record), input).found[0];
+    ASSERT_EQ(sounds.size(), 2u);
+
+    const auto after = [](const utils::Range& sound) { return sound.start + sound.length + 1; };
+    const auto gap = [](long long start, long long end) {
+        return utils::Range{start, static_cast<std::uint32_t>(end - start), 0};
+    };
+    const RangeList want{gap(kStart, sounds[0].start), gap(after(sounds[0]), sounds[1].start),
+                         gap(after(sounds[1]), kStart + static_cast<long long>(input.Frames()))};
+    EXPECT_EQ(gaps, ChannelRangeLists(40, want));
+}
+
+TEST(FindSilence, SurvivesOverlappingSoundsAndNoChannels) {
+    SilenceParam record = Defaults();
+    record.minSilenceMs = 0;
+    const Signal input{Pattern({0, 100, 14, 100, 15, 100, 17, 100, 20, 100, 100})};
+    const RangeList gaps = Analyzed(FindSilence(&record), input).found[0];
+    EXPECT_FALSE(gaps.empty());
+    for (const auto& gap : gaps) EXPECT_TRUE(gap.length > 0 && gap.length < 4410) << gap.length;
+
+    record.channels = 0;
+    EXPECT_TRUE(Analyzed(FindSilence(&record), input).found.empty());
+}
+
+TEST(DeleteSilence, CarriesTheRecordAndPassesTheAudio) {
+    SilenceParam record = Defaults(2);
+    record.found[1] = record.toDelete[0] = {{10, 20, 0}};
+    DeleteSilence process(&record);
+    EXPECT_EQ(process.GetParam()->found, record.found);
+    EXPECT_EQ(process.GetParam()->toDelete, record.toDelete);
+    const Signal input = NoiseSignal(2, 100);
+    EXPECT_EQ(RunInBlocks(input, 64, [&](float** in, float** out, int n) { process.Process(in, out, 2, n); }),
+              input);
+}
+
+}  // namespace
+}  // namespace dsp::test
