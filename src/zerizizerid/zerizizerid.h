@@ -33,7 +33,10 @@
 #include <zerizizerid/declip/noclipping.h>
 #include <zerizizerid/declip/repair_clipping.h>
 #include <zerizizerid/denoise/adaptive_noise.h>
+#include <zerizizerid/denoise/capture_noise_floor.h>
 #include <zerizizerid/denoise/capture_noise_print.h>
+#include <zerizizerid/denoise/no_hiss_param.h>
+#include <zerizizerid/denoise/no_hiss_process.h>
 #include <zerizizerid/denoise/no_noise_param.h>
 #include <zerizizerid/denoise/no_noise_process.h>
 #include <zerizizerid/denoise/single_channel_adaptive_noise.h>
@@ -117,6 +120,7 @@
 #include <zerizizerid/meters/spectrum_meter_settings.h>
 #include <zerizizerid/meters/stat_data.h>
 #include <zerizizerid/meters/stats.h>
+#include <zerizizerid/phase/auto_phase_correction.h>
 #include <zerizizerid/resample/interpolator.h>
 #include <zerizizerid/resample/linear_resample.h>
 #include <zerizizerid/resample/resample.h>
@@ -124,6 +128,10 @@
 #include <zerizizerid/resample/resampler.h>
 #include <zerizizerid/stereo/stereo_expander.h>
 #include <zerizizerid/stereo/stereo_widener.h>
+#include <zerizizerid/silence/delete_silence.h>
+#include <zerizizerid/silence/find_levels.h>
+#include <zerizizerid/silence/find_silence.h>
+#include <zerizizerid/silence/silence_param.h>
 #include <zerizizerid/stretch/dezido/dezido_engine.h>
 #include <zerizizerid/stretch/dezido/transient_marker.h>
 #include <zerizizerid/utils/au_file.h>
