@@ -126,12 +126,12 @@
 #include <zerizizerid/resample/resample.h>
 #include <zerizizerid/resample/resample_int.h>
 #include <zerizizerid/resample/resampler.h>
-#include <zerizizerid/stereo/stereo_expander.h>
-#include <zerizizerid/stereo/stereo_widener.h>
 #include <zerizizerid/silence/delete_silence.h>
 #include <zerizizerid/silence/find_levels.h>
 #include <zerizizerid/silence/find_silence.h>
 #include <zerizizerid/silence/silence_param.h>
+#include <zerizizerid/stereo/stereo_expander.h>
+#include <zerizizerid/stereo/stereo_widener.h>
 #include <zerizizerid/stretch/dezido/dezido_engine.h>
 #include <zerizizerid/stretch/dezido/transient_marker.h>
 #include <zerizizerid/utils/au_file.h>

@@ -7,6 +7,7 @@
 #include <zerizizerid/denoise/no_hiss_process.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace dsp::test {
 namespace {
@@ -72,6 +73,15 @@ TEST(CaptureNoiseFloor, CompletesWithAnyOverlapAndSaturatesItsCount) {
     }
 }
 
+TEST(CaptureNoiseFloor, KeepsItsBandInsideTheSpectrumAtAnyRate) {
+    for (const int rate : {-1, 0, 8000, 32000}) {
+        HissRecord record(1);
+        record.sampleRate = rate;
+        CaptureInto(record, Signal{Impulse(kSize, kSize / 2, 0.1)}, 10);
+        EXPECT_NEAR(record.bandLevelDb[0], -20, 1e-3) << rate;
+    }
+}
+
 TEST(NoHissProcess, LowersHissAndKeepsALoudTone) {
     HissRecord record(3);
     CaptureInto(record, Signal::Repeated(3, GaussianNoise(kFrames, 0.01)), kFrames);
@@ -90,6 +100,19 @@ TEST(NoHissProcess, LowersHissAndKeepsALoudTone) {
     process.GetParam()->outputMode = kOutputHissOnly;
     process.Resume();
     EXPECT_LT(MaxDifference(Mixed(cleaned[2], Reduced(process, input)[2]), Delayed(input[2], kSize)), 1e-5);
+}
+
+TEST(NoHissProcess, PassesTheAudioAfterANanUntilResumed) {
+    HissRecord record(1);
+    AllocateArrays(&record);
+    std::fill_n(record.floor[0], kSize, 1.0f);
+    const Signal hiss{GaussianNoise(30000, 0.01)};
+    Signal spoiled = hiss;
+    spoiled[0][100] = std::numeric_limits<float>::quiet_NaN();
+    NoHissProcess process(&record);
+    EXPECT_NEAR(SettledGainDb(hiss[0], Reduced(process, spoiled)[0]), 0, 0.3);
+    process.Resume();
+    EXPECT_NEAR(SettledGainDb(hiss[0], Reduced(process, hiss)[0]), -12, 0.3);
 }
 
 TEST(NoHissProcess, TakesTheFloorOfTheChosenChannel) {

@@ -97,6 +97,27 @@ TEST(AutoPhaseCorrection, EvensOutTheLevels) {
         EXPECT_LT(MaxDifference(Slice(channel, kFrames - kTail), want), 1e-4);
 }
 
+TEST(CrossSpectrum, BinsThatAreEmptyInBothChannelsLeaveTheBalanceAlone) {
+    const auto window = [](int k) {
+        const double angle = 2 * pi * k / 255;
+        return 0.35875 - 0.48829 * std::cos(angle) + 0.14128 * std::cos(2 * angle) -
+               0.01168 * std::cos(3 * angle);
+    };
+    // Once windowed, these are equal impulses half a frame apart, which cancel in every odd bin.
+    phase::FramePair frames;
+    for (const int c : {0, 1}) {
+        frames[c].assign(256, 0.0);
+        frames[c][64] = (c + 1) * window(255 - 192);
+        frames[c][192] = (c + 1) * window(64);
+    }
+    phase::CrossSpectrum spectrum;
+    spectrum.Init(256);
+    ASSERT_EQ(spectrum.Measure(frames, {0, 0}), phase::CrossSpectrum::Outcome::kMeasured);
+    EXPECT_GT(spectrum.Magnitudes()[1], 0);
+    EXPECT_LE(spectrum.Magnitudes()[1], 1e-15);
+    EXPECT_NEAR(spectrum.Balance(), 50, 1e-9);
+}
+
 TEST(AutoPhaseCorrection, ManualDelaysFollowTheRateAndSeedTheTracking) {
     const Samples noise = Noise(kFrames, 0.5);
     Effect effect = Make({{Effect::kAutoAlign, 0},
@@ -161,6 +182,7 @@ TEST(AutoPhaseCorrection, RecoversFromNanAndCopiesItsState) {
     const Samples noise = Noise(kFrames, 0.5);
     Signal input{noise, Delayed(noise, 2)};
     input[0][3000] = kNan;
+    input[1][5000] = kInfinity;
     Effect effect = Make({});
     const Signal out = Corrected(effect, input);
     EXPECT_NEAR(Lag(out[0], out[1]), 0, 0.02);

@@ -6,6 +6,8 @@
 #include <zerizizerid/silence/find_levels.h>
 #include <zerizizerid/silence/find_silence.h>
 
+#include <limits>
+
 namespace dsp::test {
 namespace {
 
@@ -137,6 +139,38 @@ TEST(FindSilence, SurvivesOverlappingSoundsAndNoChannels) {
 
     record.channels = 0;
     EXPECT_TRUE(Analyzed(FindSilence(&record), input).found.empty());
+}
+
+TEST(FindSilence, ASampleThatIsNotFiniteHidesNoSound) {
+    using Limits = std::numeric_limits<float>;
+    const SilenceParam record = Defaults();
+    const Samples pattern = Pattern({300, 200, 300, 200, 300});
+    const Signal clean{Mixed(pattern, GaussianNoise(pattern.size(), 0.001))};
+    for (const std::size_t at : {3, 15000, 28000}) {  // While priming, in a sound, in a gap.
+        Signal input = clean;
+        input[0][at] = 0;
+        const RangeList gaps = Analyzed(FindSilence(&record), input).found[0];
+        const float thresholdDb = Analyzed(FindLevels(&record), input).soundThresholdDb;
+        ASSERT_EQ(gaps.size(), 3u);
+        for (const float bad : {Limits::quiet_NaN(), Limits::infinity(), -Limits::infinity()}) {
+            input[0][at] = bad;
+            EXPECT_EQ(Analyzed(FindSilence(&record), input).found[0], gaps) << bad << " at " << at;
+            EXPECT_EQ(Analyzed(FindLevels(&record), input).soundThresholdDb, thresholdDb);
+        }
+    }
+}
+
+TEST(Segmenter, CutsSoundsToTheSelectionAndSplitsThoseTooLongForARange) {
+    const std::vector<double> loud(10000, 0), quiet(10000, -200);
+    Segmenter overrun(Defaults(), kStart, 5000);
+    for (const auto* levels : {&loud, &quiet, &loud}) overrun.Process(*levels);
+    EXPECT_EQ(overrun.Sounds(), (RangeList{{kStart, 5000, 0}}));
+    EXPECT_TRUE(overrun.Gaps().empty());
+
+    constexpr std::uint32_t kLongest = std::numeric_limits<std::uint32_t>::max();
+    Segmenter endless(Defaults(), kStart, kLongest + 7LL);
+    endless.Process(loud);
+    EXPECT_EQ(endless.Sounds(), (RangeList{{kStart, kLongest, 0}, {kStart + kLongest, 7, 0}}));
 }
 
 TEST(DeleteSilence, CarriesTheRecordAndPassesTheAudio) {

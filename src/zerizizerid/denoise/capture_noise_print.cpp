@@ -3,6 +3,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/denoise/detail/capture_transform.h>
 #include <zerizizerid/denoise/detail/print_window.h>
+#include <zerizizerid/framework/detail/progress.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,7 @@ bool CaptureNoisePrint::IsCompleted() const {
 }
 
 float CaptureNoisePrint::GetProgress() const {
-    return frameTotal_ > 0 ? static_cast<float>(frameIndex_) * 100 / static_cast<float>(frameTotal_) : 100;
+    return ProgressPercent(frameIndex_, frameTotal_);
 }
 
 void CaptureNoisePrint::Start(float* result) {

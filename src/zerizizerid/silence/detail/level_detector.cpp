@@ -1,6 +1,5 @@
 #include <zerizizerid/silence/detail/level_detector.h>
 
-#include <kivaccelerate/statistics.h>
 #include <kivaccelerate/transcendental.h>
 #include <zerizizerid/utils/decibels.h>
 #include <zerizizerid/utils/rounding.h>
@@ -22,6 +21,11 @@ constexpr double Referenced(double envelope) {
     constexpr double kEnvelopeFloor = 1e-10;
     constexpr double kReference = 32768;
     return (envelope + kEnvelopeFloor) / kReference;
+}
+
+/// A NaN or an infinity would stay in the detector's state, and all that follows would read as silence.
+float FiniteOrZero(float sample) {
+    return std::isfinite(sample) ? sample : 0;
 }
 
 /// The one-pole coefficient that covers 99 % of a step in `ms`.
@@ -59,7 +63,8 @@ void LevelDetector::Init(double attackMs, double releaseMs, double holdMs, int r
 }
 
 void LevelDetector::Prime(int channel, std::span<const float> samples) {
-    const float peak = vec::MaxAbs(samples.size(), samples.data());
+    float peak = 0;
+    for (const float sample : samples) peak = std::max(peak, std::abs(FiniteOrZero(sample)));
     channels_[channel].levelDb = GainToDb(Referenced(peak)) + kCalibrationDb;
     channels_[channel].filter = {};
     hold_ = release_;
@@ -69,7 +74,7 @@ void LevelDetector::PrimeWeighted(int channel, std::span<const float> samples) {
     std::array<float, kPrimingFrames> weighted{};
     WeightingFilter filter;
     for (std::size_t i = 0; i < std::min(samples.size(), weighted.size()); ++i)
-        weighted[i] = static_cast<float>(filter.Process(samples[i]));
+        weighted[i] = static_cast<float>(filter.Process(FiniteOrZero(samples[i])));
     Prime(channel, weighted);
 }
 
@@ -86,7 +91,8 @@ void LevelDetector::GetLevel(int channel, std::span<const float> samples, double
 
 void LevelDetector::FollowEnvelope(Channel& channel, std::span<const float> samples, double* envelope) const {
     Channel state = channel;
-    for (const double x : samples) {
+    for (const float sample : samples) {
+        const double x = FiniteOrZero(sample);
         const double weighted = filterOn_ ? state.filter.Process(x) : x;
         state.envelope =
             kEnvelopeCoefficient * state.envelope + (1 - kEnvelopeCoefficient) * std::abs(weighted);
