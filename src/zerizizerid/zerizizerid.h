@@ -18,6 +18,8 @@
 #include <zerizizerid/buffering/ring_buffer.h>
 #include <zerizizerid/buffering/sample_types.h>
 #include <zerizizerid/buffering/tuning_helper.h>
+#include <zerizizerid/chorusflanger/chorus_flanger_device.h>
+#include <zerizizerid/chorusflanger/chorus_flanger_model.h>
 #include <zerizizerid/convolution/partition_convolution_no_lock.h>
 #include <zerizizerid/crossover/cross_over.h>
 #include <zerizizerid/crossover/cross_over_2band.h>
@@ -42,6 +44,7 @@
 #include <zerizizerid/denoise/single_channel_adaptive_noise.h>
 #include <zerizizerid/dither/dither.h>
 #include <zerizizerid/dither/dither_params.h>
+#include <zerizizerid/delay/analog_delay.h>
 #include <zerizizerid/dynamics/autocorr.h>
 #include <zerizizerid/dynamics/dynamics_band.h>
 #include <zerizizerid/dynamics/excitation.h>
@@ -121,6 +124,7 @@
 #include <zerizizerid/meters/stat_data.h>
 #include <zerizizerid/meters/stats.h>
 #include <zerizizerid/phase/auto_phase_correction.h>
+#include <zerizizerid/phaser/complex_phaser.h>
 #include <zerizizerid/resample/interpolator.h>
 #include <zerizizerid/resample/linear_resample.h>
 #include <zerizizerid/resample/resample.h>
@@ -134,6 +138,9 @@
 #include <zerizizerid/stereo/stereo_widener.h>
 #include <zerizizerid/stretch/dezido/dezido_engine.h>
 #include <zerizizerid/stretch/dezido/transient_marker.h>
+#include <zerizizerid/reverb/plate_lines.h>
+#include <zerizizerid/reverb/plate_reverb.h>
+#include <zerizizerid/reverb/studio_verb.h>
 #include <zerizizerid/utils/au_file.h>
 #include <zerizizerid/utils/bezier.h>
 #include <zerizizerid/utils/clamp.h>

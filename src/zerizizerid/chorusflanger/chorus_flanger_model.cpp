@@ -1,0 +1,161 @@
+#include <zerizizerid/chorusflanger/chorus_flanger_model.h>
+
+#include <kivaccelerate/denormal_guard.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <utility>
+
+namespace dsp::chorusflanger {
+namespace {
+
+constexpr int kInterpolatorPhases = 1024;
+constexpr float kKernelWidth = 8;
+constexpr float kFastestTransientSpeed = 99;
+constexpr float kInstantTransientSpeed = 10000;
+
+/// A square wave of 256 samples, far below hearing, keeps the filters and envelopes off zero.
+void CopyWithOffset(const float* in, float* out, unsigned frames, unsigned counter, std::size_t channel) {
+    constexpr unsigned kHalfPeriodBit = 0x80;
+    const float offset = channel % 2 == 0 ? 1e-10f : 2e-10f;
+    for (unsigned k = 0; k < frames; ++k)
+        out[k] = in[k] + (((counter + k) & kHalfPeriodBit) == 0 ? offset : -offset);
+}
+
+}  // namespace
+
+ChorusFlangerModel::ChorusFlangerModel(float sampleRate, const kivmediatypes::AudioChannelLayout& layout,
+                                       int maxBlockSize)
+    : sampleRate_(sampleRate),
+      layout_(layout),
+      maxBlockSize_(maxBlockSize),
+      interpolator_(kInterpolatorPhases) {
+    interpolator_.SetKernel(kKernelWidth);
+    Configure();
+}
+
+ChorusFlangerModel::ChorusFlangerModel(const ChorusFlangerModel&) = default;
+ChorusFlangerModel::ChorusFlangerModel(ChorusFlangerModel&&) noexcept = default;
+ChorusFlangerModel::~ChorusFlangerModel() = default;
+
+void ChorusFlangerModel::Reset() {
+    offsetCounter_ = 0;
+    Configure();
+}
+
+void ChorusFlangerModel::Configure() {
+    dsp_.Configure(static_cast<unsigned>(layout_.size()), sampleRate_, std::max(maxBlockSize_, 0),
+                   interpolator_.GetKernelLength());
+}
+
+void ChorusFlangerModel::SetSampleRate(float sampleRate) {
+    if (std::exchange(sampleRate_, sampleRate) != sampleRate) Reset();
+}
+
+void ChorusFlangerModel::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
+    if (layout == layout_) return;
+    layout_ = layout;
+    Reset();
+}
+
+void ChorusFlangerModel::SetMaxProcessingBlockSize(int maxBlockSize) {
+    if (std::exchange(maxBlockSize_, maxBlockSize) != maxBlockSize) Reset();
+}
+
+void ChorusFlangerModel::Process(float** in, float** out, int frames,
+                                 kivcore::utility::ChannelFlags inSilence,
+                                 kivcore::utility::ChannelFlags& outSilence) {
+    assert(frames <= maxBlockSize_);
+    const kivaccelerate::DenormalGuard guard;
+    const unsigned count = std::max(frames, 0);
+    for (std::size_t c = 0; c < layout_.size(); ++c) {
+        if (inSilence.Test(c)) continue;
+        CopyWithOffset(in[c], out[c], count, offsetCounter_, c);
+        if (c + 1 == layout_.size()) offsetCounter_ = static_cast<std::uint8_t>(offsetCounter_ + count);
+    }
+    dsp_.ProcessBlock(interpolator_, out, count);
+    outSilence = inSilence;
+}
+
+void ChorusFlangerModel::CorrectMinDelay() {
+    minDelaySeconds_ = (std::exp2(depthSemitones_ * (1.0f / 12)) - 1) / (rateHz_ * 12);
+    dsp_.target.voice.delaySeconds = std::max(minDelaySeconds_, delayMs_ * 0.001f);
+}
+
+void ChorusFlangerModel::UpdateSwing() {
+    CorrectMinDelay();
+    dsp_.target.voice.depth = std::min(1.0f, minDelaySeconds_ / (0.001f * delayMs_));
+}
+
+void ChorusFlangerModel::SetDelay(unsigned voice, float ms) {
+    if (voice != 0) return;
+    delayMs_ = ms;
+    UpdateSwing();
+}
+
+void ChorusFlangerModel::SetDelayModDepth(unsigned voice, float semitones) {
+    if (voice != 0) return;
+    depthSemitones_ = semitones;
+    UpdateSwing();
+}
+
+void ChorusFlangerModel::SetDelayModRate(unsigned voice, float hz) {
+    if (voice != 0) return;
+    rateHz_ = dsp_.target.voice.rateHz = hz;
+    UpdateSwing();
+}
+
+void ChorusFlangerModel::SetWetGain(unsigned voice, float gain) {
+    if (voice == 0) dsp_.target.voice.wetGain = gain;
+}
+
+void ChorusFlangerModel::SetGainModDepth(unsigned voice, float depth) {
+    if (voice == 0) dsp_.target.voice.gainModDepth = depth;
+}
+
+void ChorusFlangerModel::SetGainModRate(unsigned voice, float hz) {
+    if (voice == 0) dsp_.target.voice.gainModRateHz = hz;
+}
+
+void ChorusFlangerModel::SetDistAmount(unsigned voice, float amount) {
+    if (voice == 0) dsp_.target.voice.saturation = amount;
+}
+
+void ChorusFlangerModel::SetDryGain(float gain) {
+    dsp_.target.dryGain = gain;
+}
+
+void ChorusFlangerModel::SetFeedbackGain(float gain) {
+    dsp_.target.feedback = gain;
+}
+
+void ChorusFlangerModel::SetLowCutoff(float cutoff) {
+    dsp_.SetLowCutoff(cutoff);
+}
+
+void ChorusFlangerModel::SetHighCutoff(float cutoff) {
+    dsp_.SetHighCutoff(cutoff);
+}
+
+void ChorusFlangerModel::SetTransSpeed(float speed) {
+    dsp_.transientSpeed = speed > kFastestTransientSpeed ? kInstantTransientSpeed : speed;
+}
+
+void ChorusFlangerModel::SetTransEnhDry(float amount) {
+    dsp_.dryEnhancement = amount;
+}
+
+void ChorusFlangerModel::SetTransEnhWet(float amount) {
+    dsp_.wetEnhancement = amount;
+}
+
+void ChorusFlangerModel::SetPitchShift(bool on) {
+    dsp_.pitchMode = on;
+}
+
+void ChorusFlangerModel::SetPreMono(bool on) {
+    dsp_.preMono = on;
+}
+
+}  // namespace dsp::chorusflanger

@@ -1,0 +1,88 @@
+#pragma once
+
+/// @file
+/// The delay lines that the plate reverb is made of. Sizes are in samples, and at least 1 whenever samples
+/// are processed. Only construction, copying and SetBufferSize() allocate. One thread at a time.
+
+#include <kivcore/export.h>
+#include <kivcore/small_block_allocator.h>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <span>
+
+namespace dsp::PlateReverb {
+
+/// A feedback comb that loses high and low frequencies on every pass. Nothing is fed back until both
+/// SetFeedback() and SetDampingHF() have been called.
+class ZERIZIZERID_API Comb {
+public:
+    static constexpr std::size_t kBankSize = 8;
+    using Bank = std::array<std::shared_ptr<Comb>, kBankSize>;
+
+    explicit Comb(unsigned size) : buffer_(size) {}
+
+    /// Also silences the line.
+    void SetBufferSize(unsigned size);
+
+    float GetFeedback() const { return loop_.feedback; }
+    void SetFeedback(float feedback) { loop_.feedback = feedback; }
+
+    /// From 0 (none) to 1.
+    float GetDampingHF() const { return dampingHF_; }
+    void SetDampingHF(float damping);
+    float GetDampingLF() const { return loop_.dampingLF; }
+    void SetDampingLF(float damping) { loop_.dampingLF = damping; }
+
+    void Reset();
+    float ProcessSample(float input);
+
+private:
+    friend class PlateReverb;
+
+    struct FeedbackLoop {
+        float feedback = 0;
+        float dampingHFComplement = 0;
+        float dampingLF = 0;
+        float stateHF = 0;
+        float stateLF = 0;
+
+        /// Returns the sample in `slot` and puts the next one in its place.
+        float Exchange(float& slot, float input);
+    };
+
+    /// Feeds `in` to every comb and writes the sum of their outputs.
+    static void ProcessBank(const Bank& bank, std::span<const float> in, float* sum);
+
+    FeedbackLoop loop_;
+    float dampingHF_ = 0;
+    kivcore::utility::SmallBlockAllocator::vector<float> buffer_;
+    unsigned position_ = 0;
+};
+
+/// A diffuser: a feedback comb minus its input. Despite the name, its magnitude response is not flat.
+class ZERIZIZERID_API AllPass {
+public:
+    explicit AllPass(unsigned size) : buffer_(size) {}
+
+    /// Also silences the line.
+    void SetBufferSize(unsigned size);
+
+    float GetFeedback() const { return feedback_; }
+    void SetFeedback(float feedback) { feedback_ = feedback; }
+
+    void Reset();
+    float ProcessSample(float input);
+
+private:
+    friend class PlateReverb;
+
+    void ProcessInPlace(std::span<float> samples);
+
+    float feedback_ = 0;
+    kivcore::utility::SmallBlockAllocator::vector<float> buffer_;
+    unsigned position_ = 0;
+};
+
+}  // namespace dsp::PlateReverb

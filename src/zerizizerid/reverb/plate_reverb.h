@@ -1,0 +1,119 @@
+#pragma once
+
+#include <kivaccelerate/aligned_vector.h>
+#include <kivcore/export.h>
+#include <kivcore/ref_counted.h>
+#include <zerizizerid/filters/iir_filter.h>
+#include <zerizizerid/reverb/plate_lines.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace dsp::PlateReverb {
+
+/// A reverb of eight parallel combs and four serial all-passes a channel, all fed with the sum of the
+/// inputs. The wet signal is then delayed and band-limited. The lines have the same lengths in samples at
+/// every rate, so the room shrinks as the rate goes up.
+///
+/// Ready once constructed, with at least one channel. Setters neither clamp nor smooth. No latency.
+/// Processing never allocates. A copy shares its combs, all-passes and filters with its source, so only one
+/// of the two may process at a time. One thread at a time.
+class ZERIZIZERID_API PlateReverb : public kivcore::utility::RefCountedObject {
+public:
+    PlateReverb(float sampleRate, int channels);
+    PlateReverb(const PlateReverb&);
+    PlateReverb(PlateReverb&&) noexcept;
+    ~PlateReverb() override;
+
+    /// Ends the tail and keeps the parameters.
+    virtual void Reset();
+
+    /// A new value allocates and ends the tail.
+    void SetSampleRate(float sampleRate);
+    void SetChannelCount(int channels);
+
+    void ProcessInPlace(unsigned frames, float* const* channels);
+
+    int GetSystemDelay() const { return 0; }
+
+    /// 0 to 100. At first the dry level is 100 and the wet level 0.
+    void SetDryOutPercent(float percent) { dryOutPercent_ = percent; }
+    float GetDryOutPercent() const { return dryOutPercent_; }
+    void SetWetOutPercent(float percent) { wetOutPercent_ = percent; }
+    float GetWetOutPercent() const { return wetOutPercent_; }
+
+    /// At 1 (the default) a channel gets only its own reverb; at 0 a pair gets the same mix of both. Other
+    /// channel counts never mix, but their own reverb is scaled all the same.
+    void SetWidth(float width) { width_ = width; }
+    float GetWidth() const { return width_; }
+
+    /// Up to 1, default 0.8. Above about 1.07 the tail grows.
+    void SetRoomSize(float size);
+    float GetRoomSize() const { return roomSize_; }
+
+    /// How fast the lows (default 0) and the highs (default 0.73) die away, from 0 to 1.
+    void SetDampingLF(float damping);
+    float GetDampingLF() const { return dampingLF_; }
+    void SetDampingHF(float damping);
+    float GetDampingHF() const { return dampingHF_; }
+
+    /// Delays the wet signal by one sample less than `ms` (default 0), and silences what is being delayed.
+    /// Allocates above 100 ms. A negative value acts as 0.
+    void SetReflectionsDelay(float ms);
+    float GetReflectionsDelay() const { return reflectionsDelayMs_; }
+
+    /// The wet signal's high-pass (default 50 Hz) and low-pass (7000 Hz): 20 to 20000 Hz, and a Q of 0.2 to
+    /// 12 (default 2). A low cutoff above half the sample rate silences the wet signal.
+    void SetLowCutoffFreq(float hz);
+    float GetLowCutoffFreq() const { return cutoffs_[kLowCut].hz; }
+    void SetLowCutoffQ(float q);
+    float GetLowCutoffQ() const { return cutoffs_[kLowCut].q; }
+    void SetHighCutoffFreq(float hz);
+    float GetHighCutoffFreq() const { return cutoffs_[kHighCut].hz; }
+    void SetHighCutoffQ(float q);
+    float GetHighCutoffQ() const { return cutoffs_[kHighCut].q; }
+
+private:
+    static constexpr unsigned kLowCut = 0;
+    static constexpr unsigned kHighCut = 1;
+
+    struct Cutoff {
+        float hz;
+        float q;
+    };
+
+    struct Channel {
+        Comb::Bank combs;
+        std::array<std::shared_ptr<AllPass>, 4> allPasses;
+        std::array<std::shared_ptr<IIRFilter>, 2> cutFilters;
+        std::vector<float> preDelay;
+        kivaccelerate::AlignedVector<float> wet;
+    };
+
+    void UpdateAudioConfig();
+    void UpdateDelayLines();
+    void UpdateCombs();
+    void CalculateCutoffCoefficients(unsigned filter, bool keepState);
+
+    void Reverberate(float* const* channels, std::size_t first, std::size_t frames);
+    void ApplyWetGains(std::size_t frames);
+    void PreDelay(std::size_t frames);
+    void FilterAndMix(float* const* channels, std::size_t first, std::size_t frames);
+
+    float sampleRate_;
+    int channelCount_;
+    float dryOutPercent_ = 100;
+    float wetOutPercent_ = 0;
+    float roomSize_ = 0.8f;
+    float dampingLF_ = 0;
+    float dampingHF_ = 0.73f;
+    float reflectionsDelayMs_ = 0;
+    float width_ = 1;
+    std::array<Cutoff, 2> cutoffs_{{{50, 2}, {7000, 2}}};
+    std::vector<Channel> channels_;
+    std::size_t preDelayLength_ = 1;
+    std::size_t preDelayPosition_ = 0;
+};
+
+}  // namespace dsp::PlateReverb
