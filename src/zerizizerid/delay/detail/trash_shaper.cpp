@@ -65,7 +65,7 @@ void TrashShaper::Clip(std::span<float> samples) const {
 // which would underflow.
 void TrashShaper::SaturateAndInvert(std::span<float> samples) const {
     const std::size_t count = samples.size();
-    std::array<float, kChunkFrames> levels;
+    std::array<float, kChunkFrames> levels{};
     std::array<float, kChunkFrames> ones;
     std::fill_n(ones.begin(), count, 1.0f);
     for (std::size_t i = 0; i < count; ++i) levels[i] = std::max(std::abs(samples[i]), kLinearBelow);

@@ -1,0 +1,104 @@
+#include <zerizizerid/chorusflanger/chorus_flanger_device.h>
+
+#include <gtest/gtest.h>
+#include <support/masked_process.h>
+#include <support/measures.h>
+#include <support/signals.h>
+#include <support/spectrum.h>
+
+#include <cmath>
+
+namespace dsp::test {
+namespace {
+
+using Model = chorusflanger::ChorusFlangerModel;
+using Device = chorusflanger::ChorusFlangerDevice;
+
+const auto kStereo = kivmediatypes::CreateStereoChannelLayout();
+
+/// The bare tap, once the gains have settled.
+Model BareTap() {
+    Model model(48000, kStereo, 512);
+    model.SetDryGain(0);
+    model.SetWetGain(0, 1);
+    model.SetFeedbackGain(0);
+    model.SetGainModDepth(0, 0);
+    model.SetDistAmount(0, 0);
+    model.SetTransSpeed(100);
+    model.SetTransEnhWet(0);
+    RunMasked(model, Signal(2, 6000));
+    model.Reset();
+    return model;
+}
+
+TEST(ChorusFlanger, BendsThePitchByItsDepth) {
+    Model model = BareTap();
+    model.SetDelayModDepth(0, 1);
+    const Samples out = RunMasked(model, Signal::Repeated(2, Sine(26000, 2000, 48000, 0.25)))[0];
+    EXPECT_NEAR(DominantFrequency(Slice(out, 11500, 1000), 48000) / 2000 - 1, 0.0311, 0.0015);
+    EXPECT_NEAR(DominantFrequency(Slice(out, 23500, 1000), 48000) / 2000 - 1, -0.0311, 0.0015);
+}
+
+TEST(ChorusFlanger, StaysCleanWhereTheDelaySwingsToZero) {
+    Model model = BareTap();
+    model.SetDelay(0, 2);
+    const Samples out = RunMasked(model, Signal::Repeated(2, Sine(20000, 440, 48000, 0.25)))[0];
+    EXPECT_LT(BandLevelDb(Slice(out, 17000, 2000), 2000, 24000, 48000), -80);
+}
+
+TEST(ChorusFlanger, FeedbackScalesTheTapAndSlightSaturationChangesNothing) {
+    const auto echoes = [](float feedback, float saturation) {
+        Model model = BareTap();
+        model.SetFeedbackGain(feedback);
+        model.SetDistAmount(0, saturation);
+        model.SetPitchShift(false);
+        model.SetPreMono(false);
+        model.SetDelay(0, 20);
+        RunMasked(model, Signal(2, 6000));
+        const Signal out = RunMasked(model, Signal::Repeated(2, Noise(1800)));
+        EXPECT_LT(Peak(Mixed(out[0], out[1])), 1e-5);
+        return out[0];
+    };
+    const Samples tap = echoes(0, 0);
+    EXPECT_GT(Peak(tap), 1e-3);
+    EXPECT_LT(MaxDifference(echoes(0.5f, 1e-4f), Scaled(tap, 0.5)), 1e-6);
+}
+
+TEST(ChorusFlanger, WetSignalCancelsInMonoAndOnsetsAreLifted) {
+    const Samples burst = Delayed(Noise(16000, 0.5), 8000);
+    for (const float enhancement : {0.0f, 4.0f}) {
+        Model model(48000, kStereo, 512);
+        model.SetDelay(0, 10);
+        model.SetTransEnhDry(enhancement);
+        const Signal out = RunMasked(model, Signal::Repeated(2, burst));
+        const Samples mono = Scaled(Mixed(out[0], out[1]), 0.5);
+        EXPECT_NEAR(GainDb(Slice(burst, 8100, 500), Slice(mono, 8100, 500)), enhancement > 0 ? 12.04 : 0,
+                    0.01);
+    }
+}
+
+TEST(ChorusFlangerDevice, EqualsAnEngineSetByHand) {
+    const Signal in = Programme(2, 8000, 48000);
+    for (const bool chorus : {true, false}) {
+        Device device(chorus ? Device::kChorus : Device::kFlanger, 48000, kStereo, 512);
+        Model model(48000, kStereo, 512);
+        model.SetDryGain(chorus ? 0.924f : 1.069f);
+        model.SetWetGain(0, chorus ? 2.143f : 1.5777f);
+        model.SetFeedbackGain(chorus ? 0.222f : 0.725f);
+        model.SetDelayModRate(0, chorus ? 3 : 2);
+        model.SetDelay(0, chorus ? 9.618333f : 6.65f);
+        model.SetDelayModDepth(0, chorus ? 0.7f : 0.3f);
+        model.SetGainModDepth(0, chorus ? 0.036f : 0.1f);
+        model.SetGainModRate(0, chorus ? 20 : 0.1f);
+        model.SetDistAmount(0, 0);
+        model.SetLowCutoff(chorus ? 50000 : 16858);
+        model.SetHighCutoff(chorus ? 2000 : 13701);
+        model.SetTransSpeed(100);
+        model.SetTransEnhDry(0);
+        model.SetTransEnhWet(chorus ? 0 : 0.209f);
+        EXPECT_LT(MaxDifference(RunMasked(device, in), RunMasked(model, in)), 1e-3);
+    }
+}
+
+}  // namespace
+}  // namespace dsp::test

@@ -1,0 +1,93 @@
+#include <zerizizerid/delay/analog_delay.h>
+
+#include <gtest/gtest.h>
+#include <support/masked_process.h>
+#include <support/measures.h>
+#include <support/signals.h>
+#include <support/spectrum.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace dsp::test {
+namespace {
+
+using Delay = analogdelay::AnalogDelayDSP;
+
+Delay WetDelay(float rate, int channels, float ms) {
+    Delay delay(rate, channels, false, true);
+    delay.SetDryOutPercent(0);
+    delay.SetWetOutPercent(100);
+    delay.SetFeedback(0);
+    delay.SetDelay(ms);
+    delay.Reset();
+    return delay;
+}
+
+TEST(AnalogDelay, EchoComesOneFrameAfterTheDelayAndRepeatsWithTheShapersSlope) {
+    Delay delay = WetDelay(48000, 1, 200);
+    delay.SetFeedback(50);
+    const Samples out = RunMasked(delay, {Impulse(22000, 0, 0.01)})[0];
+    EXPECT_EQ(Peak(Slice(out, 0, 9601)), 0);
+    EXPECT_GT(out[9601], 0);
+    EXPECT_NEAR(Mean(Slice(out, 19000, 2000)) / Mean(Slice(out, 9000, 2000)), 0.5 * 1.0637, 1e-3);
+}
+
+TEST(AnalogDelay, SteadyInputSettlesOnEachModesCurve) {
+    const auto sine = [](double x, double drive) {
+        return std::sin(std::numbers::pi / 2 * x * drive) / std::sin(std::numbers::pi / 2 * drive);
+    };
+    const double driven = FromDb(1.8) * sine(0.12, 0.62);
+    const double expected[] = {sine(0.12, 1.24), driven / (1 + driven),
+                               -0.5 * std::pow(std::atan(std::pow(1.2, 7.5)), 1 / 7.5)};
+    for (unsigned mode = 0; mode < 3; ++mode) {
+        Delay delay = WetDelay(48000, 1, 10);
+        delay.SetTrash(100);
+        delay.SetDistortionMode(mode);
+        EXPECT_NEAR(RunMasked(delay, {Constant(2000, 0.12)})[0].back(), expected[mode], 1e-5) << mode;
+    }
+}
+
+TEST(AnalogDelay, ShrinkingGlideRaisesThePitchAnOctave) {
+    Delay delay = WetDelay(48000, 1, 400);
+    RunMasked(delay, {Sine(24000, 500, 48000, 0.1)});
+    delay.SetDelay(200);
+    EXPECT_NEAR(DominantFrequency(RunMasked(delay, Signal(1, 8000))[0], 48000), 1000, 2);
+}
+
+TEST(AnalogDelay, OverlongSyncedDelayGivesNoEarlyEcho) {
+    for (const float tempo : {120.0f, 0.0f}) {
+        Delay delay = WetDelay(16000, 1, 10);
+        delay.SetDistortionMode(0);
+        delay.SetHostTempo(tempo, 4);
+        delay.SetHostTempoSyncRatio(21);
+        delay.SetHostTempoSync(true);
+        delay.Reset();
+        EXPECT_GE(delay.GetDelayMillisOverride(), 16000);
+        EXPECT_EQ(Peak(RunMasked(delay, {Noise(16000)})), 0);
+    }
+}
+
+TEST(AnalogDelay, SkippedChannelIsUnwrittenAndRecordsSilence) {
+    Delay delay = WetDelay(12000, 1, 100);
+    RunMasked(delay, {Padded(Noise(2000), 2000)});
+    EXPECT_TRUE(std::isnan(RunMasked(delay, Signal(1, 190000), 1)[0][0]));
+    EXPECT_LT(Peak(RunMasked(delay, Signal(1, 4000))), 1e-9);
+}
+
+TEST(AnalogDelay, SpreadsLimitsAndMetersTheEchoes) {
+    Delay delay = WetDelay(48000, 2, 10);
+    delay.SetSpread(200);
+    delay.SetFeedback(101);
+    const Signal out = RunMasked(delay, {Constant(900, 1), Silence(900)});
+    EXPECT_FLOAT_EQ(out[0].back(), 0.975f);
+    EXPECT_NEAR(out[1].back(), -0.5, 1e-5);
+    float dry = 0, wet = 0;
+    delay.GetLevels(dry, wet);
+    EXPECT_FLOAT_EQ(wet, 0.975f);
+    delay.GetLevels(dry, wet);
+    EXPECT_EQ(wet, 0);
+}
+
+}  // namespace
+}  // namespace dsp::test

@@ -1,0 +1,73 @@
+#include <zerizizerid/phaser/complex_phaser.h>
+
+#include <gtest/gtest.h>
+#include <support/masked_process.h>
+#include <support/measures.h>
+#include <support/signals.h>
+#include <support/spectrum.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace dsp::test {
+namespace {
+
+using Phaser = complexphaser::ComplexPhaser;
+using namespace kivmediatypes;
+
+TEST(ComplexPhaser, HasTheResponseOfItsLoopAtEachPointOfTheSweep) {
+    const struct {
+        unsigned shape, step;
+        float degrees;
+        double poleHz;
+    } cases[] = {{0, 1, 90, 2020}, {0, 1, 0, std::sqrt(2020.0 * 1020)}, {0, 0, -90, 1020}, {1, 0, 45, 1770}};
+    for (const auto& c : cases) {
+        Phaser phaser(48000, CreateStereoChannelLayout());
+        phaser.SetFreq(0, 2020);
+        phaser.SetFeedbackPercent(0, 40);
+        phaser.SetNumStages(9);
+        phaser.SetSweepShape(c.shape);
+        phaser.SetSweepStep(c.step);
+        phaser.SetPhaseDiff(c.degrees);
+        const Samples response = RunMasked(phaser, Signal::Repeated(2, Impulse(16000)))[0];
+        const double middle = -2 * 0.95 * std::cos(2 * std::numbers::pi * c.poleHz / 48000);
+        for (const double hz : {300, 1100, 1900, 6000}) {
+            const auto lag = std::polar(1.0, -2 * std::numbers::pi * hz / 48000);
+            const auto chain =
+                std::pow((0.9025 + middle * lag + lag * lag) / (1.0 + middle * lag + 0.9025 * lag * lag), 6);
+            EXPECT_LT(std::abs(FrequencyResponse(response, hz, 48000) -
+                               (0.5 + 0.5 * chain / (1.0 - 0.4 * lag * chain))),
+                      1e-3);
+        }
+    }
+}
+
+TEST(ComplexPhaser, SyncedSurroundLayoutsAgreeByLabelAndPassTheBass) {
+    const Signal in = Signal::Repeated(6, Noise(2000));
+    const auto run = [&](const AudioChannelLayout& layout, bool sync) {
+        Phaser phaser(48000, layout);
+        phaser.SetSyncChannelsEnable(sync);
+        phaser.SetRate(0, 5);
+        phaser.SetPhaseDiff(90);
+        return RunMasked(phaser, in);
+    };
+    EXPECT_TRUE(AllFinite(run(CreateBroadcast51ChannelLayout(), false)));
+    const Signal out = run(CreateBroadcast51ChannelLayout(), true);
+    EXPECT_EQ(run(CreateLegacy51ChannelLayout(), true),
+              (Signal{out[0], out[1], out[0], out[1], out[2], in[3]}));
+    EXPECT_NE(out[0], out[1]);
+}
+
+TEST(ComplexPhaser, LfoKeepsItsRateInHertzAndUnknownIndicesAreIgnored) {
+    Phaser phaser(44100, {AudioChannelDescription::kCenter});
+    phaser.SetRate(0, 4);
+    phaser.SetRate(1, 2);
+    EXPECT_EQ(phaser.GetRate(1), 0);
+    phaser.SetSampleRate(48000);
+    const Samples out = RunMasked(phaser, {Sine(26000, 9000, 48000)})[0];
+    EXPECT_LT(MaxDifference(Slice(out, 1000, 12000), Slice(out, 13000, 12000)), 0.05);
+    EXPECT_GT(MaxDifference(Slice(out, 1000, 6000), Slice(out, 7000, 6000)), 0.3);
+}
+
+}  // namespace
+}  // namespace dsp::test
