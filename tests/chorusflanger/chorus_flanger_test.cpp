@@ -34,6 +34,7 @@ Model BareTap() {
 TEST(ChorusFlanger, BendsThePitchByItsDepth) {
     Model model = BareTap();
     model.SetDelayModDepth(0, 1);
+    model.SetDelayModRate(0, 2);
     const Samples out = RunMasked(model, Signal::Repeated(2, Sine(26000, 2000, 48000, 0.25)))[0];
     EXPECT_NEAR(DominantFrequency(Slice(out, 11500, 1000), 48000) / 2000 - 1, 0.0311, 0.0015);
     EXPECT_NEAR(DominantFrequency(Slice(out, 23500, 1000), 48000) / 2000 - 1, -0.0311, 0.0015);
@@ -42,6 +43,7 @@ TEST(ChorusFlanger, BendsThePitchByItsDepth) {
 TEST(ChorusFlanger, StaysCleanWhereTheDelaySwingsToZero) {
     Model model = BareTap();
     model.SetDelay(0, 2);
+    model.SetDelayModRate(0, 2);
     const Samples out = RunMasked(model, Signal::Repeated(2, Sine(20000, 440, 48000, 0.25)))[0];
     EXPECT_LT(BandLevelDb(Slice(out, 17000, 2000), 2000, 24000, 48000), -80);
 }
