@@ -34,6 +34,7 @@
 #include <zerizizerid/declip/find_clipping.h>
 #include <zerizizerid/declip/noclipping.h>
 #include <zerizizerid/declip/repair_clipping.h>
+#include <zerizizerid/delay/analog_delay.h>
 #include <zerizizerid/denoise/adaptive_noise.h>
 #include <zerizizerid/denoise/capture_noise_floor.h>
 #include <zerizizerid/denoise/capture_noise_print.h>
@@ -44,7 +45,6 @@
 #include <zerizizerid/denoise/single_channel_adaptive_noise.h>
 #include <zerizizerid/dither/dither.h>
 #include <zerizizerid/dither/dither_params.h>
-#include <zerizizerid/delay/analog_delay.h>
 #include <zerizizerid/dynamics/autocorr.h>
 #include <zerizizerid/dynamics/dynamics_band.h>
 #include <zerizizerid/dynamics/excitation.h>
@@ -141,6 +141,8 @@
 #include <zerizizerid/reverb/plate_lines.h>
 #include <zerizizerid/reverb/plate_reverb.h>
 #include <zerizizerid/reverb/studio_verb.h>
+#include <zerizizerid/stretch/dezido/dezido_engine.h>
+#include <zerizizerid/stretch/dezido/transient_marker.h>
 #include <zerizizerid/utils/au_file.h>
 #include <zerizizerid/utils/bezier.h>
 #include <zerizizerid/utils/clamp.h>
