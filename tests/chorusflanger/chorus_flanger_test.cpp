@@ -48,6 +48,16 @@ TEST(ChorusFlanger, StaysCleanWhereTheDelaySwingsToZero) {
     EXPECT_LT(BandLevelDb(Slice(out, 17000, 2000), 2000, 24000, 48000), -80);
 }
 
+TEST(ChorusFlanger, WidestSwingStopsAtTheEndOfTheHistory) {
+    Model model = BareTap();
+    model.SetSampleRate(96000);
+    model.SetDelayModDepth(0, 6);
+    model.SetDelayModRate(0, 0.1f);
+    const Samples out = RunMasked(model, Signal::Repeated(2, Impulse(33000)))[0];
+    EXPECT_LT(Peak(Slice(out, 0, 32768)), 1e-6);
+    EXPECT_GT(out[32768], 1e-3);
+}
+
 TEST(ChorusFlanger, FeedbackScalesTheTapAndSlightSaturationChangesNothing) {
     const auto echoes = [](float feedback, float saturation) {
         Model model = BareTap();

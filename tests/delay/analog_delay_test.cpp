@@ -55,6 +55,24 @@ TEST(AnalogDelay, ShrinkingGlideRaisesThePitchAnOctave) {
     EXPECT_NEAR(DominantFrequency(RunMasked(delay, Signal(1, 8000))[0], 48000), 1000, 2);
 }
 
+TEST(AnalogDelay, WobbleKeepsItsDepthAndPeriodAtANewRate) {
+    Delay delay = WetDelay(24000, 1, 10);
+    delay.SetTrash(0);
+    delay.SetDistortionMode(0);
+    delay.SetSampleRate(48000);
+    Delay still = WetDelay(48000, 1, 10);
+    still.SetTrash(0);
+    Samples ramp(19000);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = 1e-5f * static_cast<float>(i);
+    const Samples wobbled = RunMasked(delay, {ramp})[0];
+    const Samples straight = RunMasked(still, {ramp})[0];
+
+    // The swing is 4.8 frames, and on a ramp the cubic reads a fraction of 0.8 as 0.704.
+    const double slope = (straight[18000] - straight[6000]) / 12000;
+    EXPECT_NEAR((wobbled[6000] - straight[6000]) / slope, 4.704, 0.02);
+    EXPECT_NEAR((wobbled[18000] - straight[18000]) / slope, -4.704, 0.02);
+}
+
 TEST(AnalogDelay, OverlongSyncedDelayGivesNoEarlyEcho) {
     for (const float tempo : {120.0f, 0.0f}) {
         Delay delay = WetDelay(16000, 1, 10);

@@ -22,7 +22,7 @@ public:
         kWidth,        ///< 0 to 100 %, default 25. At 100 no channel hears another's reverb.
         kTapBlend,     ///< 0 to 100 %, default 50: how much of the less diffused signal is heard.
         kDampingHF,    ///< 0 to 100 %, default 50.
-        kDecayTime,    ///< 200 to 10000 ms, default 2500. Nominal: the default falls 60 dB in about 1.2 s.
+        kDecayTime,    ///< 200 to 10000 ms, default 2500. Nominal: the default falls 60 dB in about 1 s.
         kDiffusion,    ///< 0 to 100 %, default 52.
         kAllPassSize,  ///< 0 to 100 %, default 50.
         kDryLevel,     ///< 0 to 100 %, default 75.
