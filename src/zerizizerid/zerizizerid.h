@@ -141,6 +141,8 @@
 #include <zerizizerid/stereo/stereo_widener.h>
 #include <zerizizerid/stretch/dezido/dezido_engine.h>
 #include <zerizizerid/stretch/dezido/transient_marker.h>
+#include <zerizizerid/stretch/zavor/zavor_engine.h>
+#include <zerizizerid/stretch/zavor/zavor_engine_impl.h>
 #include <zerizizerid/utils/au_file.h>
 #include <zerizizerid/utils/bezier.h>
 #include <zerizizerid/utils/clamp.h>

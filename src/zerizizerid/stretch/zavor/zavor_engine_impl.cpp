@@ -31,7 +31,8 @@ void FadeOutputEnd(std::span<float> piece, unsigned remaining) {
         const std::size_t fromEnd = kOutputFadeFrames - remaining - step;
         if (fromEnd > piece.size()) continue;
         float& sample = piece[piece.size() - fromEnd];
-        sample = static_cast<float>(sample * 0.5 * (std::cos(step * std::numbers::pi / kOutputFadeFrames) + 1));
+        sample =
+            static_cast<float>(sample * 0.5 * (std::cos(step * std::numbers::pi / kOutputFadeFrames) + 1));
     }
 }
 

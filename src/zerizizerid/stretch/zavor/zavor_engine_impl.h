@@ -41,7 +41,8 @@ public:
     ~ZavorEngineImpl() override;
 
     /// Whether the spectral envelope stays put when the pitch moves. It adds no delay, but needs input
-    /// earlier. Both formant settings belong to the sound: they are ignored before Setup(), which clears them.
+    /// earlier. Both formant settings belong to the sound: they are ignored before Setup(), which clears
+    /// them.
     virtual bool GetFormantPreserve();
     virtual void SetFormantPreserve(bool on);
 

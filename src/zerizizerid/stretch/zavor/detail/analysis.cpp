@@ -47,7 +47,8 @@ Analysis::Analysis(const Sound& sound, int frameLength)
     : sampleRate_(sound.sampleRate),
       window_(WindowFor(sound)),
       hop_(window_ / kHopsPerWindow),
-      minLag_(Clamped(window_ / (sound.properties.tonal ? 20 : 4), frameLength / kLagDivisor, frameLength / 2)),
+      minLag_(
+          Clamped(window_ / (sound.properties.tonal ? 20 : 4), frameLength / kLagDivisor, frameLength / 2)),
       maxLag_(Clamped(window_ / 2, frameLength / (kLagDivisor / 2), frameLength)),
       correlationLength_(4 * maxLag_),
       smoothing_(AudioProcessor::TimeToIirA(kSmoothingSeconds, sampleRate_ / hop_)),
@@ -122,7 +123,8 @@ void Analysis::LimitPeriodChanges(Frames first, Frames end) {
     for (Frames frame = std::max<Frames>(first, 1); frame < end; ++frame) {
         const auto previous = static_cast<float>(frames_[frame - 1].period);
         int& period = frames_[frame].period;
-        period = static_cast<int>(Clamped(static_cast<float>(period), previous - tolerance, previous + tolerance));
+        period =
+            static_cast<int>(Clamped(static_cast<float>(period), previous - tolerance, previous + tolerance));
     }
 }
 

@@ -65,7 +65,8 @@ void EnvelopeWarper::ProcessFrame(std::span<std::complex<float>> spectrum, float
     const float smoothing = SmoothingFor(kCorrectionSeconds);
     for (std::size_t bin = 0; bin < bins; ++bin)
         smoothedCorrection_[bin] += (correction_[bin] - smoothedCorrection_[bin]) * smoothing;
-    const auto first = RoundHalfUp<std::size_t>(kCorrectFromFundamental * fundamentalHz_ * fftSize_ / sampleRate_);
+    const auto first =
+        RoundHalfUp<std::size_t>(kCorrectFromFundamental * fundamentalHz_ * fftSize_ / sampleRate_);
     for (std::size_t bin = std::min(first, bins - 1); bin < bins; ++bin)
         spectrum[bin] *= smoothedCorrection_[bin];
 }
@@ -97,7 +98,8 @@ int EnvelopeWarper::FindRipplePeak() const {
     for (int bin = binOf(kHighestFundamentalHz), end = binOf(kLowestSearchedHz); bin < end; ++bin) {
         const float overNeighbours = ripple[bin] / (ripple[bin - 2] + kRippleFloor + ripple[bin + 2]);
         const float overOctave = ripple[bin] / (ripple[bin / 2] + kRippleFloor);
-        const float score = ripple[bin] / (bin * bin) * (AudioProcessor::SoftDecision(overNeighbours, 0.5f, 2) + 2) *
+        const float score = ripple[bin] / (bin * bin) *
+                            (AudioProcessor::SoftDecision(overNeighbours, 0.5f, 2) + 2) *
                             AudioProcessor::SoftDecision(overOctave, 1, 5);
         if (score > bestScore) {
             best = bin;
@@ -157,7 +159,8 @@ void EnvelopeWarper::ComputeCorrection(float ratio) {
     for (std::size_t bin = 0; bin < bins; ++bin) {
         const auto source = SaturatingCast<unsigned>(bin / ratio + 0.5f);
         if (source < bins)
-            correction = Clamped(std::sqrt(envelope_[source] / envelope_[bin]), kLeastCorrection, kMostCorrection);
+            correction =
+                Clamped(std::sqrt(envelope_[source] / envelope_[bin]), kLeastCorrection, kMostCorrection);
         correction_[bin] = correction;
     }
 }

@@ -14,7 +14,8 @@ public:
     /// For transforms of `fftSize` points that follow each other by `hop` frames.
     EnvelopeWarper(float sampleRate, int fftSize, int hop);
 
-    /// Scales the envelope's frequencies by `ratio`. With `glide` the fundamental follows on from the last one.
+    /// Scales the envelope's frequencies by `ratio`. With `glide` the fundamental follows on from the last
+    /// one.
     void ProcessFrame(std::span<std::complex<float>> spectrum, float ratio, bool glide);
 
 private:

@@ -68,7 +68,8 @@ void Formant::ProcessFrame(unsigned channel, float ratio, bool glide) {
     input_.Read(channel, frameStart_, fftSize_, frame_.data());
     vec::Mul_InPlace(fftSize_, window_.data(), frame_.data());
     fft_.Forward(frame_.data(), spectrum_.data());
-    warpers_[channel].ProcessFrame({kivaccelerate::AsComplex(spectrum_.data()), spectrum_.size() / 2}, ratio, glide);
+    warpers_[channel].ProcessFrame({kivaccelerate::AsComplex(spectrum_.data()), spectrum_.size() / 2}, ratio,
+                                   glide);
     fft_.Inverse(spectrum_.data(), frame_.data());
     vec::Mul_InPlace(fftSize_, window_.data(), frame_.data());
 

@@ -7,7 +7,8 @@
 namespace dsp::stretch::zavor {
 namespace {
 
-/// Multiplies the `samples` that begin at `first` by the `curve` that begins at `curveStart`, where they meet.
+/// Multiplies the `samples` that begin at `first` by the `curve` that begins at `curveStart`, where they
+/// meet.
 void ApplyCurve(std::span<const float> curve, Frames curveStart, std::span<float> samples, Frames first) {
     const Frames from = std::max(first, curveStart);
     const Frames to = std::min<Frames>(first + std::ssize(samples), curveStart + std::ssize(curve));

@@ -49,7 +49,8 @@ void GrainScheduler::Synthesize(Frames target) {
 }
 
 Frames GrainScheduler::CurrentFrame() const {
-    const auto nearest = RoundHalfUp<Frames>(static_cast<float>(analysis_.Lead() + sourcePos_) / analysis_.Hop());
+    const auto nearest =
+        RoundHalfUp<Frames>(static_cast<float>(analysis_.Lead() + sourcePos_) / analysis_.Hop());
     return std::min<Frames>(nearest, std::ssize(analysis_.AllFrames()) - 2);
 }
 
@@ -66,7 +67,8 @@ bool GrainScheduler::SpliceAtTransient(Frames period) {
     if (transient == TransientDetector::kNone || transient == lastTransient_) return false;
     lastTransient_ = transient;
 
-    const Frames owed = RoundHalfAway((product_ - 1) * (transient - sourcePos_) + sound_.sampleRate * driftSeconds_);
+    const Frames owed =
+        RoundHalfAway((product_ - 1) * (transient - sourcePos_) + sound_.sampleRate * driftSeconds_);
     if (std::abs(owed) < kTolerableOffsetSeconds * sound_.sampleRate) return false;
     if (owed > 0)
         RepeatBeforeTransient(period, owed);
@@ -109,7 +111,8 @@ void GrainScheduler::PassPeriod(Frames period) {
     if (skip_) {
         driftSeconds_ += periodSeconds * product_;
     } else {
-        PlaceGrain({.source = sourcePos_, .synth = synthPos_, .windowClass = kPlainWindow, .span = 2 * period});
+        PlaceGrain(
+            {.source = sourcePos_, .synth = synthPos_, .windowClass = kPlainWindow, .span = 2 * period});
         synthPos_ += period;
         driftSeconds_ += (product_ - 1) * periodSeconds;
     }
@@ -136,7 +139,10 @@ void GrainScheduler::RepeatPeriod(const AnalysisFrame& frame, float nextRms, int
 }
 
 void GrainScheduler::PlaceSplice(Frames source, Frames synth, Frames span) {
-    PlaceGrain({.source = source, .synth = synth, .span = std::max<Frames>(analysis_.Window(), span), .splice = true});
+    PlaceGrain({.source = source,
+                .synth = synth,
+                .span = std::max<Frames>(analysis_.Window(), span),
+                .splice = true});
 }
 
 void GrainScheduler::PlaceGrain(Mark mark) {

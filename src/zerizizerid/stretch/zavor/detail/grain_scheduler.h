@@ -55,7 +55,7 @@ private:
     float product_ = 1;
     Frames sourcePos_ = 0;
     Frames synthPos_ = 0;
-    Frames synthesized_ = 0;  ///< The start of the newest grain.
+    Frames synthesized_ = 0;   ///< The start of the newest grain.
     double driftSeconds_ = 0;  ///< Synthesis time owed; negative when the synthesis is ahead.
     bool skip_ = false;
     bool afterTransient_ = false;

@@ -21,7 +21,8 @@ GrainWindows::GrainWindows(float sampleRate) : frameLength_(RoundHalfAway(kFrame
     const float logLongest = std::log(static_cast<float>(frameLength_));
     const float logShortest = std::log(static_cast<float>(frameLength_ / kLagDivisor));
     for (int column = 0; column < kColumns; ++column) {
-        const auto length = static_cast<int>(std::exp((column * logLongest + (kLast - column) * logShortest) / kLast));
+        const auto length =
+            static_cast<int>(std::exp((column * logLongest + (kLast - column) * logShortest) / kLast));
         for (int row = 0; row <= kPlainWindow; ++row) {
             std::vector<float>& window = rows_[row][column];
             window.resize(length);

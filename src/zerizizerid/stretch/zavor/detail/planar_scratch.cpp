@@ -30,7 +30,8 @@ void Interleave(std::span<float* const> channels, Sample* out, std::size_t frame
 
 }  // namespace
 
-PlanarScratch::PlanarScratch(unsigned channels, std::size_t frames) : buffers_(channels), pointers_(channels) {
+PlanarScratch::PlanarScratch(unsigned channels, std::size_t frames)
+    : buffers_(channels), pointers_(channels) {
     Reserve(frames);
 }
 
@@ -49,7 +50,8 @@ void PlanarScratch::Load(const float* interleaved, std::size_t frames) {
 }
 
 void PlanarScratch::Load(const std::int16_t* interleaved, std::size_t frames) {
-    Deinterleave(interleaved, pointers_, frames, [](std::int16_t sample) { return sample / kShortFullScale; });
+    Deinterleave(interleaved, pointers_, frames,
+                 [](std::int16_t sample) { return sample / kShortFullScale; });
 }
 
 void PlanarScratch::Load(const std::int16_t* const* planar, std::size_t frames) {

@@ -51,8 +51,9 @@ unsigned Playback::RequiredInput(unsigned outFrames) const {
     const auto sourceEnd = static_cast<float>(rate / settings.Product() * outFrames + sourcePosition_);
     const float reach = 3 * analysis.Window() * 0.125f + settings.pitchRatio * rate * outFrames + sourceEnd +
                         kMarginPeriods * analysis.MaxLag();
-    const float hops = HopsUpTo(std::max(reach, SchedulerReach(outFrames, settings.stretch, sourcePosition_))) -
-                       analysis.FramesAnalysed();
+    const float hops =
+        HopsUpTo(std::max(reach, SchedulerReach(outFrames, settings.stretch, sourcePosition_))) -
+        analysis.FramesAnalysed();
     if (hops <= 0) return 0;
     return static_cast<unsigned>(std::clamp<Frames>(sound.length - input.Appended(), 0, InputFor(hops)));
 }

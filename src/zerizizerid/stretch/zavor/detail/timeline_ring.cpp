@@ -11,7 +11,8 @@ void TimelineRing::Add(unsigned channel, Frames position, Frames count, const fl
     const Frames index = IndexOf(position);
     const Frames head = std::min(count, capacity_ - index);
     kivaccelerate::utility::AddProductConstant(head, in, Data(channel) + index, gain);
-    if (head < count) kivaccelerate::utility::AddProductConstant(count - head, in + head, Data(channel), gain);
+    if (head < count)
+        kivaccelerate::utility::AddProductConstant(count - head, in + head, Data(channel), gain);
 }
 
 }  // namespace dsp::stretch::zavor

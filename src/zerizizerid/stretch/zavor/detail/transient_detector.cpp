@@ -43,7 +43,8 @@ TransientDetector::TransientDetector(const Sound& sound)
 void TransientDetector::Analyze(const InputRing& input, Frames count) {
     leftover_ += count;
     const Frames overlap = input.HasWholeSound() ? 0 : hop_;
-    const Frames frames = std::clamp<Frames>((leftover_ - overlap) / hop_, 0, std::ssize(transients_) - onsetFrames_);
+    const Frames frames =
+        std::clamp<Frames>((leftover_ - overlap) / hop_, 0, std::ssize(transients_) - onsetFrames_);
     if (frames == 0) return;
 
     const std::span batch = std::span{transients_}.subspan(onsetFrames_, frames);

@@ -1,0 +1,229 @@
+#include <zerizizerid/stretch/zavor/zavor_engine_impl.h>
+
+#include <support/measures.h>
+#include <support/signals.h>
+#include <support/spectrum.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace dsp::stretch::zavor {
+namespace {
+
+using namespace test;
+
+constexpr float kRate = 44100;
+
+struct Job {
+    float stretch = 1;
+    float semitones = 0;
+    bool formants = false;
+    unsigned block = 512;
+    float outputRate = kRate;
+    SampleProperties properties{};
+    std::function<void(ZavorEngineImpl&, int call)> beforeCall{};
+};
+
+/// Plays a whole sound the way the engine asks for it.
+Samples Play(const Samples& sound, const Job& job) {
+    ZavorEngineImpl engine(kRate, job.block, 0.5f);
+    engine.SetStretchFactor(job.stretch);
+    engine.SetPitchShift(job.semitones);
+    engine.Setup(job.outputRate, &job.properties, 1, static_cast<unsigned>(sound.size()));
+    engine.SetFormantPreserve(job.formants);
+
+    Samples out;
+    const float* in = sound.data();
+    for (int call = 0;; ++call) {
+        if (job.beforeCall) job.beforeCall(engine, call);
+        const unsigned frames = std::min(job.block, engine.GetRemainingOutput());
+        if (frames == 0) return out;
+        const unsigned required = engine.GetRequiredInput(frames);
+        const auto offset = static_cast<unsigned>(out.size());
+        out.resize(offset + frames);
+        float* const channel = out.data();
+        engine.ProcessPlanar(frames, &in, &channel, required, offset);
+        in += required;
+    }
+}
+
+/// Its period is a whole number of frames, so that dropping many periods in a row does not detune it.
+constexpr double kToneHz = 210;
+
+Samples Tone(std::size_t frames) {
+    return HarmonicTone(frames, kToneHz, kRate, {0.4, 0.2, 0.1});
+}
+
+TEST(ZavorEngine, KeepsItsSettingsAndDoesNothingWithoutASound) {
+    ZavorEngine::Create(nullptr, kRate, 512, 0);
+    ZavorEngine* engine = nullptr;
+    ZavorEngine::Create(&engine, kRate, 0, 5);
+    EXPECT_EQ(engine->GetMaxBlockSize(), 32u);
+    engine->SetStretchFactor(10);
+    engine->SetStretchFactor(std::numeric_limits<float>::quiet_NaN());
+    engine->SetPitchShift(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(engine->GetRequiredInput(32) + engine->GetWorstCaseInput(32, 1) + engine->GetRemainingOutput(),
+              0u);
+    engine->ProcessInterleaved(32, nullptr, nullptr, 32, 0);
+
+    auto& impl = static_cast<ZavorEngineImpl&>(*engine);
+    impl.SetFormantPreserve(true);
+    engine->Setup(kRate, nullptr, 2, 1000);
+    EXPECT_FALSE(impl.GetFormantPreserve());
+    EXPECT_EQ(engine->GetStretchFactor(), 10);
+    EXPECT_EQ(engine->GetPitchShift(), 0);
+    EXPECT_EQ(engine->GetRemainingOutput(), 8000u);
+    engine->Setup(0, nullptr, 2, 1000);
+    EXPECT_EQ(engine->GetRemainingOutput(), 0u);
+    ZavorEngine::Destroy(engine);
+}
+
+TEST(ZavorEngine, IsTransparentAtRest) {
+    const Samples sound = Programme(1, 44100, kRate)[0];
+    const std::size_t kept = sound.size() - 2 * 1213;
+    for (const bool formants : {false, true}) {
+        const Samples out = Play(sound, {.formants = formants});
+        ASSERT_EQ(out.size(), sound.size());
+        EXPECT_LT(MaxDifference(Slice(out, 0, kept), Slice(sound, 0, kept)), 2e-3 * Peak(sound));
+    }
+}
+
+TEST(ZavorEngine, GivesASteadyToneItsNewLengthAndPitchWithoutGaps) {
+    const Job jobs[] = {{1.25f, 0},
+                        {0.7f, 5},
+                        {2, -7, true},
+                        {0.125f, -24, true},
+                        {0.125f, 0, false, 32},
+                        {8, 24, false, 128},
+                        {1, 3, true, 8192, 48000},
+                        {1.5f, -2, false, 512, 22050, {.tonal = true}}};
+    for (Job job : jobs) {
+        // At the usual sensitivity the beating of a low tone in the detector's short frames passes for
+        // attacks.
+        job.properties.transientSensitivity = 0.3f;
+        SCOPED_TRACE(testing::Message() << job.stretch << " x, " << job.semitones << " semitones");
+        const Samples sound = Tone(FramesIn(2 / job.stretch, kRate));
+        const Samples out = Play(sound, job);
+        EXPECT_NEAR(out.size(), sound.size() * job.stretch * job.outputRate / kRate, 1);
+
+        const Samples steady = Slice(out, 0, out.size() * 3 / 4);
+        const double wantHz = kToneHz * std::exp2(job.semitones / 12);
+        const double hz =
+            MeasurePitch(Slice(steady, 8192, 16384), job.outputRate, 0.8 * wantHz, 1.2 * wantHz);
+        EXPECT_NEAR(hz, wantHz, wantHz / 100);
+        const std::size_t period = FramesIn(1 / wantHz, job.outputRate);
+        for (std::size_t at = 0; at + period < steady.size(); at += period)
+            ASSERT_GT(Rms(Slice(steady, at, period)), job.formants ? 0.03 : 0.2) << at;
+    }
+}
+
+TEST(ZavorEngine, FinishesWhenCompressionEndsAtAnyCall) {
+    for (int changeAt = 0; changeAt < 16; ++changeAt) {
+        const auto change = [=](ZavorEngine& engine, int call) {
+            if (call == changeAt) engine.SetStretchFactor(1);
+        };
+        EXPECT_EQ(Play(Tone(16384), {.stretch = 0.5f, .beforeCall = change}).size(), 16384u - 512 * changeAt);
+    }
+}
+
+TEST(ZavorEngine, PlaysEachClickOnceAndOnTime) {
+    constexpr std::size_t kSpacing = 22050;
+    constexpr std::size_t kClicks = 48;
+    const Samples sound = Clicks(kClicks * kSpacing, kSpacing / 2, kSpacing);
+    const Samples out = Play(sound, {.stretch = 2, .block = 4096});
+    std::size_t clean = 0;
+    for (std::size_t click = 0; click < kClicks; ++click) {
+        const Samples part = Slice(out, 2 * click * kSpacing, 2 * kSpacing);
+        const auto heard = std::ranges::count_if(part, [](float sample) { return sample > 0.1f; });
+        clean += heard == 1 && std::abs(static_cast<double>(PeakPosition(part)) - kSpacing) < 0.01 * kRate;
+    }
+    // One click lies at the edge of a block of input, where the detector is blind.
+    EXPECT_GE(clean, kClicks - 1);
+}
+
+TEST(ZavorEngine, KeepsFormantsInPlaceWhenAsked) {
+    const Samples vowel = Vowel(44100, 160, kRate);
+    const auto tiltDb = [](const Samples& sound) {
+        const PowerSpectrum spectrum(Slice(sound, 16384, 16384), kRate);
+        return spectrum.BandDb(2200, 2700) - spectrum.BandDb(3400, 3900);
+    };
+    const double sourceTiltDb = tiltDb(vowel);
+    EXPECT_LT(tiltDb(Play(vowel, {1, 7, false})), sourceTiltDb - 30);
+    EXPECT_NEAR(tiltDb(Play(vowel, {1, 7, true})), sourceTiltDb, 8);
+}
+
+TEST(ZavorEngine, SurvivesShortSoundsAndWildChanges) {
+    for (const std::size_t length : {0, 1, 127, 352, 2426, 2900, 3300, 30000}) {
+        const Samples dice = Noise(4096, 1, length + 1);
+        const auto change = [&](ZavorEngineImpl& engine, int call) {
+            const float* roll = &dice[4 * call % dice.size()];
+            engine.SetStretchFactor(std::exp2(4 * roll[0]));
+            engine.SetPitchShift(30 * roll[1]);
+            engine.SetFormantPreserve(roll[2] > 0);
+            engine.SetFormantShift(3000 * roll[3]);
+        };
+        EXPECT_TRUE(AllFinite(Play(Bursts(length, 0, 5000, 900, 0.3), {.block = 64, .beforeCall = change})));
+    }
+}
+
+TEST(ZavorEngine, CountsInputWithoutOutputAndTakesAnyAmountOfIt) {
+    constexpr unsigned kLength = 20000;
+    Samples sound = Constant(400000, 0.5);
+    ZavorEngineImpl engine(8000, 512, 0);
+    engine.Setup(8000, nullptr, 1, kLength);
+    for (unsigned frame = 0; frame < kLength; ++frame)
+        engine.ProcessInterleaved(0, sound.data(), nullptr, 1, 0);
+    EXPECT_EQ(engine.GetRequiredInput(4 * kLength), 0u);
+
+    Samples out(kLength);
+    engine.ProcessInterleaved(kLength, nullptr, out.data(), 0, 0);
+    EXPECT_LT(MaxDifference(Slice(out, 0, 19000), Slice(sound, 0, 19000)), 5e-3);
+    engine.ProcessInterleaved(512, sound.data(), out.data(), 400000, 0);
+    EXPECT_EQ(engine.GetRequiredInput(4 * kLength), 0u);
+}
+
+TEST(ZavorEngine, ConvertsEveryChannelSaturatesAndHonoursTheOffset) {
+    constexpr unsigned kFrames = 8000;
+    constexpr unsigned kOffset = 5;
+    for (const unsigned channels : {1, 2, 3}) {
+        Signal sound = NoiseSignal(channels, kFrames);
+        Samples floats;
+        std::vector<std::int16_t> shorts, planarShorts(channels * kFrames);
+        for (unsigned i = 0; i < channels * kFrames; ++i) {
+            float& sample = sound[i % channels][i / channels];
+            shorts.push_back(static_cast<std::int16_t>(sample * 32767));
+            floats.push_back(sample = shorts.back() / 32768.0f);
+            planarShorts[i % channels * kFrames + i / channels] = shorts.back();
+        }
+        std::vector<std::int16_t*> planes;
+        for (unsigned channel = 0; channel < channels; ++channel)
+            planes.push_back(&planarShorts[channel * kFrames]);
+
+        ZavorEngineImpl engine(kRate, 512, 0.5f);
+        engine.SetPitchShift(1);
+        const auto restarted = [&]() -> ZavorEngine& {
+            engine.Setup(kRate, nullptr, channels, kFrames);
+            return engine;
+        };
+        restarted().ProcessPlanar(2000, sound.Pointers(), sound.Pointers(), kFrames, kOffset);
+        restarted().ProcessInterleaved(2000, floats.data(), floats.data(), kFrames, kOffset);
+        restarted().ProcessInterleaved16(2000, shorts.data(), shorts.data(), kFrames, kOffset);
+        restarted().ProcessPlanar16(2000, planes.data(), planes.data(), kFrames, kOffset);
+
+        ASSERT_GT(Peak(sound), 1);
+        for (unsigned i = 0; i < channels * kFrames; ++i) {
+            const float want = sound[i % channels][i / channels];
+            const float wantShort = std::clamp(want * 32768, -32768.0f, 32767.0f);
+            ASSERT_EQ(floats[i], want);
+            ASSERT_NEAR(shorts[i], wantShort, 1);
+            ASSERT_NEAR(planes[i % channels][i / channels], wantShort, 0.5);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dsp::stretch::zavor
