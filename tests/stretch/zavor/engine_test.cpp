@@ -121,6 +121,12 @@ TEST(ZavorEngine, GivesASteadyToneItsNewLengthAndPitchWithoutGaps) {
     }
 }
 
+TEST(ZavorEngine, LeavesNoGapWhenAnEarlyAttackIsOwedMoreThanHasBeenPlayed) {
+    const Samples sound = Mixed(HarmonicTone(22050, 220, kRate, {0.4, 0.2, 0.1}), Impulse(22050, 2500));
+    const Samples out = Play(sound, {.stretch = 8, .semitones = 24});
+    for (std::size_t at = 0; at < out.size() / 2; at += 200) ASSERT_GT(Rms(Slice(out, at, 200)), 0.1) << at;
+}
+
 TEST(ZavorEngine, FinishesWhenCompressionEndsAtAnyCall) {
     for (int changeAt = 0; changeAt < 16; ++changeAt) {
         const auto change = [=](ZavorEngine& engine, int call) {

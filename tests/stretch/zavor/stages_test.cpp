@@ -70,9 +70,9 @@ TEST(ZavorGrainMixer, ShapesAGrainAcrossCallsAndTheEndOfTheRing) {
     EXPECT_EQ(out, (Samples{0, 0, 0, 0, 5.5, 12, 26, 28, 15, 8, 0, 0}));
 }
 
-TEST(ZavorFormant, OnlyDelaysAtRatioOne) {
+TEST(ZavorFormant, OnlyDelaysAtRatioOneEvenAfterSilence) {
     constexpr Frames kFrames = 21000;
-    const Samples sound = Vowel(kFrames, 180, kRate);
+    const Samples sound = Delayed(Vowel(kFrames, 180, kRate), 5500);
     TimelineRing in(1, kFrames), out(1, kFrames);
     in.Write(0, 0, kFrames, sound.data());
     Formant formant(1, kRate, 700);

@@ -170,7 +170,9 @@ void EnvelopeWarper::NormalizeCorrection() {
     const float before = vec::Sum(bins, power_.data());
     vec::Mul_InPlace(bins, correction_.data(), power_.data());
     const float after = vec::DotProduct(bins, power_.data(), correction_.data());
-    gain_ += (std::sqrt(before / (after + kPowerFloor)) - gain_) * SmoothingFor(kGainSeconds);
+    // Silence would pull the gain to 0, and the next attack would fade in.
+    if (before > kPowerFloor)
+        gain_ += (std::sqrt(before / (after + kPowerFloor)) - gain_) * SmoothingFor(kGainSeconds);
     vec::MulConstant_InPlace(bins, correction_.data(), gain_);
 }
 

@@ -79,9 +79,12 @@ bool GrainScheduler::SpliceAtTransient(Frames period) {
 }
 
 void GrainScheduler::RepeatBeforeTransient(Frames period, Frames owed) {
+    // Only what has been played can be replayed; a longer grain would run on into input yet to arrive.
+    // The rest stays owed.
+    owed = std::min(owed, sourcePos_);
     const int halfWindow = analysis_.Window() / 2;
     const Frames intact = 2 * period + static_cast<Frames>(std::min(1.0f, product_) * halfWindow);
-    PlaceSplice(std::max<Frames>(sourcePos_ - owed, 0), synthPos_, owed + intact);
+    PlaceSplice(sourcePos_ - owed, synthPos_, owed + intact);
 
     const Frames advance = intact - halfWindow;
     sourcePos_ += advance;
