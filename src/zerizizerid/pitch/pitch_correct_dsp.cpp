@@ -39,7 +39,8 @@ struct PitchCorrectDSP::State {
     pitch::CorrectionRenderer::Context RenderContext() { return {clip, track, parameters[kCurrentRatio]}; }
 
     pitch::PassFormat Format() const {
-        return {channels, sampleRate, sampleRate / pitch::kBlocksPerSecond, pitch::NextFFTSize(WholePart(kFFTSize))};
+        return {channels, sampleRate, sampleRate / pitch::kBlocksPerSecond,
+                pitch::NextFFTSize(WholePart(kFFTSize))};
     }
 
     void CountBlocks() {
@@ -241,8 +242,9 @@ void PitchCorrectDSP::Process(float** in, float** out, int frames) {
     if (state.pass != Pass::kRealTime || frames <= 0) return;
     const kivaccelerate::DenormalGuard guard;
     state.hasTakenInput = true;
-    state.driver.Process(in, out, frames, state.AnalysedChannel(),
-                         {state.detector, state.Planner(), state.renderer, state.track, state.RenderContext()});
+    state.driver.Process(
+        in, out, frames, state.AnalysedChannel(),
+        {state.detector, state.Planner(), state.renderer, state.track, state.RenderContext()});
 }
 
 }  // namespace dsp

@@ -13,24 +13,25 @@ namespace dsp {
 /// parameters, the offsets and the duration (without which nothing is corrected, even in real time), then:
 ///
 /// - In real time: Initialize(false, true), Resume(), and Process() for each block.
-/// - In two passes: Initialize(true, false), Resume(), ProcessProfile() over the clip and ProcessFinished(); then
+/// - In two passes: Initialize(true, false), Resume(), ProcessProfile() over the clip and ProcessFinished();
+/// then
 ///   Initialize(false, false), Resume() and ProcessWithEnvelope().
 ///
-/// A change of format, FFT size, offset or duration needs a new Initialize(); a call that does not belong to the
-/// pass does nothing. The output is left unwritten during the latency. There is no flush: feed one latency of
-/// silence. From the first correction on, the level is scaled by 0.968. Processing allocates only for calls
-/// longer than about five seconds. One thread at a time.
+/// A change of format, FFT size, offset or duration needs a new Initialize(); a call that does not belong to
+/// the pass does nothing. The output is left unwritten during the latency. There is no flush: feed one
+/// latency of silence. From the first correction on, the level is scaled by 0.968. Processing allocates only
+/// for calls longer than about five seconds. One thread at a time.
 class ZERIZIZERID_API PitchCorrectDSP {
 public:
     /// The bounds are advice: values are stored as given.
     enum Parameter {
         kAnalysedChannel,  ///< Default 0; limited to the last channel on use.
         kFFTSize,          ///< 0 for 1024, 0.5 for 2048, 1 (default) for 4096. A period is below half of it.
-        kBlockwiseEnd,     ///< A switch, on by default. Off, an offline pass stretches its end to the duration.
-        kReferenceHz,      ///< The A of the scale, 410 to 470; default 440.
-        kKey,              ///< 11 (default) is C, 10 is C sharp, and so on down to 0 for B.
-        kScale,            ///< 0 (default) major, 1 natural minor, 2 chromatic. Any other corrects nothing.
-        kRangeCents,       ///< A block further off is left alone; 10 to 200, default 110.
+        kBlockwiseEnd,  ///< A switch, on by default. Off, an offline pass stretches its end to the duration.
+        kReferenceHz,   ///< The A of the scale, 410 to 470; default 440.
+        kKey,           ///< 11 (default) is C, 10 is C sharp, and so on down to 0 for B.
+        kScale,         ///< 0 (default) major, 1 natural minor, 2 chromatic. Any other corrects nothing.
+        kRangeCents,    ///< A block further off is left alone; 10 to 200, default 110.
         kSmoothingBlocks,  ///< The half-width of the average over ratios, 1 to 10; default 2.
         kCurrentRatio,     ///< Written by the effect, for display.
         kParameterCount
@@ -63,15 +64,16 @@ public:
     unsigned GetBlockSize() const;
     unsigned GetLatency(bool realTime) const;
 
-    /// Replaces the profile: a wavelength in frames for each block of the timeline, 0 or missing where unvoiced.
-    /// An empty vector changes nothing.
+    /// Replaces the profile: a wavelength in frames for each block of the timeline, 0 or missing where
+    /// unvoiced. An empty vector changes nothing.
     void SetCorrectionWL(const std::vector<float>& profile);
 
     /// Replaces the envelope: a pitch ratio for each block from block `first` on. Other blocks, and ratios
     /// outside 0.5 to 2, are rendered at 1. An empty vector changes nothing.
     void SetCorrectionEnvelope(unsigned first, const std::vector<double>& env);
 
-    /// The wavelengths measured in this pass, from the first block fed. Without a profile, `out` is untouched.
+    /// The wavelengths measured in this pass, from the first block fed. Without a profile, `out` is
+    /// untouched.
     void GetPitchProfile(std::vector<float>& out);
 
     /// The whole envelope, with its padding. Without one, `out` is untouched.
@@ -84,8 +86,8 @@ public:
     void Resume();
     void Suspend();
 
-    /// Measures the pitch, and returns the frames taken: all of them, unless `stopAtWindow` and the profile has
-    /// reached 18 entries.
+    /// Measures the pitch, and returns the frames taken: all of them, unless `stopAtWindow` and the profile
+    /// has reached 18 entries.
     int ProcessProfile(float** in, int frames, bool stopAtWindow);
 
     /// Plans the envelope from the profile, and returns true.

@@ -11,7 +11,8 @@
 
 namespace dsp {
 
-Stretch::Stretch() : state_(std::make_unique<pitch::ShifterState>()), search_(std::make_unique<pitch::LagSearch>()) {
+Stretch::Stretch()
+    : state_(std::make_unique<pitch::ShifterState>()), search_(std::make_unique<pitch::LagSearch>()) {
     Initialize();
 }
 
@@ -42,7 +43,8 @@ void Stretch::SetSampleRate(int sampleRate) {
 void Stretch::SetParameter(int index, float value) {
     if (!pitch::ShifterParameters::IsValid(index)) return;
     state_->parameters.Set(index, value);
-    if ((index == kRatio || index == kAutomatic) && state_->parameters.IsOn(kAutomatic)) AutomaticSetDefaults();
+    if ((index == kRatio || index == kAutomatic) && state_->parameters.IsOn(kAutomatic))
+        AutomaticSetDefaults();
     state_->parametersPending = true;
 }
 
@@ -69,7 +71,8 @@ int Stretch::GetLatency() const {
 }
 
 int Stretch::ComputeLatency() const {
-    return pitch::LatencyFor(pitch::CalculateParameters(state_->parameters, state_->sampleRate), state_->sampleRate);
+    return pitch::LatencyFor(pitch::CalculateParameters(state_->parameters, state_->sampleRate),
+                             state_->sampleRate);
 }
 
 void Stretch::Resume() {

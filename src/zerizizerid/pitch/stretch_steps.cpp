@@ -16,7 +16,8 @@ void CrossfadeIntoTail(const MONOBUFFERRING& source, int offset, int length, MON
     float fade = 0;
     for (int i = 0; i < length; ++i, fade += step) {
         const double weight = fade;
-        target.Put(static_cast<float>((1 - weight) * target.data[target.writeIndex] + weight * source.Peek(offset + i)));
+        target.Put(static_cast<float>((1 - weight) * target.data[target.writeIndex] +
+                                      weight * source.Peek(offset + i)));
     }
 }
 
@@ -54,7 +55,8 @@ constexpr int kReachAhead = pitch::kMaxKernelTaps / 2 + 1;
 bool Stretch::DoFirstStretch(MONOBUFFERRING* source, MONOBUFFERRING* target) {
     pitch::ShifterState& state = *state_;
     const int length = state.layout.FirstSegment(state.Ratio());
-    if (source->count < state.layout.StretchInput(state.Ratio(), true) || target->Room() < length) return false;
+    if (source->count < state.layout.StretchInput(state.Ratio(), true) || target->Room() < length)
+        return false;
     FinishSegment(*source, 0, length, *target, state);
     state.progress.firstSegmentPending = false;
     return true;
@@ -64,7 +66,8 @@ bool Stretch::DoStretch(MONOBUFFERRING* source, MONOBUFFERRING* target) {
     pitch::ShifterState& state = *state_;
     if (state.progress.firstSegmentPending) return DoFirstStretch(source, target);
     const pitch::SegmentLayout& layout = state.layout;
-    if (source->count < layout.StretchInput(state.Ratio(), false) || target->Room() < layout.segment) return false;
+    if (source->count < layout.StretchInput(state.Ratio(), false) || target->Room() < layout.segment)
+        return false;
 
     const double advance = layout.advance + state.progress.stretchCarry;
     const int wholeAdvance = static_cast<int>(advance);

@@ -85,7 +85,9 @@ void CepstrumPair::CalcCEP(const float* frames) {
 // transform keeps them apart.
 void CepstrumPair::ExtractPower() {
     const int half = size_ / 2;
-    const auto power = [](float twiceRe, float twiceIm) { return (twiceRe * twiceRe + twiceIm * twiceIm) / 4; };
+    const auto power = [](float twiceRe, float twiceIm) {
+        return (twiceRe * twiceRe + twiceIm * twiceIm) / 4;
+    };
     for (int bin = 1; bin <= half; ++bin) {
         const int mirror = size_ - bin;
         const float first = power(re_[bin] + re_[mirror], im_[bin] - im_[mirror]);
@@ -122,8 +124,10 @@ Candidates FFT_CalculatePitch(std::span<const float> cepstrum, int shortestLag, 
     constexpr double kDominant = 3;
     constexpr double kStronger = 1.2;
     const auto [shorter, longer] = std::minmax(ranking.best, ranking.runnerUp);
-    if (cepstrum[longer] > kDominant * cepstrum[shorter]) return tooShort(longer) ? held : slots(1, longer, shorter);
-    if (cepstrum[shorter] > kDominant * cepstrum[longer]) return tooShort(shorter) ? held : slots(1, shorter, longer);
+    if (cepstrum[longer] > kDominant * cepstrum[shorter])
+        return tooShort(longer) ? held : slots(1, longer, shorter);
+    if (cepstrum[shorter] > kDominant * cepstrum[longer])
+        return tooShort(shorter) ? held : slots(1, shorter, longer);
     if (tooShort(longer)) return held;
     if (cepstrum[longer] > kStronger * cepstrum[shorter]) return slots(1, longer, longer);
     if (cepstrum[shorter] > kStronger * cepstrum[longer]) return slots(1, shorter, shorter);

@@ -18,9 +18,7 @@ public:
     void CalcCEP(const float* frames);
 
     /// The lags below half the size, of frame 0 or 1.
-    std::span<const float> operator[](int frame) const {
-        return std::span(cepstra_[frame]).first(size_ / 2);
-    }
+    std::span<const float> operator[](int frame) const { return std::span(cepstra_[frame]).first(size_ / 2); }
 
 private:
     void ExtractPower();

@@ -43,7 +43,8 @@ public:
 
     void Drop(int frames) {
         assert(frames >= 0 && frames <= fill_);
-        for (std::vector<float>& channel : channels_) std::shift_left(channel.data(), channel.data() + fill_, frames);
+        for (std::vector<float>& channel : channels_)
+            std::shift_left(channel.data(), channel.data() + fill_, frames);
         fill_ -= frames;
     }
 

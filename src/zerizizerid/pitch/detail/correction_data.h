@@ -48,7 +48,8 @@ struct BlockTrack {
     /// Forgets the oldest blocks of the sliding window.
     void Slide(std::size_t blocks) {
         std::shift_left(profile.begin(), profile.begin() + std::min(profile.size(), kWindowBlocks), blocks);
-        std::shift_left(envelope.begin(), envelope.begin() + std::min(envelope.size(), kWindowBlocks), blocks);
+        std::shift_left(envelope.begin(), envelope.begin() + std::min(envelope.size(), kWindowBlocks),
+                        blocks);
         entries -= std::min(entries, blocks);
     }
 

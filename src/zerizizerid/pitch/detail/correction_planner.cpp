@@ -37,9 +37,11 @@ void FixTriple(Profile& profile, std::size_t block) {
     if (!StandsAlone(profile, block) || !(before > 0 && after > 0)) return;
     const Relation relation = CompareWaveLengths(before, after);
     if (relation == Relation::kUnrelated) return;
-    if (relation == Relation::kOctave || relation == Relation::kNearOctave) (before <= after ? after : before) /= 2;
+    if (relation == Relation::kOctave || relation == Relation::kNearOctave)
+        (before <= after ? after : before) /= 2;
     const float mean = (before + after) / 2;
-    if (relation == Relation::kSame || relation == Relation::kOctave || profile[block] < mean) profile[block] = mean;
+    if (relation == Relation::kSame || relation == Relation::kOctave || profile[block] < mean)
+        profile[block] = mean;
 }
 
 /// Drops a voiced block among unvoiced ones, and fills an unvoiced one between voiced ones.
@@ -137,7 +139,8 @@ void CorrectionPlanner::SmoothWaveLength(std::size_t newest, BlockTrack& track) 
     track.envelope[block] = GetCorrectRatio(track.profile[block], sampleRate, scale);
 }
 
-void CorrectionPlanner::SmoothCorrections(std::size_t newest, BlockTrack& track, CorrectionSmoother& smoother) const {
+void CorrectionPlanner::SmoothCorrections(std::size_t newest, BlockTrack& track,
+                                          CorrectionSmoother& smoother) const {
     if (newest < kStepLag) return;
     const std::size_t block = newest - kStepLag;
     ReplaceOutlyingRatio(track, block);

@@ -117,7 +117,8 @@ bool CorrectionRenderer::FitEnd(const Context& context) {
     const double ratio = static_cast<double>(inputLeft) / static_cast<double>(outputLeft + 1);
     context.shownRatio = static_cast<float>(ratio);
     resampler_.SetRamp(ratio, ratio, inputLeft);
-    const long long frames = std::min<long long>(resampler_.Process(staging_, kHistoryFrames, output_), outputLeft);
+    const long long frames =
+        std::min<long long>(resampler_.Process(staging_, kHistoryFrames, output_), outputLeft);
     output_.Commit(static_cast<int>(frames));
     produced_ += frames;
     consumed_ += inputLeft;
@@ -139,7 +140,8 @@ void CorrectionRenderer::RenderBlock(long long index, const Context& context) {
     consumed_ += run;
 
     const int drift = static_cast<int>(std::clamp(produced_ - consumed_, -kMostDrift, kMostDrift));
-    const int jump = splicer_.Splice(staging_, run, drift, SplicePeriod(context.track.profile, index, blockCount));
+    const int jump =
+        splicer_.Splice(staging_, run, drift, SplicePeriod(context.track.profile, index, blockCount));
     consumed_ += jump;
 
     const int shortfall = std::max(0, run + kMarginFrames - staging_.Fill());

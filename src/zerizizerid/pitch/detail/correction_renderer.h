@@ -34,8 +34,8 @@ public:
     /// Makes the output start with the first kHistoryFrames of the coming input, unchanged.
     void Resume() { firstOutput_ = true; }
 
-    /// Renders the blocks of the timeline that `input` completes. With `fitEnd`, all that is left when the clip's
-    /// input ends is stretched to its duration.
+    /// Renders the blocks of the timeline that `input` completes. With `fitEnd`, all that is left when the
+    /// clip's input ends is stretched to its duration.
     void RenderTimeline(Input input, const Context& context, bool fitEnd);
 
     /// Renders the window's positions from `first` up to `end` as far as `input` lasts, and returns the first

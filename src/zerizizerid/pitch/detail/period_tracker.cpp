@@ -35,7 +35,8 @@ std::optional<Fit> Correlation(std::span<const float> samples, int length, float
         energy += sample * sample;
         laggedEnergy += lagged * lagged;
     }
-    return Fit{lag, distance, energy == 0 || laggedEnergy == 0 ? 0 : product / std::sqrt(energy * laggedEnergy)};
+    return Fit{lag, distance,
+               energy == 0 || laggedEnergy == 0 ? 0 : product / std::sqrt(energy * laggedEnergy)};
 }
 
 /// Moves a cepstral peak to the nearby lag at which one period best matches the next.
@@ -78,7 +79,9 @@ struct PeriodTracker::Contender {
     double Total() const { return similarity + score; }
 
     /// Short periods match by chance more easily, and have more to prove.
-    bool IsConvincing(int shortestLag) const { return period > 0 && Total() > 0.15 * shortestLag / period + 0.6; }
+    bool IsConvincing(int shortestLag) const {
+        return period > 0 && Total() > 0.15 * shortestLag / period + 0.6;
+    }
 
     float period = 0;
     double similarity = 0;
@@ -119,7 +122,8 @@ double PeriodTracker::Continuity(float period, int sampleRate) const {
     if (reference_ == 0) return 0;
     const double reference = reference_;
     const double closeness = 1 - 4 * std::min(0.25, std::abs(reference - period) / reference);
-    const bool leaps = period != 0 && std::abs(sampleRate / reference - sampleRate / double{period}) > kLeapHz;
+    const bool leaps =
+        period != 0 && std::abs(sampleRate / reference - sampleRate / double{period}) > kLeapHz;
     return closeness * confidence_ - (leaps ? kLeapPenalty * confidence_ : 0);
 }
 
@@ -127,15 +131,19 @@ const PeriodTracker::Contender& PeriodTracker::Prefer(Contender& first, Contende
     // Whatever repeats after one period repeats after two, so between equals the shorter is the true one.
     constexpr double kShorterBonus = 0.45;
     if (first.period != 0 && second.period != 0) {
-        const double interval = double{std::max(first.period, second.period)} / std::min(first.period, second.period);
-        if (IsNearlyWhole(interval, 0.1) && interval < 2.1 && std::abs(first.similarity - second.similarity) < 0.05)
+        const double interval =
+            double{std::max(first.period, second.period)} / std::min(first.period, second.period);
+        if (IsNearlyWhole(interval, 0.1) && interval < 2.1 &&
+            std::abs(first.similarity - second.similarity) < 0.05)
             (first.period < second.period ? first : second).score += kShorterBonus;
     }
 
     constexpr double kClearLead = 1.05;
     if (first.Total() > kClearLead * second.Total()) return first;
     if (second.Total() > kClearLead * first.Total()) return second;
-    const auto tieBreak = [](const Contender& contender) { return 10 * contender.score + contender.similarity; };
+    const auto tieBreak = [](const Contender& contender) {
+        return 10 * contender.score + contender.similarity;
+    };
     return tieBreak(second) < tieBreak(first) ? first : second;
 }
 

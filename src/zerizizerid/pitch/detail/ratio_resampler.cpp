@@ -46,7 +46,8 @@ int RatioResampler::Copy(const ChannelQueue& source, int first, ChannelQueue& ta
     const int frames = static_cast<int>(runFrames_);
     const int present = std::clamp(source.Fill() - first, 0, frames);
     target.Pad(frames);
-    for (int c = 0; c < source.Channels(); ++c) std::copy_n(source[c] + first, present, target[c] + target.Fill());
+    for (int c = 0; c < source.Channels(); ++c)
+        std::copy_n(source[c] + first, present, target[c] + target.Fill());
     return frames;
 }
 

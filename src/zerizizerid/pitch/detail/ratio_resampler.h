@@ -14,9 +14,9 @@ public:
     /// The next run is `runFrames` of input. Both ratios are positive, unless the run is empty.
     void SetRamp(double startRatio, double endRatio, long long runFrames);
 
-    /// Reads the run from frame `first` of `source`, which is silent beyond its fill. Writes after the fill of
-    /// `target` without committing, and returns the frames written. A run that starts on a whole frame at a
-    /// ratio of exactly 1 is copied, whatever its end ratio.
+    /// Reads the run from frame `first` of `source`, which is silent beyond its fill. Writes after the fill
+    /// of `target` without committing, and returns the frames written. A run that starts on a whole frame at
+    /// a ratio of exactly 1 is copied, whatever its end ratio.
     int Process(ChannelQueue& source, int first, ChannelQueue& target);
 
 private:

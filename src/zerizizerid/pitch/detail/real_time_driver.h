@@ -8,8 +8,8 @@
 
 namespace dsp::pitch {
 
-/// Runs detection, planning and rendering together over the sliding window. Every two blocks of input make one
-/// turn: two new wavelengths enter the window, and its two oldest blocks are rendered and leave.
+/// Runs detection, planning and rendering together over the sliding window. Every two blocks of input make
+/// one turn: two new wavelengths enter the window, and its two oldest blocks are rendered and leave.
 class RealTimeDriver {
 public:
     static constexpr int kBlocksPerTurn = 2;
@@ -25,7 +25,8 @@ public:
     RealTimeDriver() = default;
     explicit RealTimeDriver(const PassFormat& format);
 
-    void Process(const float* const* in, float* const* out, int frames, int analysedChannel, const Stages& stages);
+    void Process(const float* const* in, float* const* out, int frames, int analysedChannel,
+                 const Stages& stages);
 
 private:
     void Plan(std::size_t firstWavelength, std::size_t firstRatio, const Stages& stages);

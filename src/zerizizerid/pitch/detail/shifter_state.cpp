@@ -20,7 +20,8 @@ SegmentLayout CalculateParameters(const ShifterParameters& parameters, int sampl
     layout.segment = std::clamp(RoundHalfUp(static_cast<double>(segment)), 1, kLongestSegment);
 
     const float overlapFraction = parameters[Stretch::kOverlapPercent] / 100;
-    const int overlap = RoundHalfUp(static_cast<double>(static_cast<float>(layout.segment) * overlapFraction));
+    const int overlap =
+        RoundHalfUp(static_cast<double>(static_cast<float>(layout.segment) * overlapFraction));
     layout.crossfade = overlap / 2;
     layout.threshold = 2 * (layout.segment + layout.taps + overlap);
     layout.advance = (layout.segment - layout.crossfade) / static_cast<double>(parameters[Stretch::kRatio]);
@@ -39,7 +40,8 @@ int LatencyFor(const SegmentLayout& layout, int sampleRate) {
     const float stretchingFirst = primingInput + 3 * segment * std::floor(resamplingInput / hop);
     const float resamplingFirst = resamplingInput * std::ceil(primingInput / segment);
     const float shortest = kShortestSeconds * static_cast<float>(sampleRate) + 1;
-    return std::min(SaturatingCast(std::max({stretchingFirst, resamplingFirst, shortest})), kShifterRingFrames);
+    return std::min(SaturatingCast(std::max({stretchingFirst, resamplingFirst, shortest})),
+                    kShifterRingFrames);
 }
 
 }  // namespace dsp::pitch

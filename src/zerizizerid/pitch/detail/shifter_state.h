@@ -28,10 +28,14 @@ struct SegmentLayout {
     int FirstSegment(float ratio) const { return std::max(static_cast<int>(2200 * ratio), crossfade + 1); }
 
     /// What a resampling step wants to find in its source at `ratio`.
-    int ResamplingInput(float ratio) const { return static_cast<int>(ratio * static_cast<float>(segment)) + 130; }
+    int ResamplingInput(float ratio) const {
+        return static_cast<int>(ratio * static_cast<float>(segment)) + 130;
+    }
 
     /// What a stretch step wants to find in its source.
-    int StretchInput(float ratio, bool priming) const { return 3 * (priming ? FirstSegment(ratio) : segment); }
+    int StretchInput(float ratio, bool priming) const {
+        return 3 * (priming ? FirstSegment(ratio) : segment);
+    }
 
     int quality = 0;
     int taps = 0;

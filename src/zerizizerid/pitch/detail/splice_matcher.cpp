@@ -21,7 +21,8 @@ int SpliceMatcher::Match(const float* search, const float* pattern, int offsets,
     const int frames = offsets + length;
     assert(frames < std::ssize(energy_));
     const int size = NextFFTSize(frames);
-    for (auto* part : {&searchRe_, &searchIm_, &patternRe_, &patternIm_}) std::fill_n(part->data(), size, 0.0f);
+    for (auto* part : {&searchRe_, &searchIm_, &patternRe_, &patternIm_})
+        std::fill_n(part->data(), size, 0.0f);
     std::copy_n(search, frames, searchRe_.data());
     std::reverse_copy(pattern, pattern + length, patternRe_.data());
     RunningEnergy(search, frames, energy_.data());
@@ -32,8 +33,8 @@ int SpliceMatcher::Match(const float* search, const float* pattern, int offsets,
     float least = std::numeric_limits<float>::infinity();
     int best = -1;
     for (int offset = 0; offset < offsets; ++offset) {
-        const float distance =
-            (energy_[offset + length] - energy_[offset]) + patternEnergy - scale * searchRe_[offset + length - 1];
+        const float distance = (energy_[offset + length] - energy_[offset]) + patternEnergy -
+                               scale * searchRe_[offset + length - 1];
         if (distance <= least) {
             least = distance;
             best = offset;

@@ -15,8 +15,8 @@ public:
     /// so that none allocates.
     explicit SpliceMatcher(int capacity);
 
-    /// The offset below `offsets` with the least squared distance, the later of equals. Unless `forced`, a poor
-    /// match of an audible pattern gives -1. Reads `offsets` + `length` frames of `search`.
+    /// The offset below `offsets` with the least squared distance, the later of equals. Unless `forced`, a
+    /// poor match of an audible pattern gives -1. Reads `offsets` + `length` frames of `search`.
     int Match(const float* search, const float* pattern, int offsets, int length, bool forced);
 
 private:

@@ -17,8 +17,8 @@ public:
     Splicer(const PassFormat& format, int stagingFrames);
 
     /// Once the output is `drift` frames ahead of the input, crossfades to about that far from the end of the
-    /// `run` just rendered, and returns the jump. `period` is 0 where unvoiced. A jump never leaves the staged
-    /// frames; 0 means none.
+    /// `run` just rendered, and returns the jump. `period` is 0 where unvoiced. A jump never leaves the
+    /// staged frames; 0 means none.
     int Splice(ChannelQueue& staging, int run, int drift, int period);
 
 private:
