@@ -125,6 +125,9 @@
 #include <zerizizerid/meters/stats.h>
 #include <zerizizerid/phase/auto_phase_correction.h>
 #include <zerizizerid/phaser/complex_phaser.h>
+#include <zerizizerid/pitch/mono_buffer_ring.h>
+#include <zerizizerid/pitch/pitch_correct_dsp.h>
+#include <zerizizerid/pitch/stretch.h>
 #include <zerizizerid/resample/interpolator.h>
 #include <zerizizerid/resample/linear_resample.h>
 #include <zerizizerid/resample/resample.h>

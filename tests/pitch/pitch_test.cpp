@@ -1,6 +1,7 @@
 #include <support/measures.h>
 #include <support/signals.h>
 #include <zerizizerid/pitch/detail/correction_planner.h>
+#include <zerizizerid/pitch/detail/splice_matcher.h>
 #include <zerizizerid/pitch/pitch_correct_dsp.h>
 #include <zerizizerid/pitch/stretch.h>
 
@@ -61,12 +62,33 @@ TEST(PitchCorrect, MeasuresThePeriod) {
 
 TEST(PitchCorrect, TunesWhatIsWithinRange) {
     const Samples clip = Sine(kRate, 450, kRate, 0.5);
-    for (const auto& [rangeCents, wantHz] : {std::pair{110.0f, 440}, {20.0f, 450}}) {
+    const struct {
+        float fftSize, rangeCents;
+        double wantHz;
+    } cases[] = {{1, 110, 440}, {0.5f, 110, 440}, {0, 110, 440}, {1, 20, 450}};
+    for (const auto& [fftSize, rangeCents, wantHz] : cases) {
         PitchCorrectDSP effect;
+        effect.SetParameter(PitchCorrectDSP::kFFTSize, fftSize);
         effect.SetParameter(PitchCorrectDSP::kRangeCents, rangeCents);
         Measure(effect, clip);
         PitchCorrectDSP copy(effect);
         EXPECT_NEAR(Cents(MeasurePitch(Slice(Render(copy, clip, 512), 15000, 16000), kRate), wantHz), 0, 5);
+    }
+}
+
+TEST(PitchCorrect, TheEndFitGivesTheDurationAfterTheOpeningFrames) {
+    constexpr int kDuration = 20000, kCallFrames = 500;
+    for (const double ratio : {1.0, 0.95, 1.05}) {
+        PitchCorrectDSP effect;
+        effect.SetParameter(PitchCorrectDSP::kBlockwiseEnd, 0);
+        effect.SetCorrectionEnvelope(0, std::vector(20, ratio));
+        Start(effect, kDuration, false, false);
+        Signal signal{Padded(Sine(kDuration, 220, kRate), kDuration)};
+        int written = 0;
+        for (std::size_t at = 0; at < signal.Frames(); at += kCallFrames)
+            written +=
+                effect.ProcessWithEnvelope(signal.Pointers(at), signal.Pointers(at), kCallFrames, false);
+        EXPECT_EQ(written, kDuration + 256) << ratio;
     }
 }
 
@@ -94,6 +116,30 @@ TEST(PitchCorrect, SurvivesExtremeRatiosPeriodsAndLengths) {
                     effect.SetCorrectionEnvelope(0, std::vector(20, ratio));
                     EXPECT_LT(Peak(Render(effect, Noise(frames), 300)), 3);
                 }
+}
+
+TEST(PitchCorrect, EveryFFTSizeMeasuresAndRendersAtTheExtremeRates) {
+    for (const int rate : {8000, 192000})
+        for (const float fftSize : {0.0f, 0.5f, 1.0f}) {
+            PitchCorrectDSP effect;
+            effect.SetSampleRate(rate);
+            effect.SetParameter(PitchCorrectDSP::kFFTSize, fftSize);
+            effect.SetParameter(PitchCorrectDSP::kBlockwiseEnd, fftSize);
+            const Samples clip = Sine(std::max(8000, rate / 4), rate / 100.0, rate, 0.5);
+            Measure(effect, clip);
+            std::vector<float> profile;
+            effect.GetPitchProfile(profile);
+            EXPECT_NEAR(profile.at(3), 100, 0.3) << rate << ' ' << fftSize;
+            EXPECT_NEAR(Peak(Render(effect, clip, 300)), 0.5, 0.05);
+        }
+}
+
+TEST(PitchCorrect, MeasuresKeysDistancesAndPeakGains) {
+    EXPECT_NEAR(pitch::WaveLengthToKey(50, 44000, 440), 12, 1e-12);
+    EXPECT_EQ(pitch::WaveLengthToKey(0, 44000, 440), -48);
+    const float wave[] = {1, -3, 0.5f, -1};
+    EXPECT_EQ(pitch::GetCorrelationAndSQ(wave, wave + 2, 2), 4.25);
+    EXPECT_EQ(pitch::GetInsertWaveScale(wave + 2, 2), 2);
 }
 
 TEST(PitchCorrect, PlansTowardsTheNearestNote) {
@@ -130,6 +176,53 @@ TEST(Stretch, MultipliesTheFrequency) {
             const Samples out = Shifted(Sine(60000, 440, kRate), {ratio, quality});
             EXPECT_NEAR(MeasurePitch(Slice(out, 40000), kRate) / 440 / ratio, 1, 0.005);
         }
+}
+
+TEST(Stretch, SampleBySampleMatchesBlocks) {
+    const Samples in = Noise(60000);
+    for (const float ratio : {0.8f, 1.25f}) {
+        Stretch shifter;
+        shifter.SetParameter(Stretch::kRatio, ratio);
+        shifter.SetParameter(Stretch::kQuality, 1);
+        shifter.Process(nullptr, nullptr, 0);
+        Samples out = in;
+        for (float& sample : out) shifter.ProcessOneSample(sample, sample);
+        EXPECT_EQ(MaxDifference(out, Shifted(in, {ratio, 1})), 0);
+    }
+}
+
+TEST(Stretch, AutomaticModeFollowsTheRatio) {
+    const struct {
+        float ratio, segmentRateHz, overlapPercent;
+    } cases[] = {{1, 48, 28.74f}, {0.5f, 58.54f, 33.96f}, {1.4f, 42.89f, 27}, {2, 61.18f, 30.61f}};
+    Stretch shifter;
+    shifter.SetParameter(Stretch::kAutomatic, 1);
+    EXPECT_EQ(shifter.GetParameter(Stretch::kSegmentRateHz), 48);
+    for (const auto& [ratio, segmentRateHz, overlapPercent] : cases) {
+        shifter.SetParameter(Stretch::kRatio, ratio);
+        EXPECT_NEAR(shifter.GetParameter(Stretch::kSegmentRateHz), segmentRateHz, 0.006) << ratio;
+        EXPECT_NEAR(shifter.GetParameter(Stretch::kOverlapPercent), overlapPercent, 0.006) << ratio;
+    }
+}
+
+TEST(Stretch, TheLatencyFollowsTheSegmentsUntilResumeFixesIt) {
+    Stretch shifter;
+    shifter.SetParameter(Stretch::kSegmentRateHz, 5);
+    shifter.SetParameter(Stretch::kOverlapPercent, 50);
+    shifter.Resume();
+    shifter.SetParameter(Stretch::kSegmentRateHz, 500);
+    shifter.SetParameter(Stretch::kOverlapPercent, 0);
+    EXPECT_EQ(shifter.GetLatency(), 66120);
+    shifter.Suspend();
+    EXPECT_EQ(shifter.GetLatency(), 45900);
+}
+
+TEST(Stretch, UnusableValuesBecomeTheMidpoint) {
+    for (const float ratio : {3.0f, std::nanf("")}) {
+        Stretch shifter;
+        shifter.SetParameter(Stretch::kRatio, ratio);
+        EXPECT_EQ(shifter.GetParameter(Stretch::kRatio), 1.25f);
+    }
 }
 
 TEST(Stretch, LongSegmentsLeaveNoGapOnceStarted) {

@@ -14,8 +14,7 @@ namespace dsp {
 ///
 /// - In real time: Initialize(false, true), Resume(), and Process() for each block.
 /// - In two passes: Initialize(true, false), Resume(), ProcessProfile() over the clip and ProcessFinished();
-/// then
-///   Initialize(false, false), Resume() and ProcessWithEnvelope().
+///   then Initialize(false, false), Resume() and ProcessWithEnvelope().
 ///
 /// A change of format, FFT size, offset or duration needs a new Initialize(); a call that does not belong to
 /// the pass does nothing. The output is left unwritten during the latency. There is no flush: feed one

@@ -64,8 +64,9 @@ public:
     /// `in` and `out` may be the same arrays.
     void Process(float** in, float** out, int frames);
 
-    /// One sample through the last channel, after Resume() or Process(). Parameter changes wait for the next
-    /// of those, and the two ways of processing are not meant to alternate.
+    /// One sample through the last channel, after Resume() or Process(). Follow a parameter change with
+    /// one of those (0 frames will do), or a new ratio reaches only the resampling. The two ways of
+    /// processing are not meant to alternate.
     void ProcessOneSample(float& out, float in);
 
     /// Allocates every channel's state, or releases it.

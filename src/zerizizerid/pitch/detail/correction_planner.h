@@ -22,7 +22,7 @@ private:
     std::array<double, 2 * kMaxHalfWidth + 1> weights_{};
 };
 
-/// Turns wavelengths into ratios: mends slips and dropouts in the profile, aims each block at the nearest
+/// Turns wavelengths into ratios: fixes slips and dropouts in the profile, aims each block at the nearest
 /// note, drops the ratios that stand out or reach too far, and smooths the rest.
 struct CorrectionPlanner {
     /// Plans the first `count` blocks at once. Blocks that the profile lacks are unvoiced.

@@ -11,7 +11,7 @@ namespace {
 constexpr int kMarginFrames = 2 * kHistoryFrames;
 constexpr int kOutputBlocks = 200;
 
-/// Far beyond what a splice can mend, and safe to calculate with.
+/// Far beyond what a splice can make up, and safe to calculate with.
 constexpr long long kMostDrift = 1 << 30;
 
 double RatioAt(const std::vector<double>& envelope, long long block, long long blockCount) {
