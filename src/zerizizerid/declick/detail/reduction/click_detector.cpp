@@ -62,7 +62,7 @@ void ClickDetector::Reset() {
 
 void ClickDetector::Smooth(const float* floors) {
     const float* const previous = Smoothed().data();
-    std::ranges::rotate(history_, history_.begin() + 1);
+    std::rotate(history_.begin(), history_.begin() + 1, history_.end());
     float* const next = history_.back().data();
     const float smoothing = smoothing_;
     for (std::size_t bin = 0; bin < power_.size(); ++bin)
