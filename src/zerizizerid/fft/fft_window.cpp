@@ -1,6 +1,7 @@
 #include <zerizizerid/fft/fft_window.h>
 
 #include <zerizizerid/utils/detail/bessel.h>
+#include <zerizizerid/utils/detail/cosine_windows.h>
 
 #include <algorithm>
 #include <cassert>
@@ -50,11 +51,9 @@ public:
             case kTriangular: return 1 - std::abs(1 - position / halfWidth_);
             case kHann: return 0.5 * (1 - cos(periodic));
             case kHamming: return 0.54 - 0.46 * cos(symmetric);
-            case kBlackman: return 0.42 - 0.5 * cos(periodic) + 0.08 * cos(2 * periodic);
+            case kBlackman: return detail::BlackmanAt(periodic);
             case kWelch: return Parabola(toPeak / halfWidth_);
-            case kBlackmanHarris:
-                return 0.35875 - 0.48829 * cos(symmetric) + 0.14128 * cos(2 * symmetric) -
-                       0.01168 * cos(3 * symmetric);
+            case kBlackmanHarris: return detail::BlackmanHarrisAt(symmetric);
             default:
                 return detail::FixedSeriesI0(beta_ * std::sqrt(Parabola(toPeak / (halfWidth_ - 1)))) /
                        kaiserPeak_;

@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/arithmetic.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/cosine_windows.h>
 #include <zerizizerid/utils/power_of_two.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -33,8 +34,7 @@ int DesignSize(int halfLength) {
 double Window(std::size_t offset, std::size_t lastOffset) {
     const double angle =
         std::numbers::pi * static_cast<double>(lastOffset + offset) / static_cast<double>(lastOffset);
-    return 0.35875 - 0.48829 * std::cos(angle) + 0.14128 * std::cos(2 * angle) -
-           0.01168 * std::cos(3 * angle);
+    return BlackmanHarrisAt(angle);
 }
 
 /// The band's share at `position`, which counts bands from the lowest centre. Neighbours add up to 1.

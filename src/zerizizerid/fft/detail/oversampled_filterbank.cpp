@@ -3,6 +3,7 @@
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/framework/audio_processor.h>
+#include <zerizizerid/utils/detail/cosine_windows.h>
 
 #include <algorithm>
 #include <cassert>
@@ -27,9 +28,6 @@ void SampleTurn(std::span<float> window, Shape shape) {
 double Hann(double angle) {
     return 0.5 - 0.5 * std::cos(angle);
 }
-double Blackman(double angle) {
-    return 0.42 - 0.5 * std::cos(angle) + 0.08 * std::cos(2 * angle);
-}
 
 void DesignSincPair(std::span<float> analysis, std::span<float> synthesis, float synthesisScale) {
     constexpr double kKaiserBeta = 14.0;
@@ -53,7 +51,7 @@ void DesignWindows(float shape, std::span<float> analysis, std::span<float> synt
     } else if (shape == OversampledFilterbank::kHann) {
         SampleTurn(analysis, Hann);
     } else if (shape == OversampledFilterbank::kBlackman) {
-        SampleTurn(analysis, Blackman);
+        SampleTurn(analysis, detail::BlackmanAt);
     } else {
         DesignSincPair(analysis, synthesis, synthesisScale);
         return;

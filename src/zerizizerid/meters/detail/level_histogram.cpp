@@ -1,6 +1,7 @@
 #include <zerizizerid/meters/detail/level_histogram.h>
 
 #include <zerizizerid/filters/detail/windowed_sinc.h>
+#include <zerizizerid/utils/detail/cosine_windows.h>
 
 #include <cmath>
 #include <numbers>
@@ -45,9 +46,7 @@ std::array<double, 2 * kKernelReach + 1> MakeInterpolationKernel() {
     std::array<double, 2 * kKernelReach + 1> kernel;
     for (int k = 0; k <= 2 * kKernelReach; ++k) {
         const double angle = pi * (2 * kKernelReach - k) / kKernelReach;
-        const double window = 0.35875 - 0.48829 * std::cos(angle) + 0.14128 * std::cos(2 * angle) -
-                              0.01168 * std::cos(3 * angle);
-        kernel[k] = window * Sinc((k - kKernelReach) * pi);
+        kernel[k] = BlackmanHarrisAt(angle) * Sinc((k - kKernelReach) * pi);
     }
     return kernel;
 }

@@ -3,6 +3,7 @@
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/complex_math.h>
 #include <kivaccelerate/statistics.h>
+#include <zerizizerid/utils/detail/cosine_windows.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +33,7 @@ void CrossSpectrum::BuildAnalysisWindow(int length) {
     window_.resize(length);
     for (int k = 0; k <= length / 2; ++k) {
         const double angle = 2 * std::numbers::pi * k / (length - 1);
-        window_[k] = window_[length - 1 - k] = 0.35875 - 0.48829 * std::cos(angle) +
-                                               0.14128 * std::cos(2 * angle) - 0.01168 * std::cos(3 * angle);
+        window_[k] = window_[length - 1 - k] = detail::BlackmanHarrisAt(angle);
     }
 }
 
