@@ -85,11 +85,6 @@ void Maximum_InPlace(std::size_t count, const float* src, float* io) {
         count, io, [](auto, auto kept, auto x) HWY_ATTR { return Larger(kept, x); }, io, src);
 }
 
-void Minimum_InPlace(std::size_t count, const float* src, float* io) {
-    Map(
-        count, io, [](auto, auto kept, auto x) HWY_ATTR { return Smaller(kept, x); }, io, src);
-}
-
 template <typename T>
 void Trim(std::size_t count, const T* src, T* dst, T low, T high) {
     const auto clamp = [low, high](auto d, auto x)
@@ -204,10 +199,6 @@ void Sqrt(std::size_t count, const double* src, double* dst) {
 
 void Maximum_InPlace(std::size_t count, const float* src, float* io) {
     KIVACCELERATE_DISPATCH(Maximum_InPlace)(count, src, io);
-}
-
-void Minimum_InPlace(std::size_t count, const float* src, float* io) {
-    KIVACCELERATE_DISPATCH(Minimum_InPlace)(count, src, io);
 }
 
 void Threshold_LT_InPlace(std::size_t count, float* io, float level) {

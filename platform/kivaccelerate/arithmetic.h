@@ -66,9 +66,6 @@ ZERIZIZERID_API void Sqrt(std::size_t count, const double* src, double* dst);
 /// io[i] = std::max(io[i], src[i]).
 ZERIZIZERID_API void Maximum_InPlace(std::size_t count, const float* src, float* io);
 
-/// io[i] = std::min(io[i], src[i]).
-ZERIZIZERID_API void Minimum_InPlace(std::size_t count, const float* src, float* io);
-
 /// Raises every value below `level` to `level`. A NaN stays.
 ZERIZIZERID_API void Threshold_LT_InPlace(std::size_t count, float* io, float level);
 ZERIZIZERID_API void Threshold_LT_InPlace(std::size_t count, double* io, double level);

@@ -196,11 +196,5 @@ std::size_t MaxIndex(std::size_t count, const float* x, float* maxOut) {
     return KIVACCELERATE_DISPATCH(FirstIndexOrZero)(count, x, largest);
 }
 
-std::size_t MinIndex(std::size_t count, const float* x, float* minOut) {
-    const float smallest = Min(count, x);
-    if (minOut) *minOut = smallest;
-    return KIVACCELERATE_DISPATCH(FirstIndexOrZero)(count, x, smallest);
-}
-
 }  // namespace kivaccelerate::utility
 #endif

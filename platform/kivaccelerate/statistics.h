@@ -42,7 +42,4 @@ ZERIZIZERID_API float MaxAbs(std::size_t count, const float* x);
 /// The first index that holds Max(), or 0 if none does. Max() is stored through `maxOut` unless that is null.
 ZERIZIZERID_API std::size_t MaxIndex(std::size_t count, const float* x, float* maxOut = nullptr);
 
-/// The first index that holds Min(), or 0 if none does. Min() is stored through `minOut` unless that is null.
-ZERIZIZERID_API std::size_t MinIndex(std::size_t count, const float* x, float* minOut = nullptr);
-
 }  // namespace kivaccelerate::utility

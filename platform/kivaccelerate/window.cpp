@@ -25,8 +25,7 @@ void ApplyCosineSum(std::size_t count, float* io, double offset, double first, d
     });
 }
 
-}  // namespace
-
+/// The modified Bessel function of the first kind and order 0, which shapes the Kaiser window.
 double BesselI0(double x) {
     double sum = 1;
     double term = 1;
@@ -36,6 +35,8 @@ double BesselI0(double x) {
     }
     return sum;
 }
+
+}  // namespace
 
 void WindowBartlett(std::size_t count, float* io) {
     ApplySymmetric(count, io, [](double t) { return 2 * t; });

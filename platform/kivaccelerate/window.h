@@ -26,7 +26,4 @@ ZERIZIZERID_API void WindowBlackman(std::size_t count, float* io, float alpha);
 /// I0(beta sqrt(1 - (2t - 1)^2)) / I0(beta), where beta = alpha (count - 1) / 2 and must stay below 700.
 ZERIZIZERID_API void WindowKaiser(std::size_t count, float* io, float alpha);
 
-/// The modified Bessel function of the first kind and order 0, which shapes the Kaiser window.
-ZERIZIZERID_API double BesselI0(double x);
-
 }  // namespace kivaccelerate::utility

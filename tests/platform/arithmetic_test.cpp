@@ -51,10 +51,8 @@ std::vector<Operation<T>> Operations() {
         OPERATION(Threshold_GT_InPlace(n, io, kLevel), io > kLevel ? kLevel : io),
         OPERATION(Trim(n, a, io, -kLevel, kLevel), std::clamp(a, -kLevel, kLevel)),
     };
-    if constexpr (std::is_same_v<T, float>) {
+    if constexpr (std::is_same_v<T, float>)
         operations.push_back(OPERATION(Maximum_InPlace(n, a, io), std::max(io, a)));
-        operations.push_back(OPERATION(Minimum_InPlace(n, a, io), std::min(io, a)));
-    }
     return operations;
 }
 
