@@ -32,14 +32,30 @@ families_below() {
     esac
 }
 
+# The platform libraries that a platform library may include: kivcore stands at the bottom.
+platform_below() {
+    case $1 in
+        kivcore) echo kivcore ;;
+        *) echo "kivcore|$1" ;;
+    esac
+}
+
+# A family's tests keep to the family's own layers, and the shared test support to the core.
 check_layers() {
-    local family upward
+    local family library upward
     upward=$(
         grep -rn '#include <zerizizerid/' platform
+        for library in $(find platform -mindepth 2 -name CMakeLists.txt -printf '%h\n' | cut -d/ -f2); do
+            grep -rn '#include <kiv' "platform/$library" | grep -vE "<($(platform_below "$library"))/"
+        done
         for family in $(find src/zerizizerid -mindepth 2 -name CMakeLists.txt -printf '%h\n' | cut -d/ -f3-); do
             grep -rn '#include <zerizizerid/' "src/zerizizerid/$family" |
                 grep -vE "<zerizizerid/($family|$(families_below "$family"))/"
+            [[ ! -d tests/$family ]] || grep -rn '#include <zerizizerid/' "tests/$family" |
+                grep -vE "<zerizizerid/($family|$(families_below "$family"))/"
         done
+        grep -rn --exclude-dir=catalogue '#include <zerizizerid/' tests/support |
+            grep -vE "<zerizizerid/($(families_below utils))/"
     ) || true
     [[ -z $upward ]] || { printf 'Includes must point downward:\n%s\n' "$upward" >&2; return 1; }
 }

@@ -1,6 +1,6 @@
 #include "fields.h"
 
-#include <support/hrir_grid.h>
+#include <ambisonics/hrir_grid.h>
 #include <support/measures.h>
 #include <support/twins.h>
 #include <zerizizerid/ambisonics/ambisonics_panner.h>

@@ -1,5 +1,5 @@
+#include <ambisonics/hrir_grid.h>
 #include <support/catalogue.h>
-#include <support/hrir_grid.h>
 #include <zerizizerid/ambisonics/ambisonics_binauralizer.h>
 #include <zerizizerid/ambisonics/ambisonics_panner.h>
 
