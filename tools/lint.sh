@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Checks the formatting, the layering and the list of public headers, then runs clang-tidy on the library.
+# Checks the formatting, the layering, the list of public headers and the interface reference, then runs clang-tidy
+# on the library.
 #
 #   tools/lint.sh [folder...]    limits clang-tidy to the folders, such as src/zerizizerid/dynamics
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
-install_packages "${BUILD_PACKAGES[@]}" clang-format clang-tidy
+install_packages "${BUILD_PACKAGES[@]}" "${LINT_PACKAGES[@]}"
 
 check_format() {
     find platform src tests bench examples tools -name '*.h' -o -name '*.cpp' | xargs clang-format --dry-run --Werror
@@ -60,6 +61,13 @@ check_layers() {
     [[ -z $upward ]] || { printf 'Includes must point downward:\n%s\n' "$upward" >&2; return 1; }
 }
 
+# Doxygen fails on any warning, such as a comment that names a file, member or tag that is not there.
+check_reference() {
+    rm -rf build/doxygen
+    mkdir -p build/doxygen
+    doxygen docs/Doxyfile
+}
+
 # clang does not know the flags that tune GCC's vectoriser, so it reads a copy of the commands without them.
 check_tidy() {
     cmake --preset release >/dev/null
@@ -74,4 +82,5 @@ check_tidy() {
 check_format
 check_umbrella_header
 check_layers
+check_reference
 check_tidy "$@"

@@ -4,6 +4,9 @@
 BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config libhwy-dev libboost-dev libeigen3-dev
     libgtest-dev libbenchmark-dev libsndfile1-dev)
 
+# What tools/lint.sh checks the tree with.
+LINT_PACKAGES=(clang-format clang-tidy doxygen)
+
 # install_packages NAME...: installs those of the packages that are missing.
 install_packages() {
     local package missing=() as_root=()

@@ -6,7 +6,7 @@
 
 /// \file
 /// Element-wise elementary functions, within 4 units in the last place (sine and cosine near their zeros:
-/// of 1). Zeros, negatives, infinities, NaN and huge arguments give what <cmath> gives. A result depends on
+/// of 1). Zeros, negatives, infinities, NaN and huge arguments give what `<cmath>` gives. A result depends on
 /// its argument alone, not on its place in the array.
 /// See utility.h for the rules common to all operations.
 
