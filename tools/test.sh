@@ -2,6 +2,8 @@
 # Installs what is missing, then configures, builds and tests one preset.
 #
 #   tools/test.sh [release|sanitize|tsan|windows] [ctest options, such as -L dynamics]
+#
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL limit the jobs; by default each uses every core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/packages.sh
@@ -32,4 +34,4 @@ if [[ $preset == windows ]]; then
     # About once in a few thousand starts Wine itself dies before the program runs. A real failure repeats.
     set -- --repeat until-pass:3 "$@"
 fi
-ctest --preset "$preset" --parallel "$(nproc)" "$@"
+ctest --preset "$preset" --parallel "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@"
