@@ -6,6 +6,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/transcendental.h>
 #include <zerizizerid/fft/detail/fundamental_estimator.h>
+#include <zerizizerid/utils/decibels.h>
 
 #include <algorithm>
 #include <array>
@@ -58,7 +59,7 @@ void FrequencyAnalysisWorker::GetFlagsAndOffsetFromWindowType(FFTWindowType type
     auto shape = static_cast<unsigned>(type);
     if (shape >= kWindowCorrectionsDb.size()) shape = fftwindow::kTriangular;
     flags = static_cast<int>(shape | fftwindow::kWhole | kSpareWindowFlag);
-    offset = std::pow(10.0, kWindowCorrectionsDb[shape] / 20);
+    offset = DbToGain(kWindowCorrectionsDb[shape]);
 }
 
 void FrequencyAnalysisWorker::Analyze(const float* in, float* outDb) {
