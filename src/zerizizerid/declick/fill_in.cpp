@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/declick/detail/sliding_spectrum_limiter.h>
+#include <zerizizerid/utils/detail/cosine_windows.h>
 #include <zerizizerid/utils/power_of_two.h>
 
 #include <algorithm>
@@ -24,7 +25,7 @@ declick::ReferenceFrames FramesToAverage(int span, int frameSize) {
 std::vector<float> RaisedCosine(int length) {
     std::vector<float> fade(length);
     for (int i = 0; i < length; ++i)
-        fade[i] = static_cast<float>((1 - std::cos(std::numbers::pi * i / length)) / 2);
+        fade[i] = static_cast<float>(detail::HannAt(std::numbers::pi * i / length));
     return fade;
 }
 

@@ -49,8 +49,8 @@ public:
 
         switch (shape_) {
             case kTriangular: return 1 - std::abs(1 - position / halfWidth_);
-            case kHann: return 0.5 * (1 - cos(periodic));
-            case kHamming: return 0.54 - 0.46 * cos(symmetric);
+            case kHann: return detail::HannAt(periodic);
+            case kHamming: return detail::HammingAt(symmetric);
             case kBlackman: return detail::BlackmanAt(periodic);
             case kWelch: return Parabola(toPeak / halfWidth_);
             case kBlackmanHarris: return detail::BlackmanHarrisAt(symmetric);

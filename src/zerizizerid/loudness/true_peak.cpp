@@ -4,6 +4,7 @@
 #include <kivaccelerate/statistics.h>
 #include <zerizizerid/filters/detail/windowed_sinc.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/cosine_windows.h>
 
 #include <algorithm>
 #include <array>
@@ -30,7 +31,7 @@ std::array<float, kTapCount> DesignImageFilter(double factor) {
     using std::numbers::pi;
     std::array<double, kTapCount> shape;
     for (int n = 0; n < kTapCount; ++n) {
-        const double window = 0.5 - 0.5 * std::cos(pi * n / kFilterDelay);
+        const double window = detail::HannAt(pi * n / kFilterDelay);
         shape[n] = window * detail::Sinc(2 * pi * kCutoffCyclesPerFrame / factor * (n - kFilterDelay));
     }
     const double sum = std::accumulate(shape.begin(), shape.end(), 0.0);

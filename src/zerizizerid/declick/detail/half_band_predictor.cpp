@@ -1,5 +1,7 @@
 #include <zerizizerid/declick/detail/half_band_predictor.h>
 
+#include <zerizizerid/utils/detail/cosine_windows.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -44,7 +46,7 @@ HalfBandPredictor::Weights HalfBandPredictor::Design(int taps) {
     Weights weights{};
     for (int i = 0; i < taps; ++i) {
         const double angle = (i - 0.5 - centre) / centre * (taps - 2) * pi / 2;
-        const double hamming = 0.54 - 0.46 * std::cos(2 * pi * (2 * centre + 1 - i) / (taps - 1));
+        const double hamming = detail::HammingAt(2 * pi * (2 * centre + 1 - i) / (taps - 1));
         weights[i] = std::sin(angle) / angle * hamming;
     }
     return weights;

@@ -1,6 +1,8 @@
 #include <kivaccelerate/utility.h>
 #include <zerizizerid/declick/detail/period_estimator.h>
 
+#include <zerizizerid/utils/detail/cosine_windows.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -135,7 +137,7 @@ PeriodEstimator::PeriodEstimator()
     : fft_(kFftOrder), window_(kHammingLength), frame_(kFftSize), spectrum_(kFftSize + 2) {
     constexpr double kRadiansPerSample = static_cast<float>(2 * std::numbers::pi / kHammingLength);
     for (int i = 0; i < kHammingLength; ++i)
-        window_[i] = static_cast<float>(0.54 - 0.46 * std::cos(i * kRadiansPerSample));
+        window_[i] = static_cast<float>(detail::HammingAt(i * kRadiansPerSample));
 }
 
 std::optional<int> PeriodEstimator::Estimate(const float* samples) {

@@ -25,15 +25,11 @@ void SampleTurn(std::span<float> window, Shape shape) {
         window[i] = static_cast<float>(shape((static_cast<double>(i) + 0.5) * step));
 }
 
-double Hann(double angle) {
-    return 0.5 - 0.5 * std::cos(angle);
-}
-
 void DesignSincPair(std::span<float> analysis, std::span<float> synthesis, float synthesisScale) {
     constexpr double kKaiserBeta = 14.0;
     constexpr int kUnitMean = 1;
     const auto length = static_cast<double>(analysis.size());
-    SampleTurn(analysis, Hann);
+    SampleTurn(analysis, detail::HannAt);
     for (std::size_t i = 0; i < analysis.size(); ++i) {
         const double x = (static_cast<double>(i) + 0.5 - (length - 1) / 2) * 4 * pi / length;
         if (x != 0) analysis[i] *= static_cast<float>(std::sin(x) / x);
@@ -49,7 +45,7 @@ void DesignWindows(float shape, std::span<float> analysis, std::span<float> synt
         std::ranges::fill(analysis, 1.0f);  // An odd length keeps this at its middle.
         AudioProcessor::KBDWindow(analysis.data(), static_cast<int>(analysis.size()), shape);
     } else if (shape == OversampledFilterbank::kHann) {
-        SampleTurn(analysis, Hann);
+        SampleTurn(analysis, detail::HannAt);
     } else if (shape == OversampledFilterbank::kBlackman) {
         SampleTurn(analysis, detail::BlackmanAt);
     } else {

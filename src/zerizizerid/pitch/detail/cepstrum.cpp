@@ -1,6 +1,7 @@
 #include <zerizizerid/pitch/detail/cepstrum.h>
 
 #include <kivaccelerate/arithmetic.h>
+#include <zerizizerid/utils/detail/cosine_windows.h>
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,7 @@ CepstrumPair::CepstrumPair(int size)
     constexpr double kTurn = 6.2831853072;
     const int length = size - 2;
     const double step = static_cast<float>(kTurn / length);
-    for (int i = 0; i < length; ++i) window_[i] = static_cast<float>(0.54 - 0.46 * std::cos(i * step));
+    for (int i = 0; i < length; ++i) window_[i] = static_cast<float>(detail::HammingAt(i * step));
 }
 
 void CepstrumPair::CalcCEP(const float* frames) {

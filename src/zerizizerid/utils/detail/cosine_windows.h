@@ -9,6 +9,16 @@
 
 namespace dsp::detail {
 
+/// Hann's window: 0 at both ends, 1 in the middle. Its rising half is the raised-cosine fade.
+inline double HannAt(double angle) {
+    return 0.5 - 0.5 * std::cos(angle);
+}
+
+/// Hamming's window: 0.08 at both ends, 1 in the middle.
+inline double HammingAt(double angle) {
+    return 0.54 - 0.46 * std::cos(angle);
+}
+
 /// Blackman's three-term window: 0 at both ends, 1 in the middle.
 inline double BlackmanAt(double angle) {
     return 0.42 - 0.5 * std::cos(angle) + 0.08 * std::cos(2 * angle);

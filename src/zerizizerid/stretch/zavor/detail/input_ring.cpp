@@ -1,6 +1,7 @@
 #include <zerizizerid/stretch/zavor/detail/input_ring.h>
 
 #include <kivaccelerate/arithmetic.h>
+#include <zerizizerid/utils/detail/cosine_windows.h>
 
 #include <cmath>
 #include <numbers>
@@ -13,7 +14,7 @@ constexpr double kEndFadeSeconds = 0.008;
 std::vector<float> RisingFade(float sampleRate) {
     std::vector<float> fade(static_cast<std::size_t>(kEndFadeSeconds * sampleRate));
     for (std::size_t i = 0; i < fade.size(); ++i)
-        fade[i] = static_cast<float>((1 - std::cos(i * std::numbers::pi / (fade.size() - 1))) / 2);
+        fade[i] = static_cast<float>(dsp::detail::HannAt(i * std::numbers::pi / (fade.size() - 1)));
     return fade;
 }
 

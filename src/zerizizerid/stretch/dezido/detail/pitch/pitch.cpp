@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/utility.h>
+#include <zerizizerid/utils/detail/cosine_windows.h>
 #include <zerizizerid/utils/power_of_two.h>
 
 #include <algorithm>
@@ -108,7 +109,7 @@ void Pitch::InitAutocorrelation(unsigned frameLength) {
 
     hannWindow_.resize(frameLength);
     for (unsigned i = 0; i < frameLength; ++i)
-        hannWindow_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / frameLength));
+        hannWindow_[i] = static_cast<float>(dsp::detail::HannAt(2 * std::numbers::pi * i / frameLength));
     lagRamp_.resize(bins);
     for (int lag = 0; lag < bins; ++lag)
         lagRamp_[lag] = 1 - static_cast<float>(lag) / static_cast<float>(bins);
