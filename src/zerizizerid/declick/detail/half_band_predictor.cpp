@@ -1,6 +1,7 @@
 #include <zerizizerid/declick/detail/half_band_predictor.h>
 
 #include <zerizizerid/utils/detail/cosine_windows.h>
+#include <zerizizerid/utils/detail/sinc.h>
 
 #include <algorithm>
 #include <cassert>
@@ -47,7 +48,7 @@ HalfBandPredictor::Weights HalfBandPredictor::Design(int taps) {
     for (int i = 0; i < taps; ++i) {
         const double angle = (i - 0.5 - centre) / centre * (taps - 2) * pi / 2;
         const double hamming = detail::HammingAt(2 * pi * (2 * centre + 1 - i) / (taps - 1));
-        weights[i] = std::sin(angle) / angle * hamming;
+        weights[i] = detail::Sinc(angle) * hamming;
     }
     return weights;
 }

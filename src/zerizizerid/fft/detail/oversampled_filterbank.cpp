@@ -4,6 +4,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/framework/audio_processor.h>
 #include <zerizizerid/utils/detail/cosine_windows.h>
+#include <zerizizerid/utils/detail/sinc.h>
 
 #include <algorithm>
 #include <cassert>
@@ -32,7 +33,7 @@ void DesignSincPair(std::span<float> analysis, std::span<float> synthesis, float
     SampleTurn(analysis, detail::HannAt);
     for (std::size_t i = 0; i < analysis.size(); ++i) {
         const double x = (static_cast<double>(i) + 0.5 - (length - 1) / 2) * 4 * pi / length;
-        if (x != 0) analysis[i] *= static_cast<float>(std::sin(x) / x);
+        analysis[i] *= static_cast<float>(detail::Sinc(x));
     }
     std::ranges::fill(synthesis, 1.0f);
     AudioProcessor::ApplyKaiserWindow(synthesis.data(), static_cast<int>(synthesis.size()), kKaiserBeta,

@@ -1,13 +1,11 @@
 #pragma once
 
+#include <zerizizerid/utils/detail/sinc.h>
+
 #include <cmath>
 #include <numbers>
 
 namespace dsp::detail {
-
-inline double Sinc(double radians) {
-    return radians == 0 ? 1 : std::sin(radians) / radians;
-}
 
 /// The Blackman window as a continuous function: 1 at `position` 0, and 0 at -1 and +1.
 inline double Blackman(double position) {

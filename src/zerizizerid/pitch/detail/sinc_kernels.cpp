@@ -1,6 +1,7 @@
 #include <zerizizerid/pitch/detail/sinc_kernels.h>
 
 #include <kivaccelerate/statistics.h>
+#include <zerizizerid/utils/detail/sinc.h>
 
 #include <cmath>
 #include <numbers>
@@ -15,7 +16,7 @@ void BuildKernelTable(int phases, int taps, float* table) {
         const double fraction = static_cast<double>(phase) / phases;
         for (int tap = 0; tap < taps; ++tap) {
             const double angle = (tap - centre - fraction) / centre * edgeAngle;
-            const double sinc = angle == 0 ? 1 : std::sin(angle) / angle;
+            const double sinc = detail::Sinc(angle);
             const double window = 0.5001 - 0.4999 * std::cos(pi * (2 * centre + fraction - tap) / centre);
             *table++ = static_cast<float>(window * sinc);
         }
