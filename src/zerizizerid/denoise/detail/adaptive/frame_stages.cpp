@@ -126,7 +126,6 @@ FrameAnalysis::FrameAnalysis(const AdaptiveGeometry& geometry)
       fft_(FFTOrderFor(geometry.fftSize)),
       window_(geometry.analysisLength),
       frame_(geometry.fftSize + 2),
-      imaginary_(geometry.fftSize / 2),
       magnitude_(geometry.fftSize / 2 + 1),
       levelDb_(magnitude_.size()) {
     const int last = geometry.analysisLength - 1;
@@ -139,13 +138,9 @@ void FrameAnalysis::Analyze(const float* history) {
     WindowData(history + geometry_.lookAhead, window_, frame_);
     fft_.Forward(frame_.data(), frame_.data());
 
-    const std::size_t count = imaginary_.size();
-    double* magnitude = magnitude_.data();
-    vec::Deinterleave(count, frame_.data() + 2, magnitude, imaginary_.data());
-    vec::Magnitude(count, magnitude, imaginary_.data(), magnitude);
-    vec::Threshold_LT_InPlace(count, magnitude, kSmallestMagnitude);
-    GainsToDb(count, magnitude, levelDb_.data());
-    vec::AddConstant(count, levelDb_.data(), levelDb_.data(), kLevelCalibrationDb);
+    vec::MagnitudeAndScaledLn(geometry_.fftSize / 2, frame_.data() + 2, kSmallestMagnitude,
+                              20 / std::numbers::ln10, kLevelCalibrationDb, magnitude_.data(),
+                              levelDb_.data());
     levelDb_.front() = levelDb_.back() = kEdgeLevelDb;
 }
 

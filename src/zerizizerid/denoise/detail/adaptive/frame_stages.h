@@ -25,7 +25,7 @@ public:
 private:
     AdaptiveGeometry geometry_;
     kivaccelerate::transform::RealFFT<double> fft_;
-    Bins window_, frame_, imaginary_, magnitude_, levelDb_;
+    Bins window_, frame_, magnitude_, levelDb_;
 };
 
 /// Applies the gains of bins 1 to N/2 - 1 to an input history, and adds the result to N output samples.

@@ -20,21 +20,17 @@ using Bins = kivaccelerate::AlignedVector<double>;
 using FloatBins = kivaccelerate::AlignedVector<float>;
 
 inline void DbToGains(std::size_t count, const double* db, double* gains) {
-    vec::MulConstant(count, db, gains, std::numbers::ln10 / 20);
-    vec::Exp(count, gains, gains);
+    vec::ScaledExp(count, db, gains, std::numbers::ln10 / 20);
 }
 
 inline void GainsToDb(std::size_t count, const double* gains, double* db) {
-    vec::Ln(count, gains, db);
-    vec::MulConstant_InPlace(count, db, 20 / std::numbers::ln10);
+    vec::ScaledLn(count, gains, db, 20 / std::numbers::ln10);
 }
 
 /// For bases that are not negative and a positive exponent.
 template <class T>
 void RaiseToPower(std::size_t count, const T* bases, T* powers, T exponent) {
-    vec::Ln(count, bases, powers);
-    vec::MulConstant_InPlace(count, powers, exponent);
-    vec::Exp(count, powers, powers);
+    vec::Power(count, bases, powers, exponent);
 }
 
 /// A one-pole smoother with one speed up and another down. A retention is the part of the old value that
