@@ -115,6 +115,34 @@ void ColumnSpectrumMagnitudes(std::size_t width, const float* rows, const float*
         TransformColumns(d, width - i, width, rows + i, weights, twiddles, magnitudes + i);
 }
 
+template <std::size_t kSums>
+void AddWeightedRowsTo(std::size_t width, std::size_t rowCount, const float* const* rows,
+                       const float* const* weights, float* const* sums) {
+    ForEachVector<float>(width, [=](auto d, std::size_t i) HWY_ATTR {
+        hn::Vec<decltype(d)> sum[kSums];
+#pragma GCC unroll 4
+        for (std::size_t s = 0; s < kSums; ++s) sum[s] = hn::LoadU(d, sums[s] + i);
+        for (std::size_t r = 0; r < rowCount; ++r) {
+            const auto row = hn::LoadU(d, rows[r] + i);
+#pragma GCC unroll 4
+            for (std::size_t s = 0; s < kSums; ++s) sum[s] = sum[s] + row * hn::Set(d, weights[s][r]);
+        }
+#pragma GCC unroll 4
+        for (std::size_t s = 0; s < kSums; ++s) hn::StoreU(sum[s], d, sums[s] + i);
+    });
+}
+
+void AddWeightedRows(std::size_t width, std::size_t rowCount, const float* const* rows, std::size_t sumCount,
+                     const float* const* weights, float* const* sums) {
+    switch (sumCount) {
+        case 1: return AddWeightedRowsTo<1>(width, rowCount, rows, weights, sums);
+        case 2: return AddWeightedRowsTo<2>(width, rowCount, rows, weights, sums);
+        case 3: return AddWeightedRowsTo<3>(width, rowCount, rows, weights, sums);
+        case 4: return AddWeightedRowsTo<4>(width, rowCount, rows, weights, sums);
+        default: return;
+    }
+}
+
 }  // namespace
 }  // namespace kivaccelerate::utility::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -139,6 +167,11 @@ const detail::Twiddles kTwiddles = MakeTwiddles();
 
 void ColumnSpectrumMagnitudes(std::size_t width, const float* rows, const float* weights, float* magnitudes) {
     KIVACCELERATE_DISPATCH(ColumnSpectrumMagnitudes)(width, rows, weights, kTwiddles, magnitudes);
+}
+
+void AddWeightedRows(std::size_t width, std::size_t rowCount, const float* const* rows, std::size_t sumCount,
+                     const float* const* weights, float* const* sums) {
+    KIVACCELERATE_DISPATCH(AddWeightedRows)(width, rowCount, rows, sumCount, weights, sums);
 }
 
 }  // namespace kivaccelerate::utility

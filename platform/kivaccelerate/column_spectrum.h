@@ -5,7 +5,8 @@
 #include <cstddef>
 
 /// \file
-/// Short spectra of many signals at once, for trackers that watch how each band of a spectrum moves.
+/// Short spectra and weighted sums of many signals at once, for trackers that watch how each band of a
+/// spectrum moves.
 /// See utility.h for the rules common to all operations.
 
 namespace kivaccelerate::utility {
@@ -20,5 +21,13 @@ inline constexpr std::size_t kColumnSpectrumLength = 64;
 /// signal falls as the table widens. `magnitudes` must not overlap `rows`.
 ZERIZIZERID_API void ColumnSpectrumMagnitudes(std::size_t width, const float* rows, const float* weights,
                                               float* magnitudes);
+
+/// The most sums that AddWeightedRows() takes at once.
+inline constexpr std::size_t kMostWeightedSums = 4;
+
+/// sums[s][c] += weights[s][r] * rows[r][c] for each of `sumCount` sums, adding the rows in order, so that
+/// the bits are those of AddProductConstant() called for one row after another. Each row is read once.
+ZERIZIZERID_API void AddWeightedRows(std::size_t width, std::size_t rowCount, const float* const* rows,
+                                     std::size_t sumCount, const float* const* weights, float* const* sums);
 
 }  // namespace kivaccelerate::utility

@@ -1,3 +1,4 @@
+#include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/column_spectrum.h>
 #include <platform/kernel_checks.h>
 
@@ -24,6 +25,33 @@ TEST(ColumnSpectrum, GivesTheMagnitudesOfTheDftOfEachWeightedColumn) {
                            std::polar(1.0, -2 * std::numbers::pi * turns);
                 }
                 ASSERT_NEAR(magnitudes[bin * width + column], std::abs(sum), 2e-5) << column << ", " << bin;
+            }
+        }
+    });
+}
+
+TEST(ColumnSpectrum, WeightedRowsHaveTheBitsOfOneProductAfterAnother) {
+    constexpr std::size_t kRows = 9;
+    ForEachLength([](std::size_t width) {
+        const auto values = RandomValues<float>(kRows * width, 1);
+        const auto weights = RandomValues<float>(kMostWeightedSums * kRows, 2);
+        std::vector<const float*> rows, weightRows;
+        for (std::size_t r = 0; r < kRows; ++r) rows.push_back(values.data() + (kRows - 1 - r) * width);
+        for (std::size_t s = 0; s < kMostWeightedSums; ++s) weightRows.push_back(weights.data() + s * kRows);
+
+        for (std::size_t sumCount = 1; sumCount <= kMostWeightedSums; ++sumCount) {
+            std::vector<Fenced<float>> sums;
+            std::vector<float*> sumRows;
+            for (std::size_t s = 0; s < sumCount; ++s) sums.emplace_back(RandomValues<float>(width, 3 + s));
+            for (Fenced<float>& sum : sums) sumRows.push_back(sum.data());
+            std::vector<std::vector<float>> want;
+            for (Fenced<float>& sum : sums) want.push_back(sum.Values());
+
+            AddWeightedRows(width, kRows, rows.data(), sumCount, weightRows.data(), sumRows.data());
+            for (std::size_t s = 0; s < sumCount; ++s) {
+                for (std::size_t r = 0; r < kRows; ++r)
+                    AddProductConstant(width, rows[r], want[s].data(), weights[s * kRows + r]);
+                ASSERT_EQ(sums[s].Values(), want[s]) << sumCount << " sums, sum " << s;
             }
         }
     });

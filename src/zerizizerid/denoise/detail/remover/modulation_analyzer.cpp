@@ -40,9 +40,10 @@ ModulationAnalyzer::ModulationAnalyzer(std::size_t bands)
       modSpectrum_(kModulationBins, FloatBins(bands)),
       levelRing_(kLevelsKept, FloatBins(bands)),
       lowPassed_(bands),
-      spectraMagnitude_(bands * kModulationBins) {
+      spectraMagnitude_(bands * kModulationBins),
+      projections_(3 * bands) {
     for (FloatBins* array :
-         {&dcMagnitude_, &firstMagnitude_, &stability_, &noisiness_, &mean_, &deviation_, &work_, &moreWork_})
+         {&dcMagnitude_, &firstMagnitude_, &stability_, &noisiness_, &mean_, &deviation_, &work_})
         array->resize(bands);
     for (int i = 0; i < kLength; ++i) {
         const double angle = 2 * std::numbers::pi * i / kLength;
@@ -75,13 +76,19 @@ void ModulationAnalyzer::Record(const double* magnitude) {
 
 // Only the two lowest bins of the history's transform count, so they are taken as dot products.
 void ModulationAnalyzer::MeasureSlowLevel() {
-    ProjectHistory(window_, work_);
-    kSlowLevel.Follow(dcMagnitude_, work_.data());
+    std::array<const float*, kLength> rows{};
+    for (int i = 0; i < kLength; ++i) rows[i] = history_[(writeIndex_ + i) % kLength].data();
+    float* const dc = projections_.data();
+    float* const cosine = dc + bands_;
+    float* const sine = cosine + bands_;
+    const float* const weights[] = {window_.data(), windowedCosine_.data(), windowedSine_.data()};
+    float* const sums[] = {dc, cosine, sine};
+    std::ranges::fill(projections_, 0.0f);
+    vec::AddWeightedRows(bands_, kLength, rows.data(), std::size(sums), weights, sums);
 
-    ProjectHistory(windowedCosine_, work_);
-    ProjectHistory(windowedSine_, moreWork_);
-    vec::Magnitude(bands_, work_.data(), moreWork_.data(), work_.data());
-    kSlowLevel.Follow(firstMagnitude_, work_.data());
+    kSlowLevel.Follow(dcMagnitude_, dc);
+    vec::Magnitude(bands_, cosine, sine, cosine);
+    kSlowLevel.Follow(firstMagnitude_, cosine);
 
     vec::Add(bands_, dcMagnitude_.data(), firstMagnitude_.data(), levelRing_[ringIndex_].data());
     ringIndex_ = (ringIndex_ + 1) % kLevelsKept;
@@ -116,13 +123,6 @@ void ModulationAnalyzer::UpdateNoisiness() {
         const float spread = std::max(kSmallestSpread, deviation_[band]);
         noisiness_[band] = kNoisiness.Next(noisiness_[band], spread * SteadinessDiscount(stability_[band]));
     }
-}
-
-void ModulationAnalyzer::ProjectHistory(const std::array<float, kLength>& weights, FloatBins& sums) const {
-    std::ranges::fill(sums, 0.0f);
-    for (int i = 0; i < kLength; ++i)
-        vec::AddProductConstant(bands_, history_[(writeIndex_ + i) % kLength].data(), sums.data(),
-                                weights[i]);
 }
 
 /// Into `mean_`.

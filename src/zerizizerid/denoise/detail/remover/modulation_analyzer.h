@@ -39,7 +39,6 @@ private:
     void MeasureModulationSpectrum();
     void UpdateStability();
     void UpdateNoisiness();
-    void ProjectHistory(const std::array<float, kLength>& weights, FloatBins& sums) const;
     void AverageRows(std::span<const FloatBins> rows);
     void AddSquaredDeviations(std::span<const FloatBins> rows);
     void FinishRelativeDeviation(float degreesOfFreedom, float meanExponent);
@@ -61,7 +60,8 @@ private:
 
     Bins lowPassed_;
     FloatBins spectraMagnitude_;  ///< A row of bands for each modulation bin.
-    FloatBins mean_, deviation_, work_, moreWork_;
+    FloatBins projections_;       ///< Rows of bands: the history weighted by the window, its cosine and sine.
+    FloatBins mean_, deviation_, work_;
 };
 
 }  // namespace dsp::denoise
