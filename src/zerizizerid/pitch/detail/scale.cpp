@@ -1,5 +1,7 @@
 #include <zerizizerid/pitch/detail/scale.h>
 
+#include <zerizizerid/utils/detail/semitones.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -18,7 +20,7 @@ constexpr double kMinorSteps[] = {kTone, kSemitone, kTone, kTone, kSemitone, kTo
 Scale Climb(double tonicHz, std::span<const double> steps, double transposeSemitones) {
     Scale scale{.notesHz = {tonicHz}, .size = steps.size() + 1};
     for (std::size_t i = 0; i < steps.size(); ++i) scale.notesHz[i + 1] = scale.notesHz[i] * steps[i];
-    const double factor = transposeSemitones == 2 ? kTone : std::exp2(transposeSemitones / 12);
+    const double factor = transposeSemitones == 2 ? kTone : dsp::detail::SemitonesToRatio(transposeSemitones);
     for (double& note : scale.notesHz) note *= factor;
     return scale;
 }

@@ -3,6 +3,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/stretch/zavor/detail/playback.h>
 #include <zerizizerid/utils/clamp.h>
+#include <zerizizerid/utils/detail/semitones.h>
 
 #include <cmath>
 #include <numbers>
@@ -73,7 +74,8 @@ float ZavorEngineImpl::GetPitchShift() {
 void ZavorEngineImpl::SetPitchShift(float semitones) {
     if (std::isnan(semitones)) return;
     pitchShift_ = semitones;
-    if (playback_) playback_->settings.pitchRatio = Clamped(RatioOfSemitones(semitones), 0.25f, 4);
+    if (playback_)
+        playback_->settings.pitchRatio = Clamped(dsp::detail::SemitonesToRatio(semitones), 0.25f, 4);
 }
 
 bool ZavorEngineImpl::GetFormantPreserve() {

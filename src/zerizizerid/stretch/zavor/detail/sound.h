@@ -1,6 +1,7 @@
 #pragma once
 
 #include <zerizizerid/stretch/zavor/zavor_engine.h>
+#include <zerizizerid/utils/detail/semitones.h>
 
 #include <cmath>
 #include <cstdint>
@@ -18,10 +19,6 @@ struct Sound {
     SampleProperties properties;
 };
 
-inline float RatioOfSemitones(float semitones) {
-    return std::exp2(semitones / 12);
-}
-
 /// How the sound is played. All but `rateRatio` may change between calls.
 struct Settings {
     float rateRatio = 1;  ///< The sound's sample rate over that of the output.
@@ -33,7 +30,7 @@ struct Settings {
     /// How much the grains lengthen the sound; resampling takes the pitch ratio out again.
     float Product() const { return stretch * pitchRatio; }
 
-    float FormantRatio() const { return RatioOfSemitones(formantShift) / pitchRatio; }
+    float FormantRatio() const { return dsp::detail::SemitonesToRatio(formantShift) / pitchRatio; }
 };
 
 }  // namespace dsp::stretch::zavor

@@ -10,10 +10,6 @@
 
 namespace dsp::stretch::dezido {
 
-inline double SemitonesToRatio(double semitones) {
-    return std::exp2(semitones / 12);
-}
-
 struct TimelineEvent {
     enum class Kind : std::uint32_t { kStretch = 0, kPitch = 1 };
 

@@ -1,6 +1,7 @@
 #include <zerizizerid/stretch/dezido/detail/time_domain/dezido_impl_td.h>
 
 #include <zerizizerid/stretch/dezido/detail/time_domain/processing_info_td.h>
+#include <zerizizerid/utils/detail/semitones.h>
 
 #include <cassert>
 
@@ -49,7 +50,8 @@ void DezidoImplTD::SetPitchShift(ProcessingInfo* info, double semitones) const {
 }
 
 void DezidoImplTD::AddPitchEvent(ProcessingInfo* info, std::uint64_t position, double semitones) const {
-    Stream(info).rates.AddEvent(position, {TimelineEvent::Kind::kPitch, SemitonesToRatio(semitones)});
+    Stream(info).rates.AddEvent(position,
+                                {TimelineEvent::Kind::kPitch, dsp::detail::SemitonesToRatio(semitones)});
 }
 
 bool DezidoImplTD::GetFormantPreserve(ProcessingInfo* info) const {

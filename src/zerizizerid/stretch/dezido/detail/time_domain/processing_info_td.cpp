@@ -1,5 +1,7 @@
 #include <zerizizerid/stretch/dezido/detail/time_domain/processing_info_td.h>
 
+#include <zerizizerid/utils/detail/semitones.h>
+
 namespace dsp::stretch::dezido {
 namespace {
 
@@ -42,12 +44,12 @@ bool ProcessingInfoTD::ProcessSegments(const InputRegion& piece, const OutputReg
 }
 
 void ProcessingInfoTD::UpdateFormantRatio() {
-    formantStage.Settings().ratio = std::exp2(static_cast<float>(GetCorrectorShift()) / 12);
+    formantStage.Settings().ratio = dsp::detail::SemitonesToRatio(static_cast<float>(GetCorrectorShift()));
 }
 
 void ProcessingInfoTD::ChangePitch(double semitones) {
     pitch = semitones;
-    pitchRatio_ = SemitonesToRatio(semitones);
+    pitchRatio_ = dsp::detail::SemitonesToRatio(semitones);
     UpdateFormantRatio();
 }
 

@@ -1,6 +1,7 @@
 #include <zerizizerid/stretch/dezido/detail/vocoder_front/dezido_impl_voc.h>
 
 #include <zerizizerid/stretch/dezido/detail/vocoder_front/processing_info_voc.h>
+#include <zerizizerid/utils/detail/semitones.h>
 
 #include <cassert>
 
@@ -50,7 +51,7 @@ void DezidoImplVoc::SetPitchShift(ProcessingInfo* info, double semitones) const 
 }
 
 void DezidoImplVoc::AddPitchEvent(ProcessingInfo* info, std::uint64_t position, double semitones) const {
-    Stream(info).vocoder.AddPitchEvent(position, SemitonesToRatio(semitones));
+    Stream(info).vocoder.AddPitchEvent(position, dsp::detail::SemitonesToRatio(semitones));
 }
 
 bool DezidoImplVoc::GetFormantPreserve(ProcessingInfo* info) const {

@@ -1,5 +1,7 @@
 #include <zerizizerid/stretch/dezido/detail/vocoder_front/processing_info_voc.h>
 
+#include <zerizizerid/utils/detail/semitones.h>
+
 #include <cassert>
 
 namespace dsp::stretch::dezido {
@@ -106,14 +108,15 @@ void ProcessingInfoVoc::ApplyPendingChanges() {
     }
     if (changes.pitch) {
         pitch = *changes.pitch;
-        vocoder.SetPitchRatio(SemitonesToRatio(pitch));
+        vocoder.SetPitchRatio(dsp::detail::SemitonesToRatio(pitch));
         resampling_.SetRatio(vocoder.GetPitchRatio(), vocoder.PitchChanges());
     }
 }
 
 void ProcessingInfoVoc::RunVocoder(const InputRegion& piece) {
     assert(piece.offset == 0);
-    vocoder.SetFormantFactor(std::exp2(-formantShift / 12) * static_cast<float>(vocoder.GetPitchRatio()));
+    vocoder.SetFormantFactor(dsp::detail::SemitonesToRatio(-formantShift) *
+                             static_cast<float>(vocoder.GetPitchRatio()));
     const std::int64_t unread =
         vocoder.GetOutputCount() - static_cast<std::int64_t>(resampling_.GetPosition());
     vocoder.Process(piece.channels, static_cast<int>(piece.frames),
