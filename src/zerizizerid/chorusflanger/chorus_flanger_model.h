@@ -36,8 +36,8 @@ public:
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
     void SetMaxProcessingBlockSize(int maxBlockSize);
 
-    /// `in` and `out` may be the same arrays. For a channel in `inSilence` the input is whatever `out` holds,
-    /// and the result is written there all the same.
+    /// `frames` is at most the maximum block size. `in` and `out` may be the same arrays. For a channel in
+    /// `inSilence` the input is whatever `out` holds, and the result is written there all the same.
     void Process(float** in, float** out, int frames, kivcore::utility::ChannelFlags inSilence,
                  kivcore::utility::ChannelFlags& outSilence);
 
