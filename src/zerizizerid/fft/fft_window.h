@@ -7,7 +7,9 @@ namespace dsp {
 /// The flags of GetFFTWindow(): one shape, one form and any of the options. Other bits are ignored.
 namespace fftwindow {
 
-// Shapes. Any higher value in the low byte gives a window of zeros.
+/// @name Shapes
+/// Any higher value in the low byte gives a window of zeros.
+/// @{
 inline constexpr unsigned kTriangular = 0;
 inline constexpr unsigned kHann = 1;
 inline constexpr unsigned kHamming = 2;
@@ -18,16 +20,21 @@ inline constexpr unsigned kKaiser140Db = 6;
 inline constexpr unsigned kKaiser180Db = 7;
 inline constexpr unsigned kKaiser = 8;  ///< For an attenuation of `param` dB.
 inline constexpr unsigned kShapeMask = 0xff;
+/// @}
 
-// Forms.
+/// @name Forms
+/// @{
 inline constexpr unsigned kWhole = 0x100;        ///< Symmetric about its peak at n/2.
 inline constexpr unsigned kFallingHalf = 0x200;  ///< Of a window of 2n, from its peak on.
 inline constexpr unsigned kRisingHalf = 0x400;   ///< Of a window of 2n, up to just before its peak.
+/// @}
 
-// Options.
+/// @name Options
+/// @{
 inline constexpr unsigned kReciprocal = 0x800;  ///< Each result v, multiplied or not, becomes 1/v; 0 stays 0.
 inline constexpr unsigned kFloat = 0x1000;      ///< The array holds floats, not doubles.
 inline constexpr unsigned kMultiply = 0x4000;   ///< Multiplies the window into what the array holds.
+/// @}
 
 }  // namespace fftwindow
 

@@ -33,7 +33,9 @@ public:
     /// follows one is as narrow as it can be until it is set up.
     virtual void ShiftGears(eFilterKindType kind, bool doublePrecision, bool firstOrder);
 
-    // These go to the held section: see FilterSection.
+    /// @name Passed to the held section
+    /// See FilterSection.
+    /// @{
     virtual void ClearState() { section_->ClearState(); }
     virtual void enable() { section_->enable(); }
     virtual void disable() { section_->disable(); }
@@ -63,6 +65,7 @@ public:
     virtual bool isStateVariable() const { return section_->isStateVariable(); }
     virtual void TerminateRamp() { section_->TerminateRamp(); }
     virtual void ClearCoefficients() { section_->ClearCoefficients(); }
+    /// @}
 
     /// ShiftGears() to the present kind in this precision. Shelves become first order.
     virtual void setDoublePrecision(bool on);

@@ -24,8 +24,10 @@ ZERIZIZERID_API void ComputePolesAndZeros(const double* in, RootList& poles, Roo
 ZERIZIZERID_API void GeneralCoefficients(std::complex<double>* out, const RootList& poles,
                                          const RootList& zeros);
 
-// The five designs below write the six GeneralCoefficients() of two poles and two zeros, and scale the
-// numerator. Where the formula for the scale would divide by 0, the scale is 1e12.
+/// @name Designs of a second-order section
+/// Each writes the six GeneralCoefficients() of two poles and two zeros, and scales the numerator. Where the
+/// formula for the scale would divide by 0, the scale is 1e12.
+/// @{
 
 /// With `normalise`, unit gain at 0 Hz; otherwise the scale is ((1 + P) S - P) / (4 S P), for the sum S and
 /// the product P of the poles.
@@ -48,6 +50,7 @@ ZERIZIZERID_API void LowShelfCoefficients(std::complex<double>* out, const RootL
 /// With `normalise`, unit gain at 0 Hz; otherwise unscaled.
 ZERIZIZERID_API void HighShelfCoefficients(std::complex<double>* out, const RootList& poles,
                                            const RootList& zeros, bool normalise);
+/// @}
 
 /// The magnitude at `z` of the monic filter with these roots.
 ZERIZIZERID_API double GetAmplitudeResponseAtPoint(const std::complex<double>& z, const RootList& poles,
