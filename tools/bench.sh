@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks, and prints which speed targets are met. A missed target is no failure.
 #
-#   tools/bench.sh [--peers] [--family NAME] [filter] [--benchmark_OPTION=VALUE...]
+#   tools/bench.sh [--peers] [--family NAME] [--threads N] [filter] [--benchmark_OPTION=VALUE...]
 #
 #   --peers        also installs and times the libraries that targets compare ours with
 #   --family NAME  builds only that family (platform, delay, zavor, ...) and what lies below it
+#   --threads N    times N independent instances of each processor on N threads against one on one
 #   filter         a regular expression for the benchmarks to run; what they are compared with runs too
 set -euo pipefail
 shopt -s nullglob
@@ -16,6 +17,7 @@ while (($#)); do
     case $1 in
         --peers) peers=_peers ;;
         --family) family=${2:?--family needs a name} && shift ;;
+        --threads) options+=("--threads=${2:?--threads needs a count}") && shift ;;
         --benchmark_*) options+=("$1") ;;
         -*) sed -n '2,/^set /s/^# \?//p' tools/bench.sh >&2 && exit 2 ;;
         *) options+=("--benchmark_filter=$1") ;;

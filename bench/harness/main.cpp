@@ -1,15 +1,18 @@
 // Runs the benchmarks that --benchmark_filter selects, then whatever their targets compare them with,
 // and prints the verdicts. With --once it only proves that every benchmark runs and that every target
-// names one.
+// names one. With --threads=N it times N independent instances on N threads against one instead.
 
 #include <harness/report.h>
+#include <harness/scaling.h>
 #include <harness/targets.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string>
 #include <string_view>
 
 namespace dsp::bench {
@@ -79,6 +82,21 @@ int Run(bool once) {
 }  // namespace dsp::bench
 
 int main(int argc, char** argv) {
+    constexpr std::string_view kThreads = "--threads=";
+    constexpr std::string_view kFilter = "--benchmark_filter=";
+    int threads = 0;
+    std::string filter;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.starts_with(kThreads)) threads = std::atoi(argv[i] + kThreads.size());
+        if (argument.starts_with(kFilter)) filter = argument.substr(kFilter.size());
+    }
+    if (threads > 0) {
+        if (dsp::bench::PrintThreadScaling(threads, filter) > 0) return 0;
+        std::fprintf(stderr, "No benchmark matches\n");
+        return 1;
+    }
+
     benchmark::Initialize(&argc, argv);
     const bool once = argc == 2 && std::string_view(argv[1]) == "--once";
     if (!once && benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;

@@ -16,21 +16,6 @@ using test::Format;
 using test::Processor;
 using test::Signal;
 
-Format FormatFor(const Processor& processor, const Workload& workload) {
-    Format format = processor.UsualFormat();
-    if (workload.channels > 0) format.channels = workload.channels;
-    if (workload.sampleRate > 0) format.sampleRate = workload.sampleRate;
-    if (workload.blockFrames > 0) format.maxFrames = workload.blockFrames;
-    const auto frames = static_cast<long long>(test::FramesIn(workload.seconds, format.sampleRate));
-    format.totalFrames = std::max(frames / format.maxFrames, 1LL) * format.maxFrames;
-    return format;
-}
-
-Signal InputFor(const Format& format, const Workload& workload) {
-    if (!workload.input) return test::Programme(format.channels, format.totalFrames, format.sampleRate);
-    return workload.input(format);
-}
-
 /// Keeps the best time of each block over all iterations, so that being pre-empted once does not count.
 class BlockTimes {
 public:
@@ -86,6 +71,21 @@ void TimeStream(benchmark::State& state, const Processor& processor, const Workl
 }
 
 }  // namespace
+
+Format FormatFor(const Processor& processor, const Workload& workload) {
+    Format format = processor.UsualFormat();
+    if (workload.channels > 0) format.channels = workload.channels;
+    if (workload.sampleRate > 0) format.sampleRate = workload.sampleRate;
+    if (workload.blockFrames > 0) format.maxFrames = workload.blockFrames;
+    const auto frames = static_cast<long long>(test::FramesIn(workload.seconds, format.sampleRate));
+    format.totalFrames = std::max(frames / format.maxFrames, 1LL) * format.maxFrames;
+    return format;
+}
+
+Signal InputFor(const Format& format, const Workload& workload) {
+    if (!workload.input) return test::Programme(format.channels, format.totalFrames, format.sampleRate);
+    return workload.input(format);
+}
 
 Workload SilentInput() {
     return {

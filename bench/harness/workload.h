@@ -42,6 +42,12 @@ Workload DecayingTail();
 inline constexpr char kAudioSecondsCounter[] = "audio_seconds";
 inline constexpr char kSlowestBlockCounter[] = "slowest_block";
 
+/// The format, with the whole stream as its selection, on which `workload` times `processor`.
+test::Format FormatFor(const test::Processor& processor, const Workload& workload);
+
+/// The input of that stream.
+test::Signal InputFor(const test::Format& format, const Workload& workload);
+
 /// Registers the benchmark of `processor`, which must outlive the run, on `workload`. Each iteration
 /// plays the whole input to a new instance, whose making is not timed. The time is that of all threads.
 void RegisterStream(const test::Processor& processor, const Workload& workload);
