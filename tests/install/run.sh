@@ -15,6 +15,7 @@ cmake --build "$work/host"
 
 PKG_CONFIG_PATH=$(dirname "$(find "$work/prefix" -name zerizizerid.pc)")
 export PKG_CONFIG_PATH
-read -ra flags <<<"$(pkg-config --cflags --libs zerizizerid)"
+# pkg-config escapes the blanks in a path with backslashes, as a shell would read them; xargs undoes that.
+mapfile -t flags < <(pkg-config --cflags --libs zerizizerid | xargs printf '%s\n')
 c++ -std=c++20 "$here/host.cpp" -o "$work/pkg_config_host" "${flags[@]}"
-LD_LIBRARY_PATH=$(pkg-config --variable=libdir zerizizerid) "$work/pkg_config_host"
+LD_LIBRARY_PATH=$(pkg-config --variable=libdir zerizizerid | xargs) "$work/pkg_config_host"
