@@ -91,28 +91,37 @@ HWY_INLINE void TransformColumns(D d, std::size_t available, std::size_t width, 
     }
 
     // Z[k] + conj(Z[32 - k]) is twice the transform of the even samples, and their difference 2j times that
-    // of the odd ones.
-    const V half = hn::Set(d, 0.5f);
-#pragma GCC unroll 32
-    for (std::size_t k = 0; k < kHalfLength; ++k) {
-        const std::size_t m = (kHalfLength - k) % kHalfLength;
-        const V evenRe = (re[k] + re[m]) * half;
-        const V evenIm = (im[k] - im[m]) * half;
-        const V oddRe = (im[k] + im[m]) * half;
-        const V oddIm = (re[m] - re[k]) * half;
+    // of the odd ones; the weights have been halved instead. Bins k and 32 - k share those sums, conjugated.
+    const auto emit = [&](std::size_t k, V evenRe, V evenIm, V oddRe, V oddIm) HWY_ATTR {
         const V wr = hn::Set(d, twiddles.re[k]);
         const V wi = hn::Set(d, twiddles.im[k]);
         const V xr = evenRe + (oddRe * wr - oddIm * wi);
         const V xi = evenIm + (oddIm * wr + oddRe * wi);
         StoreUpTo(available, hn::Sqrt(xr * xr + xi * xi), d, magnitudes + k * width);
+    };
+    emit(0, re[0] + re[0], im[0] - im[0], im[0] + im[0], re[0] - re[0]);
+    emit(kHalfLength / 2, re[kHalfLength / 2] + re[kHalfLength / 2],
+         im[kHalfLength / 2] - im[kHalfLength / 2], im[kHalfLength / 2] + im[kHalfLength / 2],
+         re[kHalfLength / 2] - re[kHalfLength / 2]);
+#pragma GCC unroll 16
+    for (std::size_t k = 1; k < kHalfLength / 2; ++k) {
+        const std::size_t m = kHalfLength - k;
+        const V evenRe = re[k] + re[m];
+        const V evenIm = im[k] - im[m];
+        const V oddRe = im[k] + im[m];
+        const V oddIm = re[m] - re[k];
+        emit(k, evenRe, evenIm, oddRe, oddIm);
+        emit(m, evenRe, hn::Neg(evenIm), oddRe, hn::Neg(oddIm));
     }
 }
 
 void ColumnSpectrumMagnitudes(std::size_t width, const float* rows, const float* weights,
                               const Twiddles& twiddles, float* magnitudes) {
+    std::array<float, kColumnSpectrumLength> halved;
+    for (std::size_t r = 0; r < kColumnSpectrumLength; ++r) halved[r] = weights[r] * 0.5f;
     const Wide<float> d;
     for (std::size_t i = 0; i < width; i += hn::Lanes(d))
-        TransformColumns(d, width - i, width, rows + i, weights, twiddles, magnitudes + i);
+        TransformColumns(d, width - i, width, rows + i, halved.data(), twiddles, magnitudes + i);
 }
 
 template <std::size_t kSums>

@@ -72,10 +72,16 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace kivaccelerate::utility {
 
+void ScaledExp(std::size_t count, const float* src, float* dst, float scale) {
+    KIVACCELERATE_DISPATCH(ScaledExp<float>)(count, src, dst, scale);
+}
 void ScaledExp(std::size_t count, const double* src, double* dst, double scale) {
     KIVACCELERATE_DISPATCH(ScaledExp<double>)(count, src, dst, scale);
 }
 
+void ScaledLn(std::size_t count, const float* src, float* dst, float scale) {
+    KIVACCELERATE_DISPATCH(ScaledLn<float>)(count, src, dst, scale);
+}
 void ScaledLn(std::size_t count, const double* src, double* dst, double scale) {
     KIVACCELERATE_DISPATCH(ScaledLn<double>)(count, src, dst, scale);
 }

@@ -12,9 +12,11 @@
 namespace kivaccelerate::utility {
 
 /// dst[i] = e^(src[i] * scale): MulConstant(), then Exp().
+ZERIZIZERID_API void ScaledExp(std::size_t count, const float* src, float* dst, float scale);
 ZERIZIZERID_API void ScaledExp(std::size_t count, const double* src, double* dst, double scale);
 
 /// dst[i] = ln(src[i]) * scale: Ln(), then MulConstant().
+ZERIZIZERID_API void ScaledLn(std::size_t count, const float* src, float* dst, float scale);
 ZERIZIZERID_API void ScaledLn(std::size_t count, const double* src, double* dst, double scale);
 
 /// powers[i] = e^(ln(bases[i]) * exponent): Ln(), MulConstant(), then Exp().

@@ -40,23 +40,28 @@ void ExpectPowerOfSeparateSteps(std::size_t count) {
     }
 }
 
+template <typename T>
+void ExpectScaledOfSeparateSteps(std::size_t count) {
+    const std::vector<T> values = Arguments<T>(count);
+    std::vector<T> want(count);
+    Fenced<T> got(count);
+    MulConstant(count, values.data(), want.data(), T{0.115});
+    Exp(count, want.data(), want.data());
+    ScaledExp(count, values.data(), got.data(), T{0.115});
+    ExpectSameValues(got.Values(), want);
+
+    Ln(count, values.data(), want.data());
+    MulConstant_InPlace(count, want.data(), T{8.7});
+    ScaledLn(count, values.data(), got.data(), T{8.7});
+    ExpectSameValues(got.Values(), want);
+}
+
 TEST(ScaledTranscendental, HasTheBitsOfTheSeparateSteps) {
     ForEachLength([](std::size_t count) {
         ExpectPowerOfSeparateSteps<float>(count);
         ExpectPowerOfSeparateSteps<double>(count);
-
-        const std::vector<double> values = Arguments<double>(count);
-        std::vector<double> want(count);
-        Fenced<double> got(count);
-        MulConstant(count, values.data(), want.data(), 0.115);
-        Exp(count, want.data(), want.data());
-        ScaledExp(count, values.data(), got.data(), 0.115);
-        ExpectSameValues(got.Values(), want);
-
-        Ln(count, values.data(), want.data());
-        MulConstant_InPlace(count, want.data(), 8.7);
-        ScaledLn(count, values.data(), got.data(), 8.7);
-        ExpectSameValues(got.Values(), want);
+        ExpectScaledOfSeparateSteps<float>(count);
+        ExpectScaledOfSeparateSteps<double>(count);
     });
 }
 
