@@ -33,6 +33,28 @@ void RaiseToPower(std::size_t count, const T* bases, T* powers, T exponent) {
     vec::Power(count, bases, powers, exponent);
 }
 
+// What only goes into a gain may pass through single precision, in which a gain ends anyway: the functions
+// run several times as fast there. Each takes room for `count` floats.
+
+inline void DbToGainsInSingle(std::size_t count, const double* db, double* gains, float* room) {
+    vec::Convert(count, db, room);
+    vec::ScaledExp(count, room, room, static_cast<float>(std::numbers::ln10 / 20));
+    vec::Convert(count, room, gains);
+}
+
+inline void GainsToDbInSingle(std::size_t count, const double* gains, double* db, float* room) {
+    vec::Convert(count, gains, room);
+    vec::ScaledLn(count, room, room, static_cast<float>(20 / std::numbers::ln10));
+    vec::Convert(count, room, db);
+}
+
+inline void RaiseToPowerInSingle(std::size_t count, const double* bases, double* powers, float exponent,
+                                 float* room) {
+    vec::Convert(count, bases, room);
+    vec::Power(count, room, room, exponent);
+    vec::Convert(count, room, powers);
+}
+
 /// A one-pole smoother with one speed up and another down. A retention is the part of the old value that
 /// stays.
 template <class T>

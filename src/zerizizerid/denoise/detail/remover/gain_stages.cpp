@@ -44,7 +44,7 @@ void ReferenceEnvelope::SetTimes(double frameMs, double releaseMs) {
 }
 
 std::span<const double> ReferenceEnvelope::Process(const double* levelDb, double boostDb, bool jump) {
-    DbToGains(input_.size(), levelDb, input_.data());
+    DbToGainsInSingle(input_.size(), levelDb, input_.data(), room_.data());
     if (boostDb != 0) vec::MulConstant_InPlace(input_.size(), input_.data(), DbToGain(boostDb));
     if (jump)
         std::ranges::copy(input_, envelope_.begin());
@@ -58,7 +58,8 @@ std::span<const double> FloorGain::Process(const CNoiseRemoverState& tracker, do
     const std::size_t bands = gain_.size();
     double* unsteadiness = gain_.data();
     vec::MulConstant(bands, tracker.StabilityFloor().data(), unsteadiness, 1 / double{kStabilityThreshold});
-    RaiseToPower(bands, unsteadiness, unsteadiness, kUnsteadinessExponent);
+    RaiseToPowerInSingle(bands, unsteadiness, unsteadiness, static_cast<float>(kUnsteadinessExponent),
+                         room_.data());
     vec::Threshold_GT_InPlace(bands, unsteadiness, 1.0);
 
     const double limit = tracker.NoisinessLimit();
@@ -75,7 +76,7 @@ std::span<const double> FloorGain::Process(const CNoiseRemoverState& tracker, do
         depth[band] = limit > noisiness[band] ? usable : 1;
     }
     vec::MulConstant(bands, depth, gain_.data(), -reductionDb);
-    DbToGains(bands, gain_.data(), gain_.data());
+    DbToGainsInSingle(bands, gain_.data(), gain_.data(), room_.data());
     return gain_;
 }
 
@@ -107,7 +108,8 @@ GainSmoother::GainSmoother(std::size_t bands)
       gain_(bands + 2),
       retention_(bands),
       wantedRetention_(bands, kPlainRetention),
-      excess_(bands) {}
+      excess_(bands),
+      room_(bands) {}
 
 void GainSmoother::SetDeviationWidth(double widthHz, int sampleRate) {
     const int divisor = widthHz == 0 ? 0 : SaturatingCast(sampleRate * 0.5 / widthHz);
@@ -117,7 +119,7 @@ void GainSmoother::SetDeviationWidth(double widthHz, int sampleRate) {
 void GainSmoother::MeasureDeviation(const double* levelDb, std::span<const double> profile, double marginDb) {
     if (halfWidth_ == 0 || 2 * halfWidth_ > bands_) return;
     double* excess = excess_.data();
-    GainsToDb(bands_, profile.data(), excess);
+    GainsToDbInSingle(bands_, profile.data(), excess, room_.data());
     vec::Sub(bands_, levelDb, excess, excess);
     vec::AddConstant(bands_, excess, excess, marginDb - kLargestExcessDb);
     vec::Trim(bands_, excess, excess, 0.0, kLargestExcessDb);
@@ -128,7 +130,7 @@ void GainSmoother::MeasureDeviation(const double* levelDb, std::span<const doubl
     double* wanted = wantedRetention_.data();
     const double largestSum = 2.0 * static_cast<double>(halfWidth_) * kLargestExcessDb * kLargestExcessDb;
     vec::MulConstant_InPlace(bands_, wanted, 1 / largestSum);
-    RaiseToPower(bands_, wanted, excess, kDeviationExponent / 2);
+    RaiseToPowerInSingle(bands_, wanted, excess, static_cast<float>(kDeviationExponent / 2), room_.data());
     vec::Threshold_LT_InPlace(bands_, excess, kLeastRetention);
     for (std::size_t band = 0; band < bands_; ++band) {
         const double adapted = excess[band];
@@ -194,18 +196,26 @@ OutputMapping::OutputMapping(float reductionDb, float strengthPercent) {
     rampEnd_ = utility::Clamped(Attenuation(reductionDb / 2), kLowestRampGain, 1);
 }
 
-inline float OutputMapping::operator()(float gain) const {
-    if (gain > rampEnd_) return gain;
-    if (gain > rampStart_) {
-        const float along = (gain - rampStart_) / (rampEnd_ - rampStart_);
-        return (1 - along) * plateau_ + along * gain;
-    }
-    return gain > plateau_ ? plateau_ : std::max(gain, deepest_);
+inline float OutputMapping::operator()(float gain, float along) const {
+    const float ramped = (1 - along) * plateau_ + along * gain;
+    const float raised = gain < deepest_ ? deepest_ : gain;
+    const float flattened = gain > plateau_ ? plateau_ : raised;
+    const float belowEnd = gain > rampStart_ ? ramped : flattened;
+    return gain > rampEnd_ ? gain : belowEnd;
 }
 
-void OutputMapping::Process(std::span<const double> gains, double* mapped) const {
-    for (std::size_t band = 0; band < gains.size(); ++band)
-        mapped[band] = (*this)(static_cast<float>(gains[band]));
+// The way along the ramp is found for every gain first, so that the choice between the ramp and the rest
+// needs no branch, which the gains of noise would make unpredictable.
+void OutputMapping::Process(std::span<const double> gains, double* mapped, float* room) const {
+    const std::size_t bands = gains.size();
+    float* single = room;
+    float* along = room + bands;
+    vec::Convert(bands, gains.data(), single);
+    const OutputMapping local = *this;
+    for (std::size_t band = 0; band < bands; ++band)
+        along[band] = (single[band] - local.rampStart_) / (local.rampEnd_ - local.rampStart_);
+    for (std::size_t band = 0; band < bands; ++band) single[band] = local(single[band], along[band]);
+    vec::Convert(bands, single, mapped);
 }
 
 }  // namespace dsp::denoise

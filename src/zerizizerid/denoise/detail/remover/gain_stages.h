@@ -11,7 +11,7 @@ namespace dsp::denoise {
 /// The smoothed magnitude that is held against the profile.
 class ReferenceEnvelope {
 public:
-    explicit ReferenceEnvelope(std::size_t bands) : envelope_(bands), input_(bands) {}
+    explicit ReferenceEnvelope(std::size_t bands) : envelope_(bands), input_(bands), room_(bands) {}
 
     /// Times are to decay by 60 dB.
     void SetTimes(double frameMs, double releaseMs);
@@ -22,18 +22,20 @@ public:
 private:
     Follower<double> follower_{};
     Bins envelope_, input_;
+    FloatBins room_;
 };
 
 /// The gain of a bin that holds nothing but noise: lower, the clearer and steadier that noise is.
 class FloorGain {
 public:
-    explicit FloorGain(std::size_t bands) : gain_(bands), depth_(bands) {}
+    explicit FloorGain(std::size_t bands) : gain_(bands), depth_(bands), room_(bands) {}
 
     std::span<const double> Process(const CNoiseRemoverState& tracker, double reductionDb);
 
 private:
     Bins gain_;
     Bins depth_;  ///< In multiples of the reduction.
+    FloatBins room_;
 };
 
 /// The gain that each bin heads for: 1 from the profile up, and the floor from `marginDb` below it down.
@@ -71,6 +73,7 @@ private:
     std::size_t halfWidth_ = 0;  ///< In bins; 0 when off.
     Bins gain_;                  ///< Between a DC bin of 0 and a Nyquist bin of 1.
     Bins retention_, wantedRetention_, excess_;
+    FloatBins room_;
 };
 
 /// Gathers the gains of residual noise on one plateau, so that it sounds even.
@@ -79,10 +82,11 @@ public:
     OutputMapping() = default;
     OutputMapping(float reductionDb, float strengthPercent);
 
-    void Process(std::span<const double> gains, double* mapped) const;
+    /// `room` holds twice as many floats as there are gains.
+    void Process(std::span<const double> gains, double* mapped, float* room) const;
 
 private:
-    float operator()(float gain) const;
+    float operator()(float gain, float along) const;
 
     float deepest_ = 1;
     float plateau_ = 1;

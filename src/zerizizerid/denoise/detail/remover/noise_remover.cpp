@@ -45,7 +45,8 @@ struct CNoiseRemover::Stages {
           reference(profile.size()),
           floor(profile.size()),
           target(profile.size()),
-          smoother(profile.size()) {}
+          smoother(profile.size()),
+          mappingRoom(2 * profile.size()) {}
 
     CNoiseRemoverState tracker;
     Bins profile;  ///< The tracker's, as of the previous frame, with its peaks spread.
@@ -54,6 +55,7 @@ struct CNoiseRemover::Stages {
     TargetGain target;
     GainSmoother smoother;
     OutputMapping mapping;
+    FloatBins mappingRoom;
 };
 
 CNoiseRemover::CNoiseRemover(int halfSize, int sampleRate, int hop)
@@ -145,7 +147,7 @@ void CNoiseRemover::ComputeGains(const double* levelDb, double* gains, const dou
     const auto floor = stages.floor.Process(stages.tracker, params_.reductionDb);
     const auto target = stages.target.Process(reference, stages.profile, floor);
     stages.smoother.MeasureDeviation(levelDb, stages.profile, params_.marginDb);
-    stages.mapping.Process(stages.smoother.Process(target), gains);
+    stages.mapping.Process(stages.smoother.Process(target), gains, stages.mappingRoom.data());
 }
 
 void CNoiseRemover::SpreadProfile() {
