@@ -99,10 +99,11 @@ HWY_INLINE void TransformColumns(D d, std::size_t available, std::size_t width, 
         const V xi = evenIm + (oddIm * wr + oddRe * wi);
         StoreUpTo(available, hn::Sqrt(xr * xr + xi * xi), d, magnitudes + k * width);
     };
-    emit(0, re[0] + re[0], im[0] - im[0], im[0] + im[0], re[0] - re[0]);
-    emit(kHalfLength / 2, re[kHalfLength / 2] + re[kHalfLength / 2],
-         im[kHalfLength / 2] - im[kHalfLength / 2], im[kHalfLength / 2] + im[kHalfLength / 2],
-         re[kHalfLength / 2] - re[kHalfLength / 2]);
+    // Bins 0 and 16 are their own partners, whose differences vanish.
+    const V zero = hn::Zero(d);
+    emit(0, re[0] + re[0], zero, im[0] + im[0], zero);
+    constexpr std::size_t kMiddle = kHalfLength / 2;
+    emit(kMiddle, re[kMiddle] + re[kMiddle], zero, im[kMiddle] + im[kMiddle], zero);
 #pragma GCC unroll 16
     for (std::size_t k = 1; k < kHalfLength / 2; ++k) {
         const std::size_t m = kHalfLength - k;
