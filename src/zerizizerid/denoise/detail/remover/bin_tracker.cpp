@@ -3,6 +3,7 @@
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -43,7 +44,7 @@ CNoiseRemoverState::CNoiseRemoverState(int binCount)
       toneEvidence_(bands_ + 2),
       dueBands_(bands_) {
     for (Bins* array : {&smoothLevelDb_, &floorDb_, &stability_, &stabilityFloor_, &evidenceRate_,
-                        &lastUpdateTime_, &updateNoisiness_, &work_})
+                        &lastUpdateTime_, &updateNoisiness_})
         array->resize(bands_);
 }
 
@@ -100,56 +101,64 @@ void CNoiseRemoverState::FollowFloors(const double* levelDb) {
     for (std::size_t band = 0; band < bands_; ++band) {
         const double floor = stabilityFloor_[band];
         const double stability = stability_[band];
-        work_[band] = stability != 0 ? stability : floor;
+        stabilityFloor_[band] = kStabilityFloor.Next(floor, stability != 0 ? stability : floor);
     }
-    kStabilityFloor.Follow(stabilityFloor_, work_.data());
 }
 
-// Bins share evidence with their neighbours as they go, so the order matters.
+// Bins share evidence with their neighbours as they go, so the order matters. Band b's evidence sits at
+// b + 1; the values at b, b + 1 and b + 2 are carried from band to band, so that no band waits for the store
+// of the one before.
 void CNoiseRemoverState::GatherEvidence(double position) {
+    const bool reset = resetPending_;
+    const double holdFrames = tuning_.holdFrames;
+    const double evidenceAfterUpdate = kEvidenceAfterUpdate * tuning_.holdFrames;
+    double* noise = noiseEvidence_.data();
+    double* tone = toneEvidence_.data();
+    double noiseBelow = noise[0];
+    double noiseOwn = noise[1];
+    double toneBelow = tone[0];
+    double toneOwn = tone[1];
     std::size_t dueCount = 0;
     for (std::size_t band = 0; band < bands_; ++band) {
-        if (resetPending_) noiseEvidence_[band + 1] = toneEvidence_[band + 1] = 0;
+        double noiseAbove = noise[band + 2];
+        double toneAbove = tone[band + 2];
+        if (reset) noiseOwn = toneOwn = 0;
         dueBands_[dueCount] = band;
-        if (evidenceRate_[band] > 0)
-            dueCount += CountAsNoise(band);
-        else
-            CountAsTone(band, position);
+        const double rate = evidenceRate_[band];
+        if (rate > 0) {
+            // Whether the profile is due is as good as random, so tables stand in for a branch.
+            const double evidence = noiseOwn + kOwnNoiseShare * rate;
+            const bool due = evidence > holdFrames;
+            const double evidenceLeft[] = {evidence, evidenceAfterUpdate};
+            noiseBelow += kNeighbourNoiseShare * rate;
+            noiseOwn = evidenceLeft[due];
+            noiseAbove += kNeighbourNoiseShare * rate;
+            toneOwn = (toneOwn - kToneDecay[toneOwn > 1]) * kToneLeft[due];
+            dueCount += due;
+        } else {
+            toneBelow += kNeighbourToneShare;
+            toneOwn += kOwnToneShare;
+            toneAbove += kNeighbourToneShare;
+            if (!(toneOwn < toneLimit_)) {
+                noiseOwn /= 2;
+                toneOwn /= 2;
+                lastUpdateTime_[band] = position;
+            }
+        }
+        noise[band] = std::exchange(noiseBelow, std::exchange(noiseOwn, noiseAbove));
+        tone[band] = std::exchange(toneBelow, std::exchange(toneOwn, toneAbove));
     }
+    noise[bands_] = noiseBelow;
+    noise[bands_ + 1] = noiseOwn;
+    tone[bands_] = toneBelow;
+    tone[bands_ + 1] = toneOwn;
     for (const std::size_t band : std::span{dueBands_}.first(dueCount)) UpdateProfile(band, position);
-}
-
-// Returns whether the band's profile is due. That is as good as random, so tables stand in for a branch.
-inline bool CNoiseRemoverState::CountAsNoise(std::size_t band) {
-    double* noise = &noiseEvidence_[band + 1];
-    double& tone = toneEvidence_[band + 1];
-    const double rate = evidenceRate_[band];
-    const double evidence = noise[0] + kOwnNoiseShare * rate;
-    const bool due = evidence > tuning_.holdFrames;
-    const double evidenceLeft[] = {evidence, kEvidenceAfterUpdate * tuning_.holdFrames};
-    noise[-1] += kNeighbourNoiseShare * rate;
-    noise[0] = evidenceLeft[due];
-    noise[1] += kNeighbourNoiseShare * rate;
-    tone = (tone - kToneDecay[tone > 1]) * kToneLeft[due];
-    return due;
 }
 
 inline void CNoiseRemoverState::UpdateProfile(std::size_t band, double position) {
     profile_.Stage(band, NextProfileDb(band, position));
     lastUpdateTime_[band] = position;
     updateNoisiness_[band] = modulation_.Noisiness()[band];
-}
-
-inline void CNoiseRemoverState::CountAsTone(std::size_t band, double position) {
-    double* tone = &toneEvidence_[band + 1];
-    tone[-1] += kNeighbourToneShare;
-    tone[0] += kOwnToneShare;
-    tone[1] += kNeighbourToneShare;
-    if (tone[0] < toneLimit_) return;
-
-    noiseEvidence_[band + 1] /= 2;
-    tone[0] /= 2;
-    lastUpdateTime_[band] = position;
 }
 
 // A profile falls at once, but rises only as fast as the bin is clearly noise.

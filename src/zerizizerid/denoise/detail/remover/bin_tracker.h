@@ -52,9 +52,7 @@ private:
     void ClassifyBands();
     void FollowFloors(const double* levelDb);
     void GatherEvidence(double position);
-    bool CountAsNoise(std::size_t band);
     void UpdateProfile(std::size_t band, double position);
-    void CountAsTone(std::size_t band, double position);
     double NextProfileDb(std::size_t band, double position) const;
     void MeasureNoiseLevel();
 
@@ -77,5 +75,4 @@ private:
     std::vector<std::size_t> dueBands_;  ///< Those whose profile this frame updates.
     Bins lastUpdateTime_;                ///< 0 for never.
     Bins updateNoisiness_;
-    Bins work_;
 };
