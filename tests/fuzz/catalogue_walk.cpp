@@ -1,0 +1,225 @@
+// Drives one catalogued processor as a host may: a legal format, blocks of legal sizes, parameters moved
+// inside their ranges between blocks, resets and latency queries, and samples that include NaN, infinity,
+// huge and subnormal values. It must not crash, and while every sample since the start or the last reset is
+// finite and of a level that a host plays, the output must be finite too.
+
+#include <fuzz/fuzz_input.h>
+#include <support/measures.h>
+#include <support/player.h>
+#include <support/processor.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <numbers>
+
+namespace dsp::test {
+namespace {
+
+/// Enough to pass every stage of most processors, yet seconds at most under the sanitizers.
+constexpr long long kMostFrames = 16384;
+
+/// Up to +24 dBFS counts as a level that a host plays; beyond it an overflow may be the input's own.
+constexpr float kPlayableLevel = 16;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kOddValues[] = {
+    std::numeric_limits<float>::quiet_NaN(),
+    -std::numeric_limits<float>::quiet_NaN(),
+    kInf,
+    -kInf,
+    std::numeric_limits<float>::max(),
+    -std::numeric_limits<float>::max(),
+    1e30f,
+    -1e20f,
+    std::numeric_limits<float>::denorm_min(),
+    -1e-40f,
+    std::numeric_limits<float>::min(),
+    0.0f,
+    -0.0f,
+    1.0f,
+    -1.0f,
+    kPlayableLevel,
+};
+
+[[noreturn]] void Fail(const Processor& processor, const Format& format, const char* what) {
+    std::fprintf(stderr, "%s, %d channels at %d Hz: %s\n", processor.name.c_str(), format.channels,
+                 format.sampleRate, what);
+    std::abort();
+}
+
+bool Owes(const Processor& processor, Promise promise) {
+    return std::ranges::none_of(processor.waived, [&](const Waiver& w) { return w.promise == promise; });
+}
+
+Format ChooseFormat(const Processor& processor, FuzzInput& input) {
+    const Limits& limits = processor.limits;
+    Format format;
+    format.channels = limits.channels[input.Choice(limits.channels.size())];
+    constexpr int kRates[] = {44100, 48000, 8000, 192000, 96000, 22050, 11025, 88200};
+    const std::size_t rateChoice = input.Byte() % (std::size(kRates) + 1);
+    format.sampleRate =
+        rateChoice < std::size(kRates)
+            ? kRates[rateChoice]
+            : limits.lowestRate +
+                  static_cast<int>(input.Long() %
+                                   static_cast<std::uint32_t>(limits.highestRate - limits.lowestRate + 1));
+    format.sampleRate = std::clamp(format.sampleRate, limits.lowestRate, limits.highestRate);
+    format.maxFrames = limits.blockFrames;
+    format.totalFrames = 1 + input.Word() % kMostFrames;
+    return format;
+}
+
+/// Fills one block with a sound that the bytes choose, and strews odd values over it.
+class SampleSource {
+public:
+    explicit SampleSource(FuzzInput& input) : input_(input) {}
+
+    /// True while every sample is finite and playable.
+    bool Fill(Signal& block) {
+        const int shape = input_.Byte() % 5;
+        const float amplitude = Amplitude();
+        const double cycles = input_.Unit() * 0.5;
+        for (Samples& channel : block) {
+            for (std::size_t i = 0; i < channel.size(); ++i, ++clock_) {
+                switch (shape) {
+                    case 0: channel[i] = 0; break;
+                    case 1:
+                        channel[i] =
+                            amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * cycles * clock_));
+                        break;
+                    case 2: channel[i] = amplitude * Noise(); break;
+                    case 3: channel[i] = amplitude; break;
+                    default: channel[i] = amplitude * static_cast<std::int8_t>(input_.Byte()) / 128.0f; break;
+                }
+            }
+        }
+        for (int odd = input_.Byte() % 8; odd > 0 && !input_.Empty(); --odd) {
+            Samples& channel = block[input_.Choice(static_cast<std::size_t>(block.Channels()))];
+            channel[input_.Choice(channel.size())] = kOddValues[input_.Byte() % std::size(kOddValues)];
+        }
+        return std::ranges::all_of(block, [](const Samples& channel) {
+            return std::ranges::all_of(channel, [](float x) { return std::abs(x) <= kPlayableLevel; });
+        });
+    }
+
+private:
+    float Amplitude() {
+        constexpr float kAmplitudes[] = {0.5f, 1, 1e-3f, 1e-38f, kPlayableLevel, 1e6f, 1e38f};
+        return kAmplitudes[input_.Byte() % std::size(kAmplitudes)];
+    }
+
+    float Noise() {
+        noise_ = noise_ * 1664525u + 1013904223u;
+        return static_cast<float>(static_cast<std::int32_t>(noise_)) * 0x1p-31f;
+    }
+
+    FuzzInput& input_;
+    std::uint32_t noise_ = 1;
+    long long clock_ = 0;
+};
+
+class Walk {
+public:
+    Walk(const Processor& processor, FuzzInput& input)
+        : processor_(processor),
+          input_(input),
+          format_(ChooseFormat(processor, input)),
+          player_(processor, format_),
+          samples_(input),
+          checksOutput_(Owes(processor, Promise::kFiniteOutput)),
+          resetsAsNew_(processor.resets && Owes(processor, Promise::kReset)) {
+        frameBudget_ = Budget();
+    }
+
+    void Run() {
+        while (!input_.Empty()) {
+            switch (input_.Byte() % 8) {
+                case 0: ChangeParameter(); break;
+                case 1: Reset(); break;
+                case 2: static_cast<void>(player_->Latency()); break;
+                default:
+                    if (!ProcessBlock()) return Finish();
+                    break;
+            }
+        }
+        Finish();
+    }
+
+private:
+    std::size_t Budget() { return std::min<std::size_t>(player_.FramesToPlay(), 2 * kMostFrames); }
+
+    void ChangeParameter() {
+        const auto& parameters = player_->Parameters();
+        if (parameters.empty()) return;
+        const std::size_t index = input_.Choice(parameters.size());
+        player_->SetParameter(index, parameters[index].At(input_.Unit(), format_));
+    }
+
+    void Reset() {
+        if (!processor_.resets) return;
+        player_->Reset();
+        if (resetsAsNew_) playable_ = true;
+        played_ = 0;
+        frameBudget_ = Budget();
+    }
+
+    bool ProcessBlock() {
+        if (played_ >= frameBudget_) return false;
+        const Limits& limits = processor_.limits;
+        int frames =
+            limits.fixedBlocks ? limits.blockFrames : 1 + static_cast<int>(input_.Choice(limits.blockFrames));
+        if (!limits.fixedBlocks)
+            frames = static_cast<int>(std::min<std::size_t>(frames, frameBudget_ - played_));
+        Signal block(format_.channels, static_cast<std::size_t>(frames));
+        playable_ = samples_.Fill(block) && playable_;
+
+        const std::size_t before = player_.Recorded().Frames();
+        player_.Record(block, 0, frames);
+        played_ += static_cast<std::size_t>(frames);
+        if (checksOutput_ && playable_ && !AllFinite(player_.Recorded().Slice(before)))
+            Fail(processor_, format_, "finite input gives output that is unwritten or not finite");
+        return true;
+    }
+
+    void Finish() {
+        const Readings readings = player_->Read();
+        if (checksOutput_ && playable_ &&
+            std::ranges::any_of(readings, [](double r) { return std::isnan(r); }))
+            Fail(processor_, format_, "finite input gives a NaN reading");
+    }
+
+    const Processor& processor_;
+    FuzzInput& input_;
+    Format format_;
+    Player player_;
+    SampleSource samples_;
+    bool checksOutput_;
+    bool resetsAsNew_;
+    bool playable_ = true;
+    std::size_t played_ = 0;
+    std::size_t frameBudget_ = 0;
+};
+
+/// An input that starts with a processor's name and a newline drives that processor, so that a kept
+/// input stays with its processor as the catalogue grows. Any other input picks one by number.
+const Processor& ChooseProcessor(FuzzInput& input) {
+    const auto& catalogue = Catalogue();
+    const std::string name = input.Line();
+    for (const Processor& processor : catalogue)
+        if (processor.name == name) return processor;
+    return catalogue[input.Choice(catalogue.size())];
+}
+
+}  // namespace
+}  // namespace dsp::test
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace dsp::test;
+    if (Catalogue().empty()) return 0;
+    FuzzInput input(data, size);
+    Walk(ChooseProcessor(input), input).Run();
+    return 0;
+}
