@@ -153,6 +153,23 @@ void AddWeightedRows(std::size_t width, std::size_t rowCount, const float* const
     }
 }
 
+void AddSquaredDeviations(std::size_t width, std::size_t rowCount, const float* const* rows, float* mean,
+                          float* sumsOfSquares) {
+    const float share = 1 / static_cast<float>(rowCount);
+    ForEachVector<float>(width, [=](auto d, std::size_t i) HWY_ATTR {
+        auto sum = hn::Zero(d);
+        for (std::size_t r = 0; r < rowCount; ++r) sum = sum + hn::LoadU(d, rows[r] + i);
+        const auto average = sum * hn::Set(d, share);
+        hn::StoreU(average, d, mean + i);
+        auto squares = hn::LoadU(d, sumsOfSquares + i);
+        for (std::size_t r = 0; r < rowCount; ++r) {
+            const auto deviation = hn::LoadU(d, rows[r] + i) - average;
+            squares = squares + deviation * deviation;
+        }
+        hn::StoreU(squares, d, sumsOfSquares + i);
+    });
+}
+
 }  // namespace
 }  // namespace kivaccelerate::utility::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -177,6 +194,11 @@ const detail::Twiddles kTwiddles = MakeTwiddles();
 
 void ColumnSpectrumMagnitudes(std::size_t width, const float* rows, const float* weights, float* magnitudes) {
     KIVACCELERATE_DISPATCH(ColumnSpectrumMagnitudes)(width, rows, weights, kTwiddles, magnitudes);
+}
+
+void AddSquaredDeviations(std::size_t width, std::size_t rowCount, const float* const* rows, float* mean,
+                          float* sumsOfSquares) {
+    KIVACCELERATE_DISPATCH(AddSquaredDeviations)(width, rowCount, rows, mean, sumsOfSquares);
 }
 
 void AddWeightedRows(std::size_t width, std::size_t rowCount, const float* const* rows, std::size_t sumCount,

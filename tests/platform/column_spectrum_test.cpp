@@ -57,5 +57,28 @@ TEST(ColumnSpectrum, WeightedRowsHaveTheBitsOfOneProductAfterAnother) {
     });
 }
 
+TEST(ColumnSpectrum, SquaredDeviationsHaveTheBitsOfOneRowAfterAnother) {
+    constexpr std::size_t kRows = 7;
+    ForEachLength([](std::size_t width) {
+        const auto values = RandomValues<float>(kRows * width, 1, 3);
+        std::vector<const float*> rows;
+        for (std::size_t r = 0; r < kRows; ++r) rows.push_back(values.data() + (kRows - 1 - r) * width);
+        const auto start = RandomValues<float>(width, 2);
+
+        std::vector<float> wantMean(width), wantSquares(start), difference(width);
+        for (const float* row : rows) Add_InPlace(width, row, wantMean.data());
+        MulConstant_InPlace(width, wantMean.data(), 1 / static_cast<float>(kRows));
+        for (const float* row : rows) {
+            Sub(width, row, wantMean.data(), difference.data());
+            AddProduct(width, difference.data(), difference.data(), wantSquares.data());
+        }
+
+        Fenced<float> mean(width), squares(start);
+        AddSquaredDeviations(width, kRows, rows.data(), mean.data(), squares.data());
+        ASSERT_EQ(mean.Values(), wantMean);
+        ASSERT_EQ(squares.Values(), wantSquares);
+    });
+}
+
 }  // namespace
 }  // namespace kivaccelerate::test

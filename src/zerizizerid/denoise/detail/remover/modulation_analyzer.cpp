@@ -134,11 +134,9 @@ void ModulationAnalyzer::AverageRows(std::span<const FloatBins> rows) {
 
 /// Adds to `deviation_`, and leaves the mean of the rows in `mean_`.
 void ModulationAnalyzer::AddSquaredDeviations(std::span<const FloatBins> rows) {
-    AverageRows(rows);
-    for (const FloatBins& row : rows) {
-        vec::Sub(bands_, row.data(), mean_.data(), work_.data());
-        vec::AddProduct(bands_, work_.data(), work_.data(), deviation_.data());
-    }
+    std::array<const float*, std::max(kModulationBins, kLevelsKept)> starts{};
+    std::ranges::transform(rows, starts.begin(), [](const FloatBins& row) { return row.data(); });
+    vec::AddSquaredDeviations(bands_, rows.size(), starts.data(), mean_.data(), deviation_.data());
 }
 
 /// Turns the sums of squares in `deviation_` into standard deviations over a power of `mean_`.
