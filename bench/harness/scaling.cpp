@@ -2,6 +2,8 @@
 
 #include <harness/workload.h>
 
+#include <sys/resource.h>
+
 #include <support/blocks.h>
 #include <support/player.h>
 
@@ -9,7 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <optional>
+#include <ctime>
+#include <numeric>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -27,6 +30,26 @@ constexpr int kLeastBatches = 3;
 /// What the target asks of eight threads: six times the throughput of one.
 constexpr double kShareOfIdealSpeedUp = 0.75;
 
+/// What a batch took: by the wall clock, and on the clock of each thread, on average.
+struct BatchTime {
+    double wallSeconds;
+    double threadSeconds;
+    double waits;  ///< How often a thread gave up the processor of its own accord, as for a lock.
+};
+
+/// The processor time of the calling thread, which stands still while the thread waits or is pre-empted.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+long VoluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 /// The usual workload of one processor, which every thread of a batch plays in full.
 class Stream {
 public:
@@ -35,36 +58,45 @@ public:
           format_(FormatFor(processor, Workload{})),
           input_(InputFor(format_, Workload{})) {}
 
-    /// The wall-clock seconds that `threads` new instances take to play the stream at once.
-    double TimeBatch(int threads) const {
+    /// How long `threads` new instances take to play the stream at once.
+    BatchTime TimeBatch(int threads) const {
         std::atomic<int> ready = 0;
         std::atomic<bool> go = false;
         std::vector<Clock::time_point> ends(threads);
+        std::vector<double> threadSeconds(threads);
+        std::vector<long> waits(threads);
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&, t] {
                 test::Player player(processor_, format_);
                 ready.fetch_add(1);
                 while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+                const double started = ThreadSeconds();
+                const long switches = VoluntarySwitches();
                 Play(player);
                 ends[t] = Clock::now();
+                threadSeconds[t] = ThreadSeconds() - started;
+                waits[t] = VoluntarySwitches() - switches;
             });
         }
         while (ready.load() < threads) std::this_thread::yield();
         const Clock::time_point start = Clock::now();
         go.store(true, std::memory_order_release);
         for (std::thread& worker : workers) worker.join();
-        return std::chrono::duration<double>(std::ranges::max(ends) - start).count();
+        return {std::chrono::duration<double>(std::ranges::max(ends) - start).count(),
+                std::accumulate(threadSeconds.begin(), threadSeconds.end(), 0.0) / threads,
+                std::accumulate(waits.begin(), waits.end(), 0.0) / threads};
     }
 
-    /// The fastest of several batches.
-    double BestBatch(int threads) const {
-        double best = 0;
-        double total = 0;
-        for (int batch = 0; batch < kLeastBatches || total < kMinimumSeconds; ++batch) {
-            const double seconds = TimeBatch(threads);
-            best = batch == 0 ? seconds : std::min(best, seconds);
-            total += seconds;
+    /// The fastest of several batches, on each clock.
+    BatchTime BestBatch(int threads) const {
+        BatchTime best = TimeBatch(threads);
+        double total = best.wallSeconds;
+        for (int batch = 1; batch < kLeastBatches || total < kMinimumSeconds; ++batch) {
+            const BatchTime time = TimeBatch(threads);
+            best = {std::min(best.wallSeconds, time.wallSeconds),
+                    std::min(best.threadSeconds, time.threadSeconds), std::min(best.waits, time.waits)};
+            total += time.wallSeconds;
         }
         return best;
     }
@@ -88,19 +120,27 @@ private:
 int PrintThreadScaling(int threads, const std::string& filter) {
     const std::regex pattern(filter);
     const double target = kShareOfIdealSpeedUp * threads;
-    std::printf("%-48s %12s %12s %9s  %s\n", "Benchmark", "1 thread ms", "batch ms", "speed-up", "Result");
+    std::printf("%-48s %12s %12s %9s %7s %7s  %s\n", "Benchmark", "1 thread ms", "batch ms", "speed-up",
+                "work x", "waits", "Result");
     int timed = 0;
     for (const Processor& processor : test::Catalogue()) {
         if (!std::regex_search(processor.name, pattern)) continue;
         const Stream stream(processor);
-        const double single = stream.BestBatch(1);
-        const double batch = stream.BestBatch(threads);
-        const double speedUp = threads * single / batch;
-        std::printf("%-48s %12.2f %12.2f %9.2f  %s\n", processor.name.c_str(), 1e3 * single, 1e3 * batch,
-                    speedUp, speedUp >= target ? "met" : "missed");
+        const BatchTime single = stream.BestBatch(1);
+        const BatchTime batch = stream.BestBatch(threads);
+        const double speedUp = threads * single.wallSeconds / batch.wallSeconds;
+        std::printf("%-48s %12.2f %12.2f %9.2f %7.2f %7.1f  %s\n", processor.name.c_str(),
+                    1e3 * single.wallSeconds, 1e3 * batch.wallSeconds, speedUp,
+                    batch.threadSeconds / single.threadSeconds, batch.waits,
+                    speedUp >= target ? "met" : "missed");
         std::fflush(stdout);
         ++timed;
     }
+    std::printf(
+        "Work x: the processor time of each thread of the batch over that of the single one; far above 1,\n"
+        "the instances contend for memory or for shared data. Waits: how often a thread gave up its\n"
+        "processor unasked, as for a lock, in the batch with fewest. A low speed-up with neither is a busy\n"
+        "machine.\n");
     std::printf("Target: %d instances on %d threads reach %.1f times the throughput of one.\n", threads,
                 threads, target);
     return timed;
