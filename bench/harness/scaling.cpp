@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <numeric>
 #include <regex>
 #include <thread>
@@ -26,6 +28,10 @@ using test::Processor;
 /// Batches are repeated until they have taken this long in all, and at least kLeastBatches times.
 constexpr double kMinimumSeconds = 0.5;
 constexpr int kLeastBatches = 3;
+
+/// A thread plays the stream to new instances until it has worked this long, or has used kMostPlays.
+constexpr double kLeastPlaySeconds = 0.02;
+constexpr int kMostPlays = 32;
 
 /// What the target asks of eight threads: six times the throughput of one.
 constexpr double kShareOfIdealSpeedUp = 0.75;
@@ -50,15 +56,33 @@ long VoluntarySwitches() {
     return usage.ru_nvcsw;
 }
 
-/// The usual workload of one processor, which every thread of a batch plays in full.
+/// The usual workload of one processor, which every thread of a batch plays in full, to as many new
+/// instances as it takes to outlast the moments that a thread may wait to be scheduled.
 class Stream {
 public:
     explicit Stream(const Processor& processor)
         : processor_(processor),
           format_(FormatFor(processor, Workload{})),
-          input_(InputFor(format_, Workload{})) {}
+          input_(InputFor(format_, Workload{})) {
+        const double once = TimeBatch(1).wallSeconds;
+        plays_ = std::clamp(static_cast<int>(std::ceil(kLeastPlaySeconds / once)), 1, kMostPlays);
+    }
 
-    /// How long `threads` new instances take to play the stream at once.
+    /// The fastest of several batches, on each clock, for one play of the stream.
+    BatchTime BestBatch(int threads) const {
+        BatchTime best = TimeBatch(threads);
+        double total = best.wallSeconds;
+        for (int batch = 1; batch < kLeastBatches || total < kMinimumSeconds; ++batch) {
+            const BatchTime time = TimeBatch(threads);
+            best = {std::min(best.wallSeconds, time.wallSeconds),
+                    std::min(best.threadSeconds, time.threadSeconds), std::min(best.waits, time.waits)};
+            total += time.wallSeconds;
+        }
+        return {best.wallSeconds / plays_, best.threadSeconds / plays_, best.waits};
+    }
+
+private:
+    /// How long `threads` threads take to play the stream to `plays_` new instances each, at once.
     BatchTime TimeBatch(int threads) const {
         std::atomic<int> ready = 0;
         std::atomic<bool> go = false;
@@ -68,12 +92,13 @@ public:
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&, t] {
-                test::Player player(processor_, format_);
+                std::vector<std::unique_ptr<test::Player>> players(plays_);
+                for (auto& player : players) player = std::make_unique<test::Player>(processor_, format_);
                 ready.fetch_add(1);
                 while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
                 const double started = ThreadSeconds();
                 const long switches = VoluntarySwitches();
-                Play(player);
+                for (auto& player : players) Play(*player);
                 ends[t] = Clock::now();
                 threadSeconds[t] = ThreadSeconds() - started;
                 waits[t] = VoluntarySwitches() - switches;
@@ -88,20 +113,6 @@ public:
                 std::accumulate(waits.begin(), waits.end(), 0.0) / threads};
     }
 
-    /// The fastest of several batches, on each clock.
-    BatchTime BestBatch(int threads) const {
-        BatchTime best = TimeBatch(threads);
-        double total = best.wallSeconds;
-        for (int batch = 1; batch < kLeastBatches || total < kMinimumSeconds; ++batch) {
-            const BatchTime time = TimeBatch(threads);
-            best = {std::min(best.wallSeconds, time.wallSeconds),
-                    std::min(best.threadSeconds, time.threadSeconds), std::min(best.waits, time.waits)};
-            total += time.wallSeconds;
-        }
-        return best;
-    }
-
-private:
     void Play(test::Player& player) const {
         const test::BlockSizes blocks(format_.maxFrames);
         for (int pass = 0; pass < processor_.checks.passes; ++pass)
@@ -113,6 +124,7 @@ private:
     const Processor& processor_;
     test::Format format_;
     test::Signal input_;
+    int plays_ = 1;
 };
 
 }  // namespace
@@ -120,8 +132,8 @@ private:
 int PrintThreadScaling(int threads, const std::string& filter) {
     const std::regex pattern(filter);
     const double target = kShareOfIdealSpeedUp * threads;
-    std::printf("%-48s %12s %12s %9s %7s %7s  %s\n", "Benchmark", "1 thread ms", "batch ms", "speed-up",
-                "work x", "waits", "Result");
+    std::printf("%-48s %12s %12s %9s %7s %7s  %s\n", "Benchmark (ms a stream)", "1 thread", "batch",
+                "speed-up", "work x", "waits", "Result");
     int timed = 0;
     for (const Processor& processor : test::Catalogue()) {
         if (!std::regex_search(processor.name, pattern)) continue;
