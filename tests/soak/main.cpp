@@ -1,11 +1,13 @@
 // Streams a long run of programme material through every catalogued processor, and checks that the
 // output stays finite, that its level holds steady, and that memory does not grow.
 //
-//   zerizizerid_soak [--minutes M] [--jobs N] [--limit SECONDS] [--levels] [filter]
+//   zerizizerid_soak [--minutes M] [--jobs N] [--limit SECONDS] [--parameters P] [--levels] [filter]
 //
 //   --minutes M      how much audio each processor streams (default 60; a fraction such as 0.05 works)
 //   --jobs N         how many processors stream at once, each in a process of its own (default 6)
 //   --limit SECONDS  stops a processor that has streamed for this long, and reports how far it got
+//   --parameters P   sets every parameter at P between its bounds (0 to 1; 0.5 is a mid setting) in place of
+//                    the settings that the catalogue makes
 //   --levels         also prints the level of every interval
 //   filter           a regular expression that a processor's name must contain
 //
@@ -58,6 +60,7 @@ struct Options {
     int jobs = 6;
     double limitSeconds = 0;
     bool showLevels = false;
+    std::optional<double> parameterPosition;  ///< From 0 (the lower bounds) to 1; by default, as made.
     std::string filter;
 };
 
@@ -108,7 +111,7 @@ double Median(std::vector<double> values) {
 /// output as the host would: from `out`, or from `in` where the processor works in place.
 class Stream {
 public:
-    Stream(const Processor& processor, Format format)
+    Stream(const Processor& processor, Format format, std::optional<double> parameterPosition)
         : processor_(processor),
           format_(format),
           outChannels_(processor.kind == Kind::kAnalyzer ? 0 : processor.output.channels(format)),
@@ -121,6 +124,11 @@ public:
         for (int c = 0; c < outBuffers_.Channels(); ++c) out_[c] = outBuffers_[c].data();
         const test::AllocationCounter counter;
         instance_ = processor.create(format);
+        if (parameterPosition) {
+            const std::vector<test::ParameterRange>& ranges = instance_->Parameters();
+            for (std::size_t i = 0; i < ranges.size(); ++i)
+                instance_->SetParameter(i, ranges[i].At(*parameterPosition, format));
+        }
         heapBytes_ = counter.NetBytes();
     }
 
@@ -218,7 +226,7 @@ Outcome Soak(const Processor& processor, const Options& options) {
     format.totalFrames = static_cast<long long>(totalFrames);
 
     Outcome outcome;
-    Stream stream(processor, format);
+    Stream stream(processor, format, options.parameterPosition);
     std::vector<Mark> marks;
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] {
@@ -343,6 +351,8 @@ std::optional<Options> Parse(int argc, char** argv) {
             options.minutes = std::atof(argv[++i]);
         else if (argument == "--jobs" && hasValue)
             options.jobs = std::atoi(argv[++i]);
+        else if (argument == "--parameters" && hasValue)
+            options.parameterPosition = std::atof(argv[++i]);
         else if (argument == "--levels")
             options.showLevels = true;
         else if (argument == "--limit" && hasValue)
@@ -353,6 +363,8 @@ std::optional<Options> Parse(int argc, char** argv) {
             return std::nullopt;
     }
     if (options.minutes <= 0 || options.jobs < 1) return std::nullopt;
+    if (options.parameterPosition && (*options.parameterPosition < 0 || *options.parameterPosition > 1))
+        return std::nullopt;
     return options;
 }
 
@@ -362,7 +374,10 @@ std::optional<Options> Parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     const auto options = dsp::soak::Parse(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: %s [--minutes M] [--jobs N] [--limit SECONDS] [filter]\n", argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--minutes M] [--jobs N] [--limit SECONDS] [--parameters P] [--levels] [filter]\n",
+            argv[0]);
         return 2;
     }
     return dsp::soak::Run(*options);
