@@ -13,11 +13,13 @@
 //
 // The level is judged per interval: a minute, or a tenth of a run shorter than ten minutes. Each
 // interval's RMS, over all output channels, must lie within kLevelSpreadDb of the median of the
-// intervals after the first. Memory must be the same at the end as after the second interval: the heap
-// that the processor holds (what operator new gave it, less what it returned) and all that malloc has
-// out within kHeapMarginBytes, the resident size within kResidentMarginBytes. Analysers make no output;
-// their readings must be finite, and the results that they collect may grow by design, which the table
-// shows without failing. The exit status is 1 if any processor failed.
+// intervals after the first that begin after the reported latency. In a shorter run the intervals hold
+// too few notes for a steady level, so the spread is shown but not judged. Memory must be the same at the end
+// as after the second interval: the heap that the processor holds (what operator new gave it, less what it
+// returned) and all that malloc has out within kHeapMarginBytes, the resident size within
+// kResidentMarginBytes. Analysers make no output; their readings must be finite, and the results that they
+// collect may grow by design, which the table shows without failing. The exit status is 1 if any processor
+// failed.
 
 #include <support/allocations.h>
 #include <support/processor.h>
@@ -36,7 +38,8 @@
 #include <map>
 #include <optional>
 #include <regex>
-#include <sstream>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,7 @@ struct Options {
 /// The state of a stream at the end of one interval.
 struct Mark {
     double levelDb;
+    bool settled;  ///< Begun after the first interval and after the latency: its level counts.
     std::int64_t heapBytes;
     std::int64_t mallocBytes;
     std::int64_t residentBytes;
@@ -147,6 +151,8 @@ public:
                 in_.data(), inPlace ? in_.data() : out_.data(), format_.channels, frames, capacity_, frames};
             instance_->Process(block);
             const int produced = processor_.kind == Kind::kRateChanger ? block.produced : frames;
+            if (produced < 0 || produced > capacity_)
+                throw std::length_error("claims more output than it had room for");
             for (int c = 0; c < outChannels_; ++c) {
                 for (const float sample : std::span(block.out[c], static_cast<std::size_t>(produced))) {
                     finite = finite && std::isfinite(sample);
@@ -167,6 +173,11 @@ public:
 
     std::int64_t HeapBytes() const { return heapBytes_; }
 
+    std::size_t LatencyInInputFrames() {
+        return static_cast<std::size_t>(
+            std::ceil(std::max(instance_->Latency(), 0.0) / processor_.output.framesPerInput));
+    }
+
 private:
     static int Capacity(const Processor& processor, int frames) {
         if (processor.kind != Kind::kRateChanger) return frames;
@@ -186,9 +197,11 @@ private:
     std::int64_t heapBytes_ = 0;
 };
 
-std::string Judge(const Processor& processor, const std::vector<Mark>& marks, Outcome& outcome) {
+std::string Judge(const Processor& processor, const std::vector<Mark>& marks, bool judgesLevel,
+                  Outcome& outcome) {
     std::vector<double> levels;
-    for (std::size_t i = 1; i < marks.size(); ++i) levels.push_back(marks[i].levelDb);
+    for (const Mark& mark : marks)
+        if (mark.settled) levels.push_back(mark.levelDb);
     if (processor.kind != Kind::kAnalyzer && !levels.empty()) {
         const double median = Median(levels);
         for (const double level : levels)
@@ -198,7 +211,7 @@ std::string Judge(const Processor& processor, const std::vector<Mark>& marks, Ou
     outcome.end = marks.back();
 
     std::string faults;
-    if (outcome.spreadDb > kLevelSpreadDb) faults += " level";
+    if (judgesLevel && outcome.spreadDb > kLevelSpreadDb) faults += " level";
     const bool grew = outcome.end.heapBytes - outcome.second.heapBytes > kHeapMarginBytes ||
                       outcome.end.mallocBytes - outcome.second.mallocBytes > kHeapMarginBytes ||
                       outcome.end.residentBytes - outcome.second.residentBytes > kResidentMarginBytes;
@@ -248,7 +261,8 @@ Outcome Soak(const Processor& processor, const Options& options) {
                 outcome.verdict = "FAIL not finite";
                 return outcome;
             }
-            marks.push_back({*level, stream.HeapBytes(), MallocBytes(), ResidentBytes()});
+            const bool settled = interval > 0 && first >= stream.LatencyInInputFrames();
+            marks.push_back({*level, settled, stream.HeapBytes(), MallocBytes(), ResidentBytes()});
             if (options.showLevels && processor.kind != Kind::kAnalyzer) {
                 char text[16];
                 std::snprintf(text, sizeof text, " %.1f", *level);
@@ -262,9 +276,19 @@ Outcome Soak(const Processor& processor, const Options& options) {
         outcome.verdict = "FAIL readings not finite";
         return outcome;
     }
-    outcome.verdict = Judge(processor, marks, outcome);
+    outcome.verdict = Judge(processor, marks, options.minutes >= kShortRunMinutes, outcome);
     if (streamed < totalFrames * processor.checks.passes) outcome.verdict += " (stopped at the limit)";
     return outcome;
+}
+
+Outcome SoakOrSayWhy(const Processor& processor, const Options& options) {
+    try {
+        return Soak(processor, options);
+    } catch (const std::exception& error) {
+        Outcome failed;
+        failed.verdict = std::string("FAIL ") + error.what();
+        return failed;
+    }
 }
 
 constexpr char kRow[] = "%-44s %7.2f %7.0f %7.2f %9.0f %9.0f %9.0f %9.0f %7.1f %7.1f  %s\n";
@@ -331,7 +355,7 @@ int Run(const Options& options) {
         if (pid < 0) return 2;
         if (pid == 0) {
             close(ends[0]);
-            const std::string row = Row(processor->name, Soak(*processor, options));
+            const std::string row = Row(processor->name, SoakOrSayWhy(*processor, options));
             const bool written = write(ends[1], row.data(), row.size()) == std::ssize(row);
             std::_Exit(written ? 0 : 3);
         }
