@@ -65,11 +65,51 @@ HWY_INLINE void Dft(const Source& source, std::size_t first, std::size_t stride,
     }
 }
 
+/// Transposes a square of 256-bit vectors. Unpacking within 128-bit blocks is cheap, and leaves each
+/// block transposed; one exchange of blocks, the only move across them, then finishes.
+template <class D, std::size_t Lanes>
+HWY_INLINE void StoreTransposed256(D d, const hn::Vec<D> (&square)[Lanes], hn::TFromD<D>* rows) {
+    constexpr std::size_t kHalf = Lanes / 2;
+
+    // blocks[k] and blocks[k + kHalf] hold lane k of the rows in their lower block and lane k + kHalf
+    // in their upper one: of the first kHalf rows, and of the others.
+    hn::Vec<D> pairs[Lanes], blocks[Lanes];
+    HWY_UNROLL(16)
+    for (std::size_t row = 0; row < Lanes; row += 2) {
+        pairs[row] = InterleaveLower(d, square[row], square[row + 1]);
+        pairs[row + 1] = InterleaveUpper(d, square[row], square[row + 1]);
+    }
+    if constexpr (Lanes == 4) {
+        HWY_UNROLL(16)
+        for (std::size_t k = 0; k < Lanes; ++k) blocks[k] = pairs[k];
+    } else {
+        // Each pair of floats moves as one double.
+        const hn::Repartition<double, D> dd;
+        HWY_UNROLL(16)
+        for (std::size_t quad = 0; quad < Lanes; quad += 4) {
+            for (std::size_t half = 0; half < 2; ++half) {
+                const auto top = hn::BitCast(dd, pairs[quad + half]);
+                const auto bottom = hn::BitCast(dd, pairs[quad + half + 2]);
+                blocks[quad + 2 * half] = hn::BitCast(d, InterleaveLower(dd, top, bottom));
+                blocks[quad + 2 * half + 1] = hn::BitCast(d, InterleaveUpper(dd, top, bottom));
+            }
+        }
+    }
+    HWY_UNROLL(16)
+    for (std::size_t lane = 0; lane < kHalf; ++lane) {
+        hn::Store(ConcatLowerLower(d, blocks[lane + kHalf], blocks[lane]), d, rows + lane * kRowSize<D>);
+        hn::Store(ConcatUpperUpper(d, blocks[lane + kHalf], blocks[lane]), d,
+                  rows + (lane + kHalf) * kRowSize<D>);
+    }
+}
+
 /// Transposes a square of vectors: each round of unzipping trades one bit of the lane number for one
 /// bit of the row number.
 template <std::size_t Rounds, class D, std::size_t Lanes>
 HWY_INLINE void StoreTransposed(D d, const hn::Vec<D> (&square)[Lanes], hn::TFromD<D>* rows) {
-    if constexpr (Rounds == 0) {
+    if constexpr ((std::size_t{1} << Rounds) == Lanes && Lanes * sizeof(hn::TFromD<D>) == 32) {
+        StoreTransposed256(d, square, rows);
+    } else if constexpr (Rounds == 0) {
         HWY_UNROLL(16)
         for (std::size_t row = 0; row < Lanes; ++row) hn::Store(square[row], d, rows + row * kRowSize<D>);
     } else {
