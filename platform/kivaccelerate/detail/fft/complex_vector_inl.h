@@ -67,40 +67,51 @@ struct SplitSource {
     }
 };
 
-template <class D>
+/// A sink that is not `Scaled` stores the values as they are, as a scale of 1 would, but without the work.
+template <class D, bool Scaled = true>
 struct SplitSink {
     hn::TFromD<D>* re;
     hn::TFromD<D>* im;
-    hn::TFromD<D> scale;
+    hn::TFromD<D> scale = 1;
 
     HWY_INLINE void Store(const ComplexVec<D>& z, std::size_t point) const {
-        hn::StoreU(hn::Mul(z.re, hn::Set(D(), scale)), D(), re + point);
-        hn::StoreU(hn::Mul(z.im, hn::Set(D(), scale)), D(), im + point);
+        if constexpr (Scaled) {
+            hn::StoreU(hn::Mul(z.re, hn::Set(D(), scale)), D(), re + point);
+            hn::StoreU(hn::Mul(z.im, hn::Set(D(), scale)), D(), im + point);
+        } else {
+            hn::StoreU(z.re, D(), re + point);
+            hn::StoreU(z.im, D(), im + point);
+        }
     }
 };
 
-/// An `imSign` of -1 conjugates. Done on both sides, that turns the forward transform into the inverse.
-template <class D>
+/// A conjugating source and a sink with an `imSign` of -1, both at once, turn the forward transform into
+/// the inverse.
+template <class D, bool Conjugating = false>
 struct InterleavedSource {
     const hn::TFromD<D>* pairs;
-    hn::TFromD<D> imSign;
 
     HWY_INLINE ComplexVec<D> Load(std::size_t point) const {
         hn::Vec<D> re, im;
         hn::LoadInterleaved2(D(), pairs + 2 * point, re, im);
-        return {re, hn::Mul(im, hn::Set(D(), imSign))};
+        if constexpr (Conjugating) im = hn::Mul(im, hn::Set(D(), -1));
+        return {re, im};
     }
 };
 
-template <class D>
+/// Unless `Scaled`, as with a scale and an `imSign` of 1.
+template <class D, bool Scaled = true>
 struct InterleavedSink {
     hn::TFromD<D>* pairs;
-    hn::TFromD<D> scale;
-    hn::TFromD<D> imSign;
+    hn::TFromD<D> scale = 1;
+    hn::TFromD<D> imSign = 1;
 
     HWY_INLINE void Store(const ComplexVec<D>& z, std::size_t point) const {
-        hn::StoreInterleaved2(hn::Mul(z.re, hn::Set(D(), scale)), hn::Mul(z.im, hn::Set(D(), imSign * scale)),
-                              D(), pairs + 2 * point);
+        if constexpr (Scaled)
+            hn::StoreInterleaved2(hn::Mul(z.re, hn::Set(D(), scale)),
+                                  hn::Mul(z.im, hn::Set(D(), imSign * scale)), D(), pairs + 2 * point);
+        else
+            hn::StoreInterleaved2(z.re, z.im, D(), pairs + 2 * point);
     }
 };
 

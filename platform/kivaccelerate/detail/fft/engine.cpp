@@ -32,15 +32,24 @@ public:
 
     void SplitForward(const T* inRe, const T* inIm, T* outRe, T* outIm, T scale,
                       unsigned char* work) const override {
-        ComplexForward(D(), SplitSource<D>{inRe, inIm}, SplitSink<D>{outRe, outIm, scale}, tables_,
-                       Matrix(work));
+        const SplitSource<D> source{inRe, inIm};
+        if (scale == 1)
+            ComplexForward(D(), source, SplitSink<D, false>{outRe, outIm}, tables_, Matrix(work));
+        else
+            ComplexForward(D(), source, SplitSink<D>{outRe, outIm, scale}, tables_, Matrix(work));
     }
 
     void Interleaved(const T* in, T* out, FFTDirection direction, T scale,
                      unsigned char* work) const override {
-        const T imSign = direction == FFTDirection::kForward ? T{1} : T{-1};
-        ComplexForward(D(), InterleavedSource<D>{in, imSign}, InterleavedSink<D>{out, scale, imSign}, tables_,
-                       Matrix(work));
+        if (direction == FFTDirection::kInverse)
+            ComplexForward(D(), InterleavedSource<D, true>{in}, InterleavedSink<D>{out, scale, -1}, tables_,
+                           Matrix(work));
+        else if (scale == 1)
+            ComplexForward(D(), InterleavedSource<D>{in}, InterleavedSink<D, false>{out}, tables_,
+                           Matrix(work));
+        else
+            ComplexForward(D(), InterleavedSource<D>{in}, InterleavedSink<D>{out, scale}, tables_,
+                           Matrix(work));
     }
 
     void RealForward(const T* in, T* out, unsigned char* work) const override {

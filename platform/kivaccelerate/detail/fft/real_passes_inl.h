@@ -48,7 +48,7 @@ template <class D, class T>
 HWY_INLINE void SamplesToSpectrum(D d, const T* in, T* out, const FFTTables<T>& tables, RealWork<T> work) {
     const std::size_t points = tables.rows * hn::MaxLanes(d);
     const auto [matrix, re, im] = work;
-    ComplexForward(d, InterleavedSource<D>{in, 1}, SplitSink<D>{re, im, 1}, tables, matrix);
+    ComplexForward(d, InterleavedSource<D>{in}, SplitSink<D, false>{re, im}, tables, matrix);
     re[points] = re[0];
     im[points] = im[0];
     MirrorPass(d, SplitSource<D>{re, im}, InterleavedSink<D>{out, 0.5, 1}, points,
@@ -68,7 +68,7 @@ HWY_INLINE void SpectrumToSamples(D d, const T* in, T* out, T scale, const FFTTa
                                   RealWork<T> work) {
     const std::size_t points = tables.rows * hn::MaxLanes(d);
     const auto [matrix, re, im] = work;
-    MirrorPass(d, InterleavedSource<D>{in, -1}, SplitSink<D>{re, im, 1}, points,
+    MirrorPass(d, InterleavedSource<D, true>{in}, SplitSink<D, false>{re, im}, points,
                tables.mirrorTwiddles.data());
 
     // The bins that are their own mirror images.
