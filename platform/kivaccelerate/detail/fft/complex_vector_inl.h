@@ -9,6 +9,7 @@
 
 #include <hwy/highway.h>
 
+#include <array>
 #include <cstddef>
 
 HWY_BEFORE_NAMESPACE();
@@ -33,6 +34,39 @@ HWY_INLINE ComplexVec<D> Reversed(const ComplexVec<D>& z) {
         return z;
     else
         return {hn::Reverse(D(), z.re), hn::Reverse(D(), z.im)};
+}
+
+/// Whether a vector has two halves of 128 bits, in which interleaved pairs can be reordered cheaply
+/// before the halves trade places.
+template <class D>
+inline constexpr bool kHalvedVector = hn::MaxLanes(D()) * sizeof(hn::TFromD<D>) == 32;
+
+/// For kHalvedVector: the indices that gather the pairs of one vector into real parts, last pair first, in
+/// the lower half, and imaginary parts likewise in the upper half.
+template <class D>
+constexpr auto PartsOfPairsReversed() {
+    using Index = hwy::MakeSigned<hn::TFromD<D>>;
+    constexpr std::size_t kPairs = hn::MaxLanes(D()) / 2;
+    std::array<Index, 2 * kPairs> indices{};
+    for (std::size_t k = 0; k < kPairs; ++k) {
+        indices[k] = static_cast<Index>(2 * (kPairs - 1 - k));
+        indices[kPairs + k] = static_cast<Index>(2 * (kPairs - 1 - k) + 1);
+    }
+    return indices;
+}
+
+/// For kHalvedVector: the indices that turn a vector of real parts, then imaginary parts, into pairs,
+/// last first.
+template <class D>
+constexpr auto PairsReversed() {
+    using Index = hwy::MakeSigned<hn::TFromD<D>>;
+    constexpr std::size_t kPairs = hn::MaxLanes(D()) / 2;
+    std::array<Index, 2 * kPairs> indices{};
+    for (std::size_t pair = 0; pair < kPairs; ++pair) {
+        indices[2 * pair] = static_cast<Index>(kPairs - 1 - pair);
+        indices[2 * pair + 1] = static_cast<Index>(2 * kPairs - 1 - pair);
+    }
+    return indices;
 }
 
 /// The scalars in one packed row: a vector of real parts, then a vector of imaginary parts.
@@ -65,6 +99,8 @@ struct SplitSource {
     HWY_INLINE ComplexVec<D> Load(std::size_t point) const {
         return {hn::LoadU(D(), re + point), hn::LoadU(D(), im + point)};
     }
+
+    HWY_INLINE ComplexVec<D> LoadReversed(std::size_t point) const { return Reversed(Load(point)); }
 };
 
 /// A sink that is not `Scaled` stores the values as they are, as a scale of 1 would, but without the work.
@@ -83,6 +119,10 @@ struct SplitSink {
             hn::StoreU(z.im, D(), im + point);
         }
     }
+
+    HWY_INLINE void StoreReversed(const ComplexVec<D>& z, std::size_t point) const {
+        Store(Reversed(z), point);
+    }
 };
 
 /// A conjugating source and a sink with an `imSign` of -1, both at once, turn the forward transform into
@@ -96,6 +136,23 @@ struct InterleavedSource {
         hn::LoadInterleaved2(D(), pairs + 2 * point, re, im);
         if constexpr (Conjugating) im = hn::Mul(im, hn::Set(D(), -1));
         return {re, im};
+    }
+
+    /// Load() with the lanes in reverse order.
+    HWY_INLINE ComplexVec<D> LoadReversed(std::size_t point) const {
+        if constexpr (kHalvedVector<D>) {
+            const D d;
+            static constexpr auto kIndices = PartsOfPairsReversed<D>();
+            const auto indices = hn::SetTableIndices(d, kIndices.data());
+            const auto* first = pairs + 2 * point;
+            const hn::Vec<D> early = hn::TableLookupLanes(hn::LoadU(d, first), indices);
+            const hn::Vec<D> late = hn::TableLookupLanes(hn::LoadU(d, first + hn::MaxLanes(d)), indices);
+            hn::Vec<D> im = ConcatUpperUpper(d, early, late);
+            if constexpr (Conjugating) im = hn::Mul(im, hn::Set(d, -1));
+            return {ConcatLowerLower(d, early, late), im};
+        } else {
+            return Reversed(Load(point));
+        }
     }
 };
 
@@ -112,6 +169,26 @@ struct InterleavedSink {
                                   hn::Mul(z.im, hn::Set(D(), imSign * scale)), D(), pairs + 2 * point);
         else
             hn::StoreInterleaved2(z.re, z.im, D(), pairs + 2 * point);
+    }
+
+    /// Store() with the lanes in reverse order.
+    HWY_INLINE void StoreReversed(const ComplexVec<D>& z, std::size_t point) const {
+        if constexpr (kHalvedVector<D>) {
+            const D d;
+            static constexpr auto kIndices = PairsReversed<D>();
+            const auto indices = hn::SetTableIndices(d, kIndices.data());
+            hn::Vec<D> re = z.re, im = z.im;
+            if constexpr (Scaled) {
+                re = hn::Mul(re, hn::Set(d, scale));
+                im = hn::Mul(im, hn::Set(d, imSign * scale));
+            }
+            auto* first = pairs + 2 * point;
+            hn::StoreU(hn::TableLookupLanes(ConcatUpperUpper(d, im, re), indices), d, first);
+            hn::StoreU(hn::TableLookupLanes(ConcatLowerLower(d, im, re), indices), d,
+                       first + hn::MaxLanes(d));
+        } else {
+            Store(Reversed(z), point);
+        }
     }
 };
 

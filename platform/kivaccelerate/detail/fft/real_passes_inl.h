@@ -26,13 +26,13 @@ HWY_NOINLINE void MirrorPass(D d, const Source source, const Sink sink, std::siz
     for (std::size_t bin = 0; bin < points / 2; bin += kLanes) {
         const std::size_t mirror = points - bin - (kLanes - 1);
         const ComplexVec<D> low = source.Load(bin);
-        const ComplexVec<D> high = Reversed(source.Load(mirror));
+        const ComplexVec<D> high = source.LoadReversed(mirror);
 
         const ComplexVec<D> even{hn::Add(low.re, high.re), hn::Sub(low.im, high.im)};
         const ComplexVec<D> odd =
             Times<D>({hn::Sub(low.re, high.re), hn::Add(low.im, high.im)}, twiddles.Load(bin / kLanes));
         sink.Store({hn::Add(even.re, odd.re), hn::Add(even.im, odd.im)}, bin);
-        sink.Store(Reversed<D>({hn::Sub(even.re, odd.re), hn::Sub(odd.im, even.im)}), mirror);
+        sink.StoreReversed({hn::Sub(even.re, odd.re), hn::Sub(odd.im, even.im)}, mirror);
     }
 }
 
