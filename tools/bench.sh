@@ -12,7 +12,9 @@ shopt -s nullglob
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 
-peers='' family='' options=(--benchmark_min_time=0.2)
+# Other programs on a shared machine can halve the speed of a run; the fastest of three, which the report
+# keeps, is steady from one time to the next. Later options win over these.
+peers='' family='' options=(--benchmark_min_time=0.2 --benchmark_repetitions=3)
 while (($#)); do
     case $1 in
         --peers) peers=_peers ;;
