@@ -59,6 +59,29 @@ public:
         }
     }
 
+    /// Calls `use(i, Next(pdf, amplitude))` for each i below `count`, choosing the density only once.
+    template <class Use>
+    void ForEach(DitherPDF pdf, double amplitude, int count, Use use) {
+        // A copy on the stack, which nothing else can reach, keeps the state out of memory where it can.
+        DitherNoise noise = *this;
+        const auto draw = [&](auto next) {
+            for (int i = 0; i < count; ++i) use(i, next());
+        };
+        switch (pdf) {
+            case DitherPDF::kRectangular: draw([&] { return noise.Rectangular(amplitude); }); break;
+            case DitherPDF::kTriangular: draw([&] { return noise.Triangular(amplitude); }); break;
+            case DitherPDF::kHighPassTriangular:
+                draw([&] { return noise.Differenced(noise.Rectangular(amplitude)); });
+                break;
+            case DitherPDF::kGaussian: draw([&] { return noise.source_.fGaussian(amplitude); }); break;
+            case DitherPDF::kHighPassGaussian:
+                draw([&] { return noise.Differenced(noise.source_.fGaussian(amplitude)); });
+                break;
+            default: draw([] { return 0.0; });
+        }
+        *this = noise;
+    }
+
 private:
     double Rectangular(double amplitude) { return (Uniform() - 0.5) * amplitude; }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace dsp {
@@ -126,15 +127,19 @@ Dither::Stream::Fades Dither::Stream::StartBlock(int frames) {
 
 void Dither::Stream::ProcessUnfiltered(const detail::Quantizer& quantizer, const float* in, float* out,
                                        int frames) {
-    const auto quantize = [&, pdf = params_.pdf, amplitude = amplitude_](int i, double feedback) {
-        const auto [sample, error] = quantizer.Round(in[i], feedback, noise_.Next(pdf, amplitude));
-        out[i] = sample;
-        lastError_ = error;
+    double lastError = lastError_;
+    const auto quantize = [&](auto feedsBack) {
+        noise_.ForEach(params_.pdf, amplitude_, frames, [&](int i, double dither) {
+            const auto [sample, error] = quantizer.Round(in[i], feedsBack ? lastError : 0, dither);
+            out[i] = sample;
+            lastError = error;
+        });
     };
     if (params_.shaping == DitherShaping::kFirstOrder)
-        for (int i = 0; i < frames; ++i) quantize(i, lastError_);
+        quantize(std::true_type{});
     else
-        for (int i = 0; i < frames; ++i) quantize(i, 0);
+        quantize(std::false_type{});
+    lastError_ = lastError;
 }
 
 void Dither::Stream::ProcessFiltered(const detail::Quantizer& quantizer, Fades fades, const float* in,
