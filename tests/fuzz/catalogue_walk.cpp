@@ -21,6 +21,8 @@ namespace {
 /// Enough to pass every stage of most processors, yet seconds at most under the sanitizers.
 constexpr long long kMostFrames = 16384;
 
+constexpr int kMostResets = 4;
+
 /// Up to +24 dBFS counts as a level that a host plays; beyond it an overflow may be the input's own.
 constexpr float kPlayableLevel = 16;
 
@@ -159,7 +161,8 @@ private:
     }
 
     void Reset() {
-        if (!processor_.resets) return;
+        // A reset may clear seconds of delay line, and a host resets between streams, not between blocks.
+        if (!processor_.resets || ++resets_ > kMostResets) return;
         player_->Reset();
         if (resetsAsNew_) playable_ = true;
         played_ = 0;
@@ -201,6 +204,7 @@ private:
     bool playable_ = true;
     std::size_t played_ = 0;
     std::size_t frameBudget_ = 0;
+    int resets_ = 0;
 };
 
 /// An input that starts with a processor's name and a newline drives that processor, so that a kept

@@ -1,11 +1,12 @@
 // Hands the library what a host reads from files and presets: a float sound file, a graphic equaliser's
-// chunk, the records that carry region lists between finders and repairs, and transient markers. The first
-// byte picks which. None of it may crash or corrupt, and where the data leaves the settings in range, the
-// audio that comes out must be finite.
+// chunk, the records that carry region lists between finders and repairs, transient markers, and packed
+// samples. The first byte picks which. None of it may crash or corrupt, and where the data leaves the
+// settings in range, the audio that comes out must be finite.
 
 #include <fuzz/fuzz_input.h>
 #include <support/measures.h>
 #include <support/samples.h>
+#include <zerizizerid/buffering/sample_types.h>
 #include <zerizizerid/declick/find_clicks.h>
 #include <zerizizerid/declick/replace_clicks.h>
 #include <zerizizerid/declip/find_clipping.h>
@@ -82,8 +83,11 @@ std::vector<Range> Regions(FuzzInput& input) {
     return regions;
 }
 
+/// Mostly one list a channel, as AllocateArrays() gives; a record that a host has put together may have more
+/// or fewer.
 template <class Lists>
 void FillLists(FuzzInput& input, Lists& lists) {
+    if (input.Byte() % 8 == 0) lists.resize(input.Byte() % 6);
     for (auto& list : lists) {
         const std::vector<Range> regions = Regions(input);
         list.assign(regions.begin(), regions.end());
@@ -174,26 +178,47 @@ void ReadSoundFile(FuzzInput& input) {
     }
 }
 
-void LoadGraphicChunk(FuzzInput& input) {
-    Graphic eq;
-    eq.SetChannels(1 + input.Byte() % 2);
-    eq.SetSampleRate(input.Byte() % 2 == 0 ? 44100 : 8000 + input.Word() * 3);
-    const bool isPreset = input.Byte() % 2 == 0;
-    std::vector<std::uint8_t> chunk = input.Rest();
+/// Loads a chunk, and checks that every parameter has landed inside its bounds. The flatten switch and the
+/// band-count selector are kept as the chunk has them: a selector that names no count keeps the present one.
+void LoadChunk(Graphic& eq, std::vector<std::uint8_t> chunk, bool isPreset) {
     if (eq.SetChunk(chunk.data(), static_cast<int>(chunk.size()), isPreset) > static_cast<int>(chunk.size()))
         Fail("SetChunk claims more bytes than it was given");
     void* data = nullptr;
     if (eq.GetChunk(&data, isPreset) != 140 || data == nullptr) Fail("GetChunk gives no chunk");
-    eq.Resume();
-    const int latency = eq.GetLatency();
-    if (latency < 0) Fail("a negative latency");
+    for (int index = 0; index < Graphic::kBandCount; ++index) {
+        float low = 0;
+        float high = 0;
+        eq.GetBounds(index, low, high);
+        const float value = eq.GetParameter(index);
+        if (index != Graphic::kFlatten && !(low <= value && value <= high))
+            Fail("a chunk leaves a parameter outside its bounds");
+    }
+}
+
+void PlayClicks(Graphic& eq, int frames) {
     float frame[2] = {};
-    for (int i = 0; i < 4096; ++i) {
+    for (int i = 0; i < frames; ++i) {
         frame[0] = frame[1] = i % 64 == 0 ? 0.5f : 0.0f;
         eq.ProcessOneSample(frame, frame);
         if (!std::isfinite(frame[0]) || !std::isfinite(frame[1]))
             Fail("a chunk gives output that is not finite");
     }
+}
+
+/// A host loads a preset before playing, or while it plays.
+void LoadGraphicChunk(FuzzInput& input) {
+    Graphic eq;
+    eq.SetChannels(1 + input.Byte() % 2);
+    eq.SetSampleRate(input.Byte() % 2 == 0 ? 44100 : 8000 + input.Word() * 3);
+    const bool isPreset = input.Byte() % 2 == 0;
+    LoadChunk(eq, input.Take(input.Byte() % 2 == 0 ? 140 : input.Byte()), isPreset);
+    eq.Resume();
+    if (eq.GetLatency() < 0) Fail("a negative latency");
+    PlayClicks(eq, 2048);
+    const bool updates = input.Byte() % 2 == 0;
+    LoadChunk(eq, input.Rest(), !isPreset);
+    if (updates) eq.UpdateImpulses();
+    PlayClicks(eq, 2048);
 }
 
 void RepairClicks(FuzzInput& input) {
@@ -235,11 +260,14 @@ void RepairClipped(FuzzInput& input) {
     record.useHardLimit = input.Byte() % 2 == 0;
     record.fillInMargin = input.Byte() % 2 == 0 ? input.Byte() : input.Raw<std::int32_t>();
     noclip::AllocateArrays(&record);
-    for (int c = 0; c < record.numChannels; ++c) {
-        record.channelMin[c] = AnyFloat(input, -1, 0);
-        record.channelMax[c] = AnyFloat(input, 0, 1);
-        record.railCount[c] = input.Raw<std::int32_t>();
+    if (input.Byte() % 8 == 0) {
+        record.channelMin.resize(input.Byte() % 6);
+        record.channelMax.resize(input.Byte() % 6);
+        record.railCount.resize(input.Byte() % 6);
     }
+    for (float& low : record.channelMin) low = AnyFloat(input, -1, 0);
+    for (float& high : record.channelMax) high = AnyFloat(input, 0, 1);
+    for (std::int32_t& rails : record.railCount) rails = input.Raw<std::int32_t>();
     FillLists(input, record.found);
     record.toRepair = record.found;
 
@@ -363,11 +391,36 @@ void LoadTransientMarkers(FuzzInput& input) {
     engine.DestroyProcessingInfo(stream);
 }
 
+/// Packed samples as a file holds them, in a format that its header names. Every integer code must come
+/// back from float unchanged.
+void ConvertSampleBytes(FuzzInput& input) {
+    const AudioSampleType type = input.Byte() % 2 == 0 ? GetSampleTypeFromBitsPerSample(input.Raw<int>())
+                                                       : static_cast<AudioSampleType>(input.Byte() % 6);
+    const std::vector<std::uint8_t> bytes = input.Rest();
+    const auto width = static_cast<std::size_t>(GetBytesPerSampleFromSampleType(type));
+    std::vector<float> floats(bytes.size() / std::max<std::size_t>(width, 1) + 1, 7.0f);
+    const int count = width == 0 ? 1 : static_cast<int>(bytes.size() / width);
+    ConvertBufferToFloats(bytes.data(), floats.data(), count, type);
+    if (width == 0) {
+        if (floats[0] != 7.0f) Fail("a type that names no format wrote a sample");
+        return;
+    }
+    if (floats[static_cast<std::size_t>(count)] != 7.0f) Fail("a conversion wrote past its count");
+    if (type == AudioSampleType::k32BitFloat) return;
+
+    if (!std::all_of(floats.begin(), floats.begin() + count, [](float x) { return std::abs(x) <= 1; }))
+        Fail("an integer sample converts beyond full scale");
+    std::vector<std::uint8_t> back(static_cast<std::size_t>(count) * width);
+    ConvertBufferFromFloats(floats.data(), back.data(), count, type);
+    if (!std::equal(back.begin(), back.end(), bytes.begin()))
+        Fail("an integer code does not survive the trip");
+}
+
 using Reader = void (*)(FuzzInput&);
 
 // New readers go at the end, so that the kept inputs keep their meaning.
-constexpr Reader kReaders[] = {ReadSoundFile, LoadGraphicChunk,     RepairClicks,
-                               RepairClipped, FindAndDeleteSilence, LoadTransientMarkers};
+constexpr Reader kReaders[] = {ReadSoundFile,        LoadGraphicChunk,     RepairClicks,      RepairClipped,
+                               FindAndDeleteSilence, LoadTransientMarkers, ConvertSampleBytes};
 
 }  // namespace
 }  // namespace dsp::test
