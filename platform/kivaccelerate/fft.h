@@ -104,7 +104,7 @@ ZERIZIZERID_API void FFTInv(const std::complex<T>* in, std::complex<T>* out, con
 /// A state together with a work area, for one thread at a time. A copy shares the tables and gets its
 /// own work area. The transforms take the arrays of the matching FFTFwd() or FFTInv().
 template <class State>
-class FFTImpl {
+class ZERIZIZERID_VISIBLE_TYPE FFTImpl {
 public:
     explicit FFTImpl(unsigned order) : state_(order), work_(state_.WorkBytes()) {}
 

@@ -12,3 +12,12 @@
 #else
 #define ZERIZIZERID_API __declspec(dllimport)
 #endif
+
+/// ZERIZIZERID_VISIBLE_TYPE marks a class, defined whole in a header, that an exported template takes as
+/// an argument. On ELF an instantiation is only as visible as its arguments, so without it the template's
+/// members would stay hidden from hosts; a DLL exports them whatever the arguments.
+#if !defined(_WIN32)
+#define ZERIZIZERID_VISIBLE_TYPE __attribute__((visibility("default")))
+#else
+#define ZERIZIZERID_VISIBLE_TYPE
+#endif

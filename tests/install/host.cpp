@@ -34,6 +34,19 @@ void CallTemplatesAndKernels() {
     KIV_CHECK(kivaccelerate::utility::Max(values.size(), values.data()) == 64);
 }
 
+// The holders share a template whose members the library compiles for each transform.
+void PlanTransformsThroughTheHolders() {
+    dsp::IppFFT32R fft;
+    fft.Init(64);
+    dsp::IppFFT32R copy(fft);
+    KIV_CHECK(copy.GetSize() == 64 && fft.GetSize() == 0);
+    std::vector<float> values(66, 1);
+    KIV_CHECK(copy.FFT(values.data(), 1) == 0 && values[0] == 64);
+    dsp::IppFFT complex(8);
+    complex.DeInit();
+    KIV_CHECK(complex.GetSize() == 0);
+}
+
 void FreeWhatTheLibraryAllocated() {
     kivaccelerate::FIRState_Float filter;
     filter = kivaccelerate::FIRState_Float(std::vector<float>{2, 1});
@@ -57,6 +70,7 @@ int main() {
     try {
         DeriveFromAProcessor();
         CallTemplatesAndKernels();
+        PlanTransformsThroughTheHolders();
         FreeWhatTheLibraryAllocated();
         KIV_CHECK(CatchesTheLibrarysException());
         return EXIT_SUCCESS;
