@@ -1,6 +1,7 @@
 #include <support/catalogue.h>
 #include <zerizizerid/buffering/audio_buffer_shell.h>
 #include <zerizizerid/buffering/audio_delay_buffer.h>
+#include <zerizizerid/buffering/delay_buffer.h>
 #include <zerizizerid/buffering/multi_channel_delay_buffer.h>
 #include <zerizizerid/buffering/ring_buffer.h>
 
@@ -57,6 +58,36 @@ private:
     MultiChannelDelayBuffer history_;
 };
 
+// One history a channel.
+class ChannelHistoryHost {
+public:
+    explicit ChannelHistoryHost(const Format& format) : histories_(format.channels) {
+        for (DelayBuffer& history : histories_) history.Init(kDelayFrames + format.maxFrames);
+        Reset();
+    }
+
+    void Process(Block& b) {
+        for (int channel = 0; channel < b.channels; ++channel) {
+            DelayBuffer& history = histories_[channel];
+            history.Write(b.in[channel], b.frames);
+            history.Read(b.out[channel], b.frames, history.GetValidDataSize() - kDelayFrames - b.frames);
+        }
+    }
+
+    void Reset() {
+        const float silence[kDelayFrames] = {};
+        for (DelayBuffer& history : histories_) {
+            history.Reset();
+            history.Write(silence, kDelayFrames);
+        }
+    }
+
+    int GetLatency() const { return kDelayFrames; }
+
+private:
+    std::vector<DelayBuffer> histories_;
+};
+
 class RingHost {
 public:
     explicit RingHost(const Format& format) {
@@ -81,6 +112,7 @@ private:
 };
 
 const Catalogued kAudioDelay = Entry<AudioDelayHost>{.name = "buffering/AudioDelayBuffer"};
+const Catalogued kChannelHistory = Entry<ChannelHistoryHost>{.name = "buffering/DelayBuffer"};
 const Catalogued kHistory = Entry<HistoryHost>{.name = "buffering/MultiChannelDelayBuffer"};
 const Catalogued kRing = Entry<RingHost>{.name = "buffering/RingBuffer"};
 
