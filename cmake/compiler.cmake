@@ -25,6 +25,11 @@ endif()
 # g++ 12's SLP vectoriser drops neighbouring (double)(float)x roundings: see tests/platform/rounding_test.cpp.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-fno-tree-slp-vectorize)
+    # A unique symbol (a static in an inline function of the C++ headers) would keep the library loaded
+    # after a host's last dlclose(), and so keep every page it took.
+    if(NOT MINGW)
+        add_compile_options(-fno-gnu-unique)
+    endif()
 endif()
 
 if(MINGW)
