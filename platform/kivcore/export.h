@@ -21,3 +21,12 @@
 #else
 #define ZERIZIZERID_VISIBLE_TYPE
 #endif
+
+/// ZERIZIZERID_INTERNAL marks a class that an exported class declares but a detail header defines. On ELF a
+/// nested class would otherwise take its outer class's visibility, and export members that no host can
+/// reach; a DLL exports a nested class only when it is marked itself.
+#if !defined(_WIN32)
+#define ZERIZIZERID_INTERNAL __attribute__((visibility("hidden")))
+#else
+#define ZERIZIZERID_INTERNAL
+#endif

@@ -1,7 +1,11 @@
 #include <support/catalogue.h>
 #include <zerizizerid/declick/auto_click_remover.h>
+#include <zerizizerid/declick/fill_in.h>
 #include <zerizizerid/declick/find_clicks.h>
 #include <zerizizerid/declick/replace_clicks.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace dsp::test {
 namespace {
@@ -104,6 +108,63 @@ const Catalogued kReplacer = Entry<ReplaceClicks>{
             ListRegions(replacer, f);
             usual::Prepare(replacer, f);
         },
+};
+
+// Gathers chunks of each channel, resynthesises a stretch in the middle of each, and plays them a chunk
+// later.
+class FillInHost {
+public:
+    static constexpr int kChunkFrames = 2048;
+    static constexpr int kFrameSize = 256;
+    static constexpr int kStretchStart = 900;
+    static constexpr int kStretchEnd = 1100;
+
+    explicit FillInHost(const Format& format)
+        : gathering_(format.channels, std::vector<float>(kChunkFrames)),
+          playing_(format.channels, std::vector<float>(kChunkFrames)) {
+        fillIn_.Init(kFrameSize, 0);
+        fillIn_.Reserve(kStretchEnd - kStretchStart + kFrameSize);
+    }
+
+    void Process(Block& b) {
+        for (int frame = 0; frame < b.frames; ++frame) {
+            for (int channel = 0; channel < b.channels; ++channel) {
+                const float sample = b.in[channel][frame];
+                b.out[channel][frame] = playing_[channel][position_];
+                gathering_[channel][position_] = sample;
+            }
+            if (++position_ == kChunkFrames) EndChunk();
+        }
+    }
+
+    void Reset() {
+        for (auto* chunks : {&gathering_, &playing_})
+            for (std::vector<float>& chunk : *chunks) std::fill(chunk.begin(), chunk.end(), 0.f);
+        position_ = 0;
+    }
+
+    int GetLatency() const { return kChunkFrames; }
+    void SetRepairing(bool repairing) { repairing_ = repairing; }
+
+private:
+    void EndChunk() {
+        for (std::vector<float>& chunk : gathering_)
+            if (repairing_)
+                fillIn_.FillInNow(kStretchStart, kStretchEnd, chunk.data(), nullptr, 0, 0, nullptr);
+        gathering_.swap(playing_);
+        position_ = 0;
+    }
+
+    CFillIn fillIn_;
+    std::vector<std::vector<float>> gathering_;
+    std::vector<std::vector<float>> playing_;
+    int position_ = 0;
+    bool repairing_ = true;
+};
+
+const Catalogued kFillIn = Entry<FillInHost>{
+    .name = "declick/CFillIn",
+    .makeTransparent = [](FillInHost& host) { host.SetRepairing(false); },
 };
 
 }  // namespace

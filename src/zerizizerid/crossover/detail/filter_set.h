@@ -10,7 +10,7 @@
 namespace dsp::crossover {
 
 /// Every recursive filter that one setting of the crossover needs, for both of the types that use them.
-struct CrossOver::FilterSet {
+struct ZERIZIZERID_INTERNAL CrossOver::FilterSet {
     /// One band of one channel: a low-pass or a high-pass, its gain, and the high-pass of a middle band.
     struct Band {
         IIRFilter first = detail::UnloadedFilter();

@@ -13,7 +13,7 @@
 namespace dsp {
 
 /// One channel of a Dither: its noise, its error feedback and the design of that feedback.
-class Dither::Stream {
+class ZERIZIZERID_INTERNAL Dither::Stream {
 public:
     /// Designs a new filter only if the density, shaping, adaptive mode or strength has changed.
     void SetParams(const Params& params);
