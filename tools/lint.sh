@@ -68,11 +68,12 @@ check_reference() {
     doxygen docs/Doxyfile
 }
 
-# clang does not know the flags that tune GCC's vectoriser, so it reads a copy of the commands without them.
+# clang does not know the flags that tune GCC's vectoriser and its unique symbols, so it reads a copy of the
+# commands without them.
 check_tidy() {
     cmake --preset release >/dev/null
     mkdir -p build/lint
-    sed -E 's/ -f(tree-loop-vectorize|vect-cost-model=[a-z]+)//g' build/release/compile_commands.json \
+    sed -E 's/ -f(tree-loop-vectorize|vect-cost-model=[a-z]+|no-gnu-unique)//g' build/release/compile_commands.json \
         >build/lint/compile_commands.json
     find "$@" -name '*.cpp' | xargs -P "${JOBS:-$(nproc)}" -n 1 clang-tidy -p build/lint --quiet 2>&1 |
         { grep -v 'warnings\? generated' || true; }
