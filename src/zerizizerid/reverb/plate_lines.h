@@ -3,6 +3,9 @@
 /// @file
 /// The delay lines that the plate reverb is made of. Sizes are in samples, and at least 1 whenever samples
 /// are processed. Only construction, copying and SetBufferSize() allocate. One thread at a time.
+///
+/// A line leaves flushing subnormals to its caller: it sets no floating-point mode, so a fading echo reaches
+/// subnormal values unless the caller flushes them, as PlateReverb does around each block.
 
 #include <kivcore/export.h>
 #include <kivcore/small_block_allocator.h>

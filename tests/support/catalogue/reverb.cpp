@@ -1,6 +1,10 @@
 #include <support/catalogue.h>
+#include <zerizizerid/reverb/plate_lines.h>
 #include <zerizizerid/reverb/plate_reverb.h>
 #include <zerizizerid/reverb/studio_verb.h>
+
+#include <type_traits>
+#include <vector>
 
 namespace dsp::test {
 namespace {
@@ -38,6 +42,66 @@ const Catalogued kStudio = Entry<StudioVerb>{
         },
     .reset = &StudioVerb::Resume,
     .indexedParameters = StudioVerb::kParameterCount,
+};
+
+// One of the plate's lines for each channel, fed a sample at a time.
+template <class Line>
+class LinesHost {
+    static constexpr bool kIsComb = std::is_same_v<Line, PlateReverb::Comb>;
+
+public:
+    static constexpr unsigned kLineFrames = 1117;
+
+    explicit LinesHost(const Format& format) : lines_(format.channels, Line(kLineFrames)) {
+        SetFeedback(0.7);
+        if constexpr (kIsComb) SetDampingHF(0.3);
+    }
+
+    void Process(Block& b) {
+        for (int channel = 0; channel < b.channels; ++channel)
+            for (int frame = 0; frame < b.frames; ++frame)
+                b.out[channel][frame] = lines_[channel].ProcessSample(b.in[channel][frame]);
+    }
+
+    void Reset() {
+        for (Line& line : lines_) line.Reset();
+    }
+
+    void SetFeedback(double feedback) {
+        for (Line& line : lines_) line.SetFeedback(static_cast<float>(feedback));
+    }
+    void SetDampingHF(double damping) {
+        for (Line& line : lines_) line.SetDampingHF(static_cast<float>(damping));
+    }
+    void SetDampingLF(double damping) {
+        for (Line& line : lines_) line.SetDampingLF(static_cast<float>(damping));
+    }
+
+    // A comb without feedback is a plain delay. The all-pass adds its input, undelayed, to its echo.
+    unsigned GetLatency() const requires kIsComb { return kLineFrames; }
+
+private:
+    std::vector<Line> lines_;
+};
+
+const Waiver kCallerFlushes{Promise::kCleanTail, "a line leaves flushing subnormals to its caller"};
+
+using CombHost = LinesHost<PlateReverb::Comb>;
+using AllPassHost = LinesHost<PlateReverb::AllPass>;
+
+const Catalogued kComb = Entry<CombHost>{
+    .name = "reverb/Comb",
+    .parameters = {{"feedback", 0, 0.95, &CombHost::SetFeedback},
+                   {"dampingHF", 0, 1, &CombHost::SetDampingHF},
+                   {"dampingLF", 0, 1, &CombHost::SetDampingLF}},
+    .makeTransparent = [](CombHost& host) { host.SetFeedback(0); },
+    .waived = {kCallerFlushes},
+};
+
+const Catalogued kAllPass = Entry<AllPassHost>{
+    .name = "reverb/AllPass",
+    .parameters = {{"feedback", 0, 0.95, &AllPassHost::SetFeedback}},
+    .waived = {kCallerFlushes},
 };
 
 }  // namespace
