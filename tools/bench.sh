@@ -12,9 +12,11 @@ shopt -s nullglob
 cd "$(dirname "$0")/.."
 source tools/packages.sh
 
-# Other programs on a shared machine can halve the speed of a run; the fastest of three, which the report
-# keeps, is steady from one time to the next. Later options win over these.
-peers='' family='' options=(--benchmark_min_time=0.2 --benchmark_repetitions=3)
+# Other programs on a shared machine can halve the speed of a run for seconds on end. Three runs of each
+# benchmark, shuffled among all the others, of which the report keeps the fastest, are steady from one
+# time to the next. Later options win over these.
+peers='' family='' options=(--benchmark_min_time=0.2 --benchmark_repetitions=3
+    --benchmark_enable_random_interleaving=true)
 while (($#)); do
     case $1 in
         --peers) peers=_peers ;;
