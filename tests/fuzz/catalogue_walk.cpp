@@ -69,8 +69,10 @@ Format ChooseFormat(const Processor& processor, FuzzInput& input) {
                   static_cast<int>(input.Long() %
                                    static_cast<std::uint32_t>(limits.highestRate - limits.lowestRate + 1));
     format.sampleRate = std::clamp(format.sampleRate, limits.lowestRate, limits.highestRate);
-    format.maxFrames = limits.blockFrames;
     format.totalFrames = 1 + input.Word() % kMostFrames;
+    // A host may promise shorter blocks than the processor could take.
+    const bool shorter = !limits.fixedBlocks && input.Byte() % 2 == 1;
+    format.maxFrames = shorter ? 1 + static_cast<int>(input.Choice(limits.blockFrames)) : limits.blockFrames;
     return format;
 }
 
@@ -173,7 +175,7 @@ private:
         if (played_ >= frameBudget_) return false;
         const Limits& limits = processor_.limits;
         int frames =
-            limits.fixedBlocks ? limits.blockFrames : 1 + static_cast<int>(input_.Choice(limits.blockFrames));
+            limits.fixedBlocks ? limits.blockFrames : 1 + static_cast<int>(input_.Choice(format_.maxFrames));
         if (!limits.fixedBlocks)
             frames = static_cast<int>(std::min<std::size_t>(frames, frameBudget_ - played_));
         Signal block(format_.channels, static_cast<std::size_t>(frames));
