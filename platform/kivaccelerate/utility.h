@@ -10,11 +10,11 @@
 /// - The widest instruction set of the machine is chosen at the first call.
 
 #include <kivaccelerate/arithmetic.h>
-#include <kivaccelerate/column_spectrum.h>
 #include <kivaccelerate/complex_math.h>
 #include <kivaccelerate/conversion.h>
 #include <kivaccelerate/convolution.h>
 #include <kivaccelerate/copy.h>
+#include <kivaccelerate/row_sums.h>
 #include <kivaccelerate/scaled_transcendental.h>
 #include <kivaccelerate/statistics.h>
 #include <kivaccelerate/transcendental.h>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <kivaccelerate/column_spectrum.h>
+#include <kivaccelerate/fft.h>
+#include <kivaccelerate/row_sums.h>
 #include <zerizizerid/denoise/detail/remover/bin_math.h>
 
 #include <array>
@@ -27,7 +28,7 @@ public:
     std::span<const float> Stability() const { return stability_; }
 
 private:
-    static constexpr int kLength = kivaccelerate::utility::kColumnSpectrumLength;
+    static constexpr int kLength = 64;
     static constexpr int kModulationBins = kLength / 2;
     static constexpr int kFramesPerAnalysis = 8;
     static constexpr int kLevelsKept = 12;
@@ -50,17 +51,18 @@ private:
 
     std::array<float, 2 * kLength> windowTwice_;  ///< So that any rotation of it is contiguous.
     std::array<float, kLength> window_, windowedCosine_, windowedSine_;
+    kivaccelerate::transform::RealFFT<float> fft_;
 
     BinLowPass magnitudeLowPass_;
     Rows history_;           ///< A ring of frames.
-    FloatBins fluctuation_;  ///< A ring of frames, each a row of bands.
+    FloatBins fluctuation_;  ///< A ring for each band, one after the other.
     Rows modSpectrum_;
     Rows levelRing_;
     FloatBins dcMagnitude_, firstMagnitude_, stability_, noisiness_;
 
     Bins lowPassed_;
-    FloatBins spectraMagnitude_;  ///< A row of bands for each modulation bin.
-    FloatBins projections_;       ///< Rows of bands: the history weighted by the window, its cosine and sine.
+    FloatBins spectra_, spectraMagnitude_;  ///< The transform and its magnitudes, band after band.
+    FloatBins projections_;  ///< Rows of bands: the history weighted by the window, its cosine and sine.
     FloatBins mean_, deviation_, work_;
 };
 
