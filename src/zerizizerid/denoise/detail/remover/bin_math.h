@@ -34,18 +34,18 @@ void RaiseToPower(std::size_t count, const T* bases, T* powers, T exponent) {
 }
 
 // What only goes into a gain may pass through single precision, in which a gain ends anyway: the functions
-// run several times as fast there. Each takes room for `count` floats.
+// run several times as fast there. Each takes room for `count` floats. Logarithms stay in double: a level
+// held against a profile in decibels decides whether a bin deviates at all.
 
+/// The exponent is taken in double and only its float part goes through the single-precision exponential;
+/// the rest, below a millionth, multiplies the result as 1 + rest. Rounding a level of -150 dB itself to a
+/// float would move its gain by ten units in the last place.
 inline void DbToGainsInSingle(std::size_t count, const double* db, double* gains, float* room) {
-    vec::Convert(count, db, room);
-    vec::ScaledExp(count, room, room, static_cast<float>(std::numbers::ln10 / 20));
-    vec::Convert(count, room, gains);
-}
-
-inline void GainsToDbInSingle(std::size_t count, const double* gains, double* db, float* room) {
+    vec::MulConstant(count, db, gains, std::numbers::ln10 / 20);
     vec::Convert(count, gains, room);
-    vec::ScaledLn(count, room, room, static_cast<float>(20 / std::numbers::ln10));
-    vec::Convert(count, room, db);
+    for (std::size_t i = 0; i < count; ++i) gains[i] -= room[i];
+    vec::Exp(count, room, room);
+    for (std::size_t i = 0; i < count; ++i) gains[i] = room[i] * (1 + gains[i]);
 }
 
 inline void RaiseToPowerInSingle(std::size_t count, const double* bases, double* powers, float exponent,

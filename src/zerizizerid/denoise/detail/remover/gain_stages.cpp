@@ -119,7 +119,7 @@ void GainSmoother::SetDeviationWidth(double widthHz, int sampleRate) {
 void GainSmoother::MeasureDeviation(const double* levelDb, std::span<const double> profile, double marginDb) {
     if (halfWidth_ == 0 || 2 * halfWidth_ > bands_) return;
     double* excess = excess_.data();
-    GainsToDbInSingle(bands_, profile.data(), excess, room_.data());
+    GainsToDb(bands_, profile.data(), excess);
     vec::Sub(bands_, levelDb, excess, excess);
     vec::AddConstant(bands_, excess, excess, marginDb - kLargestExcessDb);
     vec::Trim(bands_, excess, excess, 0.0, kLargestExcessDb);
