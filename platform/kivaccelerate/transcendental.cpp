@@ -1,5 +1,7 @@
 #include <kivaccelerate/transcendental.h>
 
+#include <kivaccelerate/scaled_transcendental.h>
+
 #include <numbers>
 
 // clang-format off
@@ -18,13 +20,6 @@ void Exp(std::size_t count, const T* src, T* dst) {
     const Wide<T> d;
     for (std::size_t i = 0; i < count; i += hn::Lanes(d))
         StoreUpTo(count - i, Exponential(d, LoadUpTo(count - i, d, src + i)), d, dst + i);
-}
-
-template <typename T>
-void ScaledLn(std::size_t count, const T* src, T* dst, T scale) {
-    const Wide<T> d;
-    for (std::size_t i = 0; i < count; i += hn::Lanes(d))
-        StoreUpTo(count - i, Logarithm(d, LoadUpTo(count - i, d, src + i)) * hn::Set(d, scale), d, dst + i);
 }
 
 template <typename T>
@@ -75,17 +70,17 @@ void Exp(std::size_t count, const double* src, double* dst) {
 }
 
 void Ln(std::size_t count, const float* src, float* dst) {
-    KIVACCELERATE_DISPATCH(ScaledLn<float>)(count, src, dst, 1);
+    ScaledLn(count, src, dst, 1.0f);
 }
 void Ln(std::size_t count, const double* src, double* dst) {
-    KIVACCELERATE_DISPATCH(ScaledLn<double>)(count, src, dst, 1);
+    ScaledLn(count, src, dst, 1.0);
 }
 
 void Log10(std::size_t count, const float* src, float* dst) {
-    KIVACCELERATE_DISPATCH(ScaledLn<float>)(count, src, dst, std::numbers::log10e_v<float>);
+    ScaledLn(count, src, dst, std::numbers::log10e_v<float>);
 }
 void Log10(std::size_t count, const double* src, double* dst) {
-    KIVACCELERATE_DISPATCH(ScaledLn<double>)(count, src, dst, std::numbers::log10e_v<double>);
+    ScaledLn(count, src, dst, std::numbers::log10e_v<double>);
 }
 
 void Sin(std::size_t count, const float* radians, float* dst) {
