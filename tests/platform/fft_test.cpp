@@ -79,39 +79,64 @@ void CheckReal(unsigned order) {
     EXPECT_LT(DftError(truth.realSignal, FromReals(buffer.Get(), size), size), kDftTolerance<T>);
 }
 
+/// Complex values as two unaligned arrays, of real parts and of imaginary parts.
+template <class T>
+struct UnalignedSplit {
+    explicit UnalignedSplit(std::size_t size) : re(size), im(size) {}
+    explicit UnalignedSplit(const SplitArrays<T>& values) : re(values.re), im(values.im) {}
+
+    ComplexValues Values() const {
+        SplitArrays<T> values(0);
+        values.re = re.Values();
+        values.im = im.Values();
+        return values.Values();
+    }
+
+    Unaligned<T> re, im;
+};
+
 template <class T>
 void CheckSplit(unsigned order) {
     ComplexFFT<T> fft(order);
     const Truth& truth = TruthFor(fft.Size());
-    SplitArrays<T> in(truth.signal), out(fft.Size());
+    UnalignedSplit<T> in(SplitArrays<T>(truth.signal)), out(fft.Size());
 
-    fft.Forward(in.re.data(), in.im.data(), out.re.data(), out.im.data());
+    fft.Forward(in.re.Get(), in.im.Get(), out.re.Get(), out.im.Get());
     EXPECT_LT(DftError(truth.spectrum, out.Values()), kDftTolerance<T>);
     EXPECT_EQ(in.Values(), truth.signal);
-    fft.Forward(in.re.data(), in.im.data(), in.re.data(), in.im.data());
-    EXPECT_EQ(in, out);
+    fft.Forward(in.re.Get(), in.im.Get(), in.re.Get(), in.im.Get());
+    EXPECT_EQ(in.Values(), out.Values());
 
-    fft.Inverse(in.re.data(), in.im.data(), out.re.data(), out.im.data());
+    fft.Inverse(in.re.Get(), in.im.Get(), out.re.Get(), out.im.Get());
     EXPECT_LT(DftError(truth.signal, out.Values()), kDftTolerance<T>);
-    fft.InverseUnscaled(in.re.data(), in.im.data(), in.re.data(), in.im.data());
+    fft.InverseUnscaled(in.re.Get(), in.im.Get(), in.re.Get(), in.im.Get());
     EXPECT_LT(DftError(truth.signal, in.Values(), fft.Size()), kDftTolerance<T>);
+}
+
+/// Interleaved values that start one scalar, not one complex value, off a vector boundary.
+template <class T>
+std::complex<T>* AsComplex(Unaligned<T>& pairs) {
+    return reinterpret_cast<std::complex<T>*>(pairs.Get());
 }
 
 template <class T>
 void CheckInterleaved(unsigned order) {
     ComplexFFT<T> fft(order);
-    const Truth& truth = TruthFor(fft.Size());
-    std::vector<std::complex<T>> in(truth.signal.begin(), truth.signal.end()), out(fft.Size());
+    const std::size_t size = fft.Size();
+    const Truth& truth = TruthFor(size);
+    Unaligned<T> in(2 * size), out(2 * size);
+    std::ranges::copy(truth.signal, AsComplex(in));
 
-    fft.Forward(in.data(), out.data());
-    EXPECT_LT(DftError(truth.spectrum, {out.begin(), out.end()}), kDftTolerance<T>);
-    fft.Forward(in.data(), in.data());
-    EXPECT_EQ(in, out);
+    fft.Forward(AsComplex(in), AsComplex(out));
+    EXPECT_LT(DftError(truth.spectrum, FromPairs(out.Get(), size)), kDftTolerance<T>);
+    EXPECT_EQ(FromPairs(in.Get(), size), truth.signal);
+    fft.Forward(AsComplex(in), AsComplex(in));
+    EXPECT_EQ(in.Values(), out.Values());
 
-    fft.Inverse(in.data(), out.data());
-    EXPECT_LT(DftError(truth.signal, {out.begin(), out.end()}), kDftTolerance<T>);
-    fft.InverseUnscaled(in.data(), in.data());
-    EXPECT_LT(DftError(truth.signal, {in.begin(), in.end()}, fft.Size()), kDftTolerance<T>);
+    fft.Inverse(AsComplex(in), AsComplex(out));
+    EXPECT_LT(DftError(truth.signal, FromPairs(out.Get(), size)), kDftTolerance<T>);
+    fft.InverseUnscaled(AsComplex(in), AsComplex(in));
+    EXPECT_LT(DftError(truth.signal, FromPairs(in.Get(), size), size), kDftTolerance<T>);
 }
 
 void CheckEachOrder(void (*checkFloat)(unsigned), void (*checkDouble)(unsigned)) {
