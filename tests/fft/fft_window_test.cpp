@@ -90,5 +90,13 @@ TEST(FFTWindow, MultipliesBeforeTakingReciprocalsAndKeepsZeros) {
     EXPECT_EQ(Window(4, kTriangular | kWhole | kReciprocal), (Values{0, 2, 1, 2}));
 }
 
+TEST(FFTWindow, TurnsAwayASpanOutsideTheLengthAndLeavesTheArray) {
+    for (const double span : {0.0, -0.5, 1.5, 64.0, std::nan("")}) {
+        Values window(16, 7);
+        EXPECT_FALSE(GetFFTWindow(window.data(), 16, span, kHann | kWhole, 0)) << span;
+        EXPECT_EQ(window, Values(16, 7)) << span;
+    }
+}
+
 }  // namespace
 }  // namespace dsp

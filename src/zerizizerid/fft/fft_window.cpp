@@ -4,7 +4,6 @@
 #include <zerizizerid/utils/detail/cosine_windows.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -111,8 +110,9 @@ void Deliver(std::span<const double> window, T* out, unsigned flags) {
 }  // namespace
 
 bool GetFFTWindow(void* out, int n, double span, unsigned flags, double param) {
-    assert(span > 0 && span <= 1);
     if (!out || n < 1) return true;
+    // A wider span would write past the end of `out`; the negated test also turns NaN away.
+    if (!(span > 0 && span <= 1)) return false;
 
     std::vector<double> window;
     try {

@@ -45,7 +45,8 @@ inline constexpr unsigned kMultiply = 0x4000;   ///< Multiplies the window into 
 /// windows are the periodic forms, and the others are the symmetric form of one sample less, placed
 /// after the zero. A window too narrow to have slopes is just its peak.
 ///
-/// Allocates a temporary, and returns false with `out` untouched if it cannot. Any thread may call it.
+/// Allocates a temporary, and returns false with `out` untouched if it cannot, or if `span` is outside
+/// (0, 1]. Any thread may call it.
 ZERIZIZERID_API bool GetFFTWindow(void* out, int n, double span, unsigned flags, double param);
 
 }  // namespace dsp
