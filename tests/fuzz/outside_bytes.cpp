@@ -157,15 +157,7 @@ int ProcessId() {
 #endif
 }
 
-void ReadSoundFile(FuzzInput& input) {
-    // Each of the fuzzer's processes has a file of its own.
-    const auto path =
-        std::filesystem::temp_directory_path() / ("zerizizerid_fuzz_" + std::to_string(ProcessId()) + ".au");
-    {
-        const std::vector<std::uint8_t> bytes = input.Rest();
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+void ReadAll(const std::filesystem::path& path) {
     AuFileReader reader;
     if (!reader.Initialize(path.string().c_str())) return;
     // A host sizes its buffers from the header; one of more channels than this it would refuse.
@@ -176,6 +168,19 @@ void ReadSoundFile(FuzzInput& input) {
     while (reader.ReadInterleavedBufferFromFile(interleaved.data(), 7) &&
            reader.ReadPlanarBufferFromFile(planar.Pointers(), 5)) {
     }
+}
+
+void ReadSoundFile(FuzzInput& input) {
+    // Each of the fuzzer's processes has a file of its own.
+    const auto path =
+        std::filesystem::temp_directory_path() / ("zerizizerid_fuzz_" + std::to_string(ProcessId()) + ".au");
+    {
+        const std::vector<std::uint8_t> bytes = input.Rest();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ReadAll(path);
+    std::filesystem::remove(path);
 }
 
 /// Loads a chunk, and checks that every parameter has landed inside its bounds. The flatten switch and the
