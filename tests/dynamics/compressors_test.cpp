@@ -116,6 +116,37 @@ TEST(SingleBandCompressor, KeepsItsGainButNotItsHistoryAtALowerRate) {
     EXPECT_NEAR(out[7], 0.5 * 0.299, 0.002);
 }
 
+TEST(SingleBandCompressor, ClearsOnlyTheDelayAndHistoryThatARateChangeShortens) {
+    // Delays of trunc(rate / 1000) and make-up histories of trunc(2 rate) frames: 44100.2 Hz keeps both,
+    // 44050 Hz keeps the delay of 44 and shortens the history, 40000 Hz shortens both.
+    const struct {
+        float fromHz, toHz;
+        int silentFrames;
+        double gain;
+    } cases[] = {{44100.4f, 44100.2f, 0, 1}, {44100, 44050, 0, 0.299}, {44100, 40000, 39, 0.299}};
+    for (const auto& c : cases) {
+        SingleBandCompressorDSP compressor(c.fromHz, kStereo);
+        SetFourToOne(compressor);
+        compressor.SetAutoMakeupGain(true);
+        SettledGain(compressor, 0.5, 2.5);
+        compressor.SetSampleRate(c.toHz);
+        const Samples out = Through(compressor, Signal::Repeated(2, Constant(100, 0.5)))[0];
+        EXPECT_EQ(test::Slice(out, 0, c.silentFrames), Silence(c.silentFrames)) << c.toHz;
+        EXPECT_LT(MaxDifference(test::Slice(out, c.silentFrames),
+                                Constant(out.size() - c.silentFrames, 0.5 * c.gain)),
+                  0.002)
+            << c.toHz;
+    }
+
+    // Unity gain shows the held samples themselves coming out in order.
+    const Samples in = Noise(1000);
+    SingleBandCompressorDSP compressor(kRate, kStereo);
+    const Samples before = Through(compressor, Signal::Repeated(2, test::Slice(in, 0, 500)))[0];
+    compressor.SetSampleRate(44050);
+    const Samples after = Through(compressor, Signal::Repeated(2, test::Slice(in, 500)))[0];
+    EXPECT_EQ(Concatenated({before, after}), test::Slice(Delayed(in, 43), 0, in.size()));
+}
+
 template <class Effect>
 void ExpectSilentChannelsSkippedAndMetered() {
     Effect effect(kRate, kStereo);
