@@ -138,13 +138,32 @@ TEST(SingleBandCompressor, ClearsOnlyTheDelayAndHistoryThatARateChangeShortens) 
             << c.toHz;
     }
 
-    // Unity gain shows the held samples themselves coming out in order.
+    // A higher rate keeps the history too, and its new entries of 0 dB dilute the mean: 88200 of 96000 frames
+    // still make up for the gain of 0.299.
+    SingleBandCompressorDSP faster(kRate, kStereo);
+    SetFourToOne(faster);
+    faster.SetAutoMakeupGain(true);
+    SettledGain(faster, 0.5, 2.5);
+    faster.SetSampleRate(48000);
+    EXPECT_NEAR(SettledGain(faster, 0.5, 0.01), std::pow(0.299, 1 - 88200. / 96000), 0.002);
+
+    // Unity gain shows the held samples themselves coming out in order. After 500 frames the lines of 44 are
+    // written up to index 16; at 48000 Hz they gain 4 zeros at their end, which come out after the 27 held
+    // samples from index 17 on, and the delay is 47 from then.
     const Samples in = Noise(1000);
-    SingleBandCompressorDSP compressor(kRate, kStereo);
-    const Samples before = Through(compressor, Signal::Repeated(2, test::Slice(in, 0, 500)))[0];
-    compressor.SetSampleRate(44050);
-    const Samples after = Through(compressor, Signal::Repeated(2, test::Slice(in, 500)))[0];
-    EXPECT_EQ(Concatenated({before, after}), test::Slice(Delayed(in, 43), 0, in.size()));
+    const Samples delayed = Delayed(in, 43);
+    const struct {
+        float toHz;
+        Samples want;
+    } rates[] = {{44050, test::Slice(delayed, 0, in.size())},
+                 {48000, Concatenated({test::Slice(delayed, 0, 527), Silence(4), test::Slice(in, 484, 469)})}};
+    for (const auto& r : rates) {
+        SingleBandCompressorDSP compressor(kRate, kStereo);
+        const Samples before = Through(compressor, Signal::Repeated(2, test::Slice(in, 0, 500)))[0];
+        compressor.SetSampleRate(r.toHz);
+        const Samples after = Through(compressor, Signal::Repeated(2, test::Slice(in, 500)))[0];
+        EXPECT_EQ(Concatenated({before, after}), r.want) << r.toHz;
+    }
 }
 
 template <class Effect>
