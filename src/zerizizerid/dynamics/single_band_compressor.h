@@ -23,7 +23,8 @@ public:
     SingleBandCompressorDSP(float sampleRate, const kivmediatypes::AudioChannelLayout& layout);
     ~SingleBandCompressorDSP() override;
 
-    /// The gain carries on through a change of format. A lower rate clears the delay and the make-up history.
+    /// The gain carries on through a change of format, and so do the delay and the make-up history unless the
+    /// new rate shortens them: one that gets shorter starts again from silence.
     void SetSampleRate(float sampleRate);
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
 
