@@ -24,7 +24,8 @@ public:
     ~SingleBandCompressorDSP() override;
 
     /// The gain carries on through a change of format, and so do the delay and the make-up history unless the
-    /// new rate shortens them: one that gets shorter starts again from silence.
+    /// new rate shortens them: one that gets shorter starts again from silence, and one that gets longer
+    /// plays the added frames as silence where its ring stood, within the held audio.
     void SetSampleRate(float sampleRate);
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
 
