@@ -108,9 +108,10 @@ TEST(TransientScheduler, PlansEachKindOfPassageWithTheHopsWorkedOutByHand) {
          kRate,
          {45056},
          {{1, 145, 290}, {1, 1, 317}, {22, 145, 145}, {1, 1, 317}, {2, 145, 290}}},
-        // Seen from 42920, the passage lies 541 samples of input and 2677 of output ahead: 9 lead-in frames
-        // of 60 and 297. The recovery mirrors them but for the 8536 / 2 - 4270 = -2 samples of input it
-        // lacks.
+        // The same onset planned from further back, where the input hops do not clamp to 1. The 297th frame,
+        // at 42920, is the first within 50 ms of it; from there the passage lies 541 samples of input and
+        // 2677 of output ahead: 9 lead-in frames of 60 and 297. The recovery mirrors them but for the
+        // 8536 / 2 - 4270 = -2 samples of input it lacks.
         {"stretched from the start",
          2,
          0,
