@@ -14,9 +14,8 @@ namespace {
 
 using Window = std::vector<double>;
 
-/// I0 as the mean of exp(x cos t) over a period, for which the midpoint rule converges geometrically. Long
-/// double keeps the steepest windows, whose ends are some 1e-40 of their middle, accurate to the last bit of
-/// a double.
+/// I0 as the mean of exp(x cos t) over a period, for which the midpoint rule converges geometrically. It is
+/// summed in long double, so that it stays far more accurate than the windows it checks.
 long double IntegralI0(long double x) {
     constexpr int kPoints = 200;
     long double sum = 0;
