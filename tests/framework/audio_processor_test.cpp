@@ -6,7 +6,9 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <limits>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 namespace dsp {
@@ -35,10 +37,9 @@ Window IdealKaiser(int n, double beta) {
 }
 
 /// A tolerance relative to `ideal`, so that it holds in the far tails too, down to where floats lose bits.
-double Relative(double ideal) {
-    constexpr double kShare = 1e-6;
+double Relative(double ideal, double share = 1e-6) {
     constexpr double kSmallestNormalFloat = 1.2e-38;
-    return kShare * std::max(ideal, kSmallestNormalFloat);
+    return share * std::max(ideal, kSmallestNormalFloat);
 }
 
 Window IdealHann(int n, double power) {
@@ -79,10 +80,12 @@ void ExpectKaiser(const Window& ideal, double beta, int normMode) {
     const auto n = static_cast<int>(ideal.size());
     SCOPED_TRACE(testing::Message() << n << " points, beta " << beta << ", mode " << normMode);
     constexpr Sample kInput = -2;
+    // The double form sums the series in full, so it owes nearly all of a double's digits, not a float's.
+    constexpr double kShare = std::is_same_v<Sample, double> ? 1e-12 : 1e-6;
     std::vector<Sample> samples(n, kInput);
     AudioProcessor::ApplyKaiserWindow(samples.data(), n, beta, normMode);
     for (int k = 0; k < n; ++k)
-        ASSERT_NEAR(samples[k] / kInput * Norm(ideal, normMode), ideal[k], Relative(ideal[k])) << k;
+        ASSERT_NEAR(samples[k] / kInput * Norm(ideal, normMode), ideal[k], Relative(ideal[k], kShare)) << k;
 }
 
 TEST(AudioProcessor, KaiserWindowsMatchTheBesselIntegral) {
@@ -97,6 +100,16 @@ TEST(AudioProcessor, KaiserWindowsMatchTheBesselIntegral) {
                 ExpectKaiser<double>(ideal, beta, normMode);
             }
         }
+    }
+}
+
+TEST(AudioProcessor, KaiserWindowEndsWhenTheSeriesOverflowsOrIsNaN) {
+    // The series runs until its sum stops growing, which an infinite or NaN sum must do too.
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    for (const double beta : {1e3, kInfinity, std::nan("")}) {
+        std::vector<double> samples(8, 1);
+        AudioProcessor::ApplyKaiserWindow(samples.data(), 8, beta, 2);
+        EXPECT_EQ(samples.size(), 8U) << beta;
     }
 }
 

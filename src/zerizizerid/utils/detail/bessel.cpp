@@ -7,8 +7,6 @@
 namespace dsp::detail {
 namespace {
 
-constexpr double kSeriesTolerance = 1e-10;
-
 // Beyond this the approximation drifts off, on its way to a pole near 33.5.
 constexpr double kRationalLimit = 20;
 
@@ -29,19 +27,17 @@ double Polynomial(std::span<const double> coefficients, double x) {
 }  // namespace
 
 double I0(double x) {
-    // The terms grow until j passes x/2, so a large argument needs many of them: a fixed count would cut the
-    // sum short. The tolerance ends it for any finite x; an infinite one is caught when a term no longer
-    // changes the sum, and NaN fails the comparison at once.
+    // The terms grow until j passes x/2, so no fixed count or relative cut-off serves every argument: the
+    // sum runs until a term is too small to change it. Every term is a square, so the sum only grows, and
+    // one that has become infinite or NaN stops growing at once.
     double sum = 1;
     double root = 1;
     for (int j = 1;; ++j) {
         root = root * (x / 2) / j;
-        const double term = root * root;
         const double previous = sum;
-        sum += term;
-        if (!(kSeriesTolerance * sum <= term) || sum == previous) break;
+        sum += root * root;
+        if (!(sum > previous)) return sum;
     }
-    return sum;
 }
 
 double FixedSeriesI0(double x) {
