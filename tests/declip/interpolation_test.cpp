@@ -82,7 +82,8 @@ std::vector<double> SpectralBridge(const Samples& x, int first, int last, int si
     const auto centre = [&](const Polar& polar) {
         std::vector<Complex> bins(size);
         for (int k = 1; k <= half; ++k) {
-            bins[k] = std::polar(polar.magnitude[k], polar.phase[k]);
+            // A magnitude may glide below zero, which std::polar does not take.
+            bins[k] = polar.magnitude[k] * Complex(std::cos(polar.phase[k]), std::sin(polar.phase[k]));
             if (k < half) bins[size - k] = std::conj(bins[k]);
         }
         bins[0] = bins[1] = 0;
