@@ -191,9 +191,10 @@ TEST(Stretch, SampleBySampleMatchesBlocks) {
     for (const float ratio : {0.8f, 1.25f}) {
         EXPECT_EQ(MaxDifference(oneByOne(in, ratio), Shifted(in, {ratio, 1})), 0);
 
-        // The latency's zeros, then the tone at its new pitch.
+        // The latency's zeros, then at once the tone, at its new pitch.
         const Samples tone = oneByOne(Sine(60000, 440, kRate), ratio);
         EXPECT_EQ(Peak(Slice(tone, 0, 28902)), 0);
+        EXPECT_GT(Peak(Slice(tone, 28902, 10)), 0.01) << ratio;
         EXPECT_NEAR(MeasurePitch(Slice(tone, 40000), kRate) / 440 / ratio, 1, 0.005) << ratio;
     }
 }
