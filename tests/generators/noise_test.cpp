@@ -73,7 +73,8 @@ TEST(Noise, RelatesChannelOneToTheOthers) {
 
 TEST(Noise, AddsTheOffsetAndTheInputInPlace) {
     // What is left is the noise alone, at 2 dB. White: 6400 / 32767 of a unit-variance source, 35.24 dB down;
-    // grey: the same through a filter whose windowed curve has a mean power of -0.6 dB. Pink: the five
+    // grey: the same through a kernel whose squares sum to -0.6 dB, most of it from the level held below
+    // 20 Hz, which is why its measurement spreads the most. Pink: the five
     // stages' variance, sum(amplitude^2) / 3, 65 - 40 dB up. Brown: a walk that leaks 1/1536 a step, with
     // steps of 256 / 12 a, a = 2^(4 / 6.02) / 4, at 1/32767. The margins are four to five deviations of the
     // measurement.
@@ -81,7 +82,7 @@ TEST(Noise, AddsTheOffsetAndTheInputInPlace) {
         Color color;
         double rmsDb;
         double toleranceDb;
-    } cases[] = {{kWhite, -47.42, 0.05}, {kGrey, -48.0, 1}, {kPink, -50.99, 0.3}, {kBrown, -42.91, 1.5}};
+    } cases[] = {{kWhite, -47.42, 0.05}, {kGrey, -48.0, 1.2}, {kPink, -50.99, 0.3}, {kBrown, -42.91, 1.5}};
     const Signal in = Signal::Repeated(2, Sine(kGreyStart + (1 << 19), 1000, kRate, 0.5));
     for (const auto& c : cases) {
         const Signal out = Play({{kColor, c.color}, {kLevel, 2}, {kDcOffset, 50}, {kOutputMode, 2}}, in);
