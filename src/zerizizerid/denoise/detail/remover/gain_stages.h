@@ -86,7 +86,8 @@ public:
     void Process(std::span<const double> gains, double* mapped, float* room) const;
 
 private:
-    float operator()(float gain, float along) const;
+    float Ramped(float gain) const;
+    float operator()(float gain, float ramped) const;
 
     float deepest_ = 1;
     float plateau_ = 1;
