@@ -109,6 +109,7 @@ GainSmoother::GainSmoother(std::size_t bands)
       retention_(bands),
       wantedRetention_(bands, kPlainRetention),
       excess_(bands),
+      staged_(bands),
       room_(bands) {}
 
 void GainSmoother::SetDeviationWidth(double widthHz, int sampleRate) {
@@ -130,12 +131,18 @@ void GainSmoother::MeasureDeviation(const double* levelDb, std::span<const doubl
     double* wanted = wantedRetention_.data();
     const double largestSum = 2.0 * static_cast<double>(halfWidth_) * kLargestExcessDb * kLargestExcessDb;
     vec::MulConstant_InPlace(bands_, wanted, 1 / largestSum);
-    RaiseToPowerInSingle(bands_, wanted, excess, static_cast<float>(kDeviationExponent / 2), room_.data());
-    vec::Threshold_LT_InPlace(bands_, excess, kLeastRetention);
+
+    // Only the bins that deviate take the power; often most do not.
+    std::size_t count = 0;
     for (std::size_t band = 0; band < bands_; ++band) {
-        const double adapted = excess[band];
-        wanted[band] = wanted[band] > 0 ? adapted : kPlainRetention;
+        staged_[count] = band;
+        excess[count] = wanted[band];
+        count += wanted[band] > 0;
+        wanted[band] = kPlainRetention;
     }
+    RaiseToPowerInSingle(count, excess, excess, static_cast<float>(kDeviationExponent / 2), room_.data());
+    vec::Threshold_LT_InPlace(count, excess, kLeastRetention);
+    for (std::size_t i = 0; i < count; ++i) wanted[staged_[i]] = excess[i];
 }
 
 /// From `excess_` into `wantedRetention_`. The bins near the ends take the nearest whole neighbourhood.
