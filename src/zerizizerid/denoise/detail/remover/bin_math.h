@@ -93,6 +93,8 @@ inline void Sweep(double* first, std::ptrdiff_t count, std::ptrdiff_t step) {
     const std::ptrdiff_t length = count / kStretches;
     double carry[kStretches] = {};
     for (std::ptrdiff_t k = 0; k < length; ++k) {
+        // Unrolled whole, the carries stay in registers rather than pass through memory.
+#pragma GCC unroll 8
         for (std::ptrdiff_t s = 0; s < kStretches; ++s) {
             double& value = at(s * length + k);
             value = carry[s] = std::max(carry[s] * kSpread, value);
