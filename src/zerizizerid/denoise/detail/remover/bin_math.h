@@ -104,7 +104,7 @@ inline void Sweep(double* first, std::ptrdiff_t count, std::ptrdiff_t step) {
     for (std::ptrdiff_t k = kStretches * length; k < count; ++k)
         at(k) = carry[kStretches - 1] = std::max(carry[kStretches - 1] * kSpread, at(k));
 
-    for (std::ptrdiff_t start = length; start > 0 && start < count; start += length) {
+    for (std::ptrdiff_t start = length; start < kStretches * length; start += length) {
         const std::ptrdiff_t end = start + length < kStretches * length ? start + length : count;
         double before = at(start - 1);
         for (std::ptrdiff_t k = start; k < end; ++k) {
