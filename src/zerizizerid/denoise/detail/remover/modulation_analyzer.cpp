@@ -101,6 +101,7 @@ void ModulationAnalyzer::MeasureSlowLevel() {
 // that these spectra feed is held against a threshold, so a transform that rounded differently would move
 // bins across it.
 void ModulationAnalyzer::MeasureModulationSpectrum() {
+    static_assert(kLength == 64, "the transforms of columns take 64 samples");
     std::array<const float*, kLength> rows{};
     for (int i = 0; i < kLength; ++i) rows[i] = fluctuation_[i].data();
     const float* window = windowTwice_.data() + kLength - writeIndex_;
