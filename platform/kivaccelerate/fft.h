@@ -101,6 +101,12 @@ template <class T>
 ZERIZIZERID_API void FFTInv(const std::complex<T>* in, std::complex<T>* out, const ComplexFFTState<T>& state,
                             unsigned char* work, FFTScaling scaling = FFTScaling::kDivideByN);
 
+/// The forward transforms of `count` signals of 64 real samples, taken side by side: each bin is exactly what
+/// FFTFwd() with a RealFFTState<float> of order 6 gives. Sample i of signal s is rows[i][s] * weights[i].
+/// Bin k, for k = 0 .. 31, goes to re[k * stride + s] and im[k * stride + s]; the Nyquist bin is left out.
+ZERIZIZERID_API void FFTFwd64OfColumns(std::size_t count, const float* const* rows, const float* weights,
+                                       float* re, float* im, std::size_t stride);
+
 /// A state together with a work area, for one thread at a time. A copy shares the tables and gets its
 /// own work area. The transforms take the arrays of the matching FFTFwd() or FFTInv().
 template <class State>

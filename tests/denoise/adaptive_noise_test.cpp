@@ -72,6 +72,31 @@ TEST(SingleChannelAdaptiveNoise, LetsANewToneThroughLearntNoise) {
     EXPECT_LT(BandLevelDb(Slice(out, 2048), 4000, 20000, kRate), -67);
 }
 
+// Entry k of the gains is measured on bin k + 1 and applied to bin k, so the noise that a new tone lets
+// through is centred on the bin below it: three bins below and one above pass alike, two below far more than
+// two above. Four bins away lie the sidebands of the hop rate.
+TEST(SingleChannelAdaptiveNoise, OpensTheNoiseAroundAToneOneBinBelowIt) {
+    constexpr int kToneBin = 40;
+    constexpr double kBinHz = kRate / 512.0;
+    const Samples noise = GaussianNoise(4 * kRate, 0.001, 5);
+    const Samples tone = Concatenated({Silence(3 * kRate), Sine(kRate, kToneBin * kBinHz, kRate, 0.003)});
+    const std::size_t settled = 3 * kRate + kRate / 4;
+    const PowerSpectrum before(Slice(noise, settled), kRate);
+    for (const float mode : {0.0f, 1.0f}) {
+        std::srand(1);
+        SingleChannelAdaptiveNoise effect;
+        effect.SetParameter(kMode, mode);
+        const PowerSpectrum after(Slice(Play(effect, Mixed(noise, tone)), settled), kRate);
+        const auto gainDb = [&](int fromTone) {
+            const double centreHz = (kToneBin + fromTone) * kBinHz;
+            return after.BandDb(centreHz - kBinHz / 5, centreHz + kBinHz / 5) -
+                   before.BandDb(centreHz - kBinHz / 5, centreHz + kBinHz / 5);
+        };
+        EXPECT_NEAR(gainDb(-3), gainDb(+1), 3) << mode;
+        EXPECT_GT(gainDb(-2) - gainDb(+2), 6) << mode;
+    }
+}
+
 TEST(SingleChannelAdaptiveNoise, TakesANewDepthWithoutForgettingTheNoise) {
     std::srand(1);
     SingleChannelAdaptiveNoise effect;

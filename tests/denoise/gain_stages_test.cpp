@@ -2,6 +2,7 @@
 #include <zerizizerid/denoise/detail/remover/gain_stages.h>
 
 #include <gtest/gtest.h>
+#include <support/signals.h>
 
 #include <cmath>
 #include <limits>
@@ -56,6 +57,35 @@ TEST(NoiseRemoverGains, TellTheSmallestRiseAboveTheProfileFromNone) {
         const double want = 0.9 * (aboveDb > 0 ? 0.5 : 0.7);
         for (const double gain : smoother.Process(std::vector<double>(kBands, 0)))
             ASSERT_NEAR(gain, want, 1e-12) << aboveDb << " dB above";
+    }
+}
+
+// Each value ends as the largest of all, each taken down by a factor of 0.2 for every bin that it lies away,
+// one rounding a bin. The peaks below leave skirts that reach across many bins of much smaller values.
+TEST(NoiseRemoverGains, SpreadPeaksAsFarAsANaiveTwin) {
+    const Samples noise = GaussianNoise(300, 1, 3);
+    const struct {
+        std::size_t count;
+        double peak;
+    } cases[] = {{0, 0}, {1, 0}, {7, 1}, {8, 1e30}, {9, 1}, {64, 1e300}, {255, 1e12}, {257, 1}, {300, 1e80}};
+    for (const auto& c : cases) {
+        std::vector<double> values(c.count);
+        for (std::size_t i = 0; i < c.count; ++i) values[i] = std::exp(8 * noise[i]);
+        if (c.count > 5) values[c.count / 3] = values[c.count - 2] = c.peak;
+        if (c.count > 20) std::fill_n(values.begin() + 10, 5, 0.0);
+
+        std::vector<double> want = values;
+        for (std::size_t from = 0; from < c.count; ++from) {
+            double skirt = values[from];
+            for (std::size_t away = 1; away < c.count; ++away) {
+                skirt *= 0.2;
+                if (from >= away) want[from - away] = std::max(want[from - away], skirt);
+                if (from + away < c.count) want[from + away] = std::max(want[from + away], skirt);
+            }
+        }
+        denoise::SpreadPeaks(values);
+        for (std::size_t i = 0; i < c.count; ++i)
+            ASSERT_EQ(values[i], want[i]) << c.count << " values, at " << i;
     }
 }
 

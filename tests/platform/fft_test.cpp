@@ -173,6 +173,38 @@ void CheckLongReal(const ComplexValues& signal, const ComplexValues& spectrum) {
     EXPECT_LT(DftError(signal, FromReals(buffer.data(), fft.Size())), kDftTolerance<T>);
 }
 
+// Side by side, each signal must come out as it does alone, to the last bit: callers hold the bins against
+// thresholds. The counts leave a short last vector on every vector width.
+TEST(FFT, TransformsOfColumnsMatchThoseOneByOne) {
+    constexpr std::size_t kSamples = 64, kBins = 32;
+    const std::vector<float> weights = SplitArrays<float>(RealNoise(kSamples)).re;
+    ForEachInstructionSet([&] {
+        const RealFFT<float> prototype(FFTOrderFor(kSamples));
+        for (const std::size_t count : {1, 3, 16, 21, 255}) {
+            SCOPED_TRACE(testing::Message() << count << " signals");
+            const std::size_t stride = count + 5;
+            const std::vector<float> samples = SplitArrays<float>(RealNoise(kSamples * count)).re;
+            std::vector<const float*> rows(kSamples);
+            for (std::size_t i = 0; i < kSamples; ++i) rows[i] = samples.data() + i * count;
+            std::vector<float> re(kBins * stride), im(kBins * stride);
+            FFTFwd64OfColumns(count, rows.data(), weights.data(), re.data(), im.data(), stride);
+
+            RealFFT<float> fft = prototype;
+            std::vector<float> alone(kSamples + 2);
+            for (std::size_t signal = 0; signal < count; ++signal) {
+                for (std::size_t i = 0; i < kSamples; ++i) alone[i] = rows[i][signal] * weights[i];
+                fft.Forward(alone.data(), alone.data());
+                for (std::size_t bin = 0; bin < kBins; ++bin) {
+                    ASSERT_EQ(re[bin * stride + signal], alone[2 * bin])
+                        << "signal " << signal << ", bin " << bin;
+                    ASSERT_EQ(im[bin * stride + signal], alone[2 * bin + 1])
+                        << "signal " << signal << ", bin " << bin;
+                }
+            }
+        }
+    });
+}
+
 TEST(FFT, LongTransformsKeepTheirAccuracy) {
     const ComplexValues signal = RealNoise(1 << 16), spectrum = LowerHalf(ReferenceFft(signal));
     ForEachInstructionSet([&] {

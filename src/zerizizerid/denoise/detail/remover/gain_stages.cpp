@@ -109,6 +109,7 @@ GainSmoother::GainSmoother(std::size_t bands)
       retention_(bands),
       wantedRetention_(bands, kPlainRetention),
       excess_(bands),
+      staged_(bands),
       room_(bands) {}
 
 void GainSmoother::SetDeviationWidth(double widthHz, int sampleRate) {
@@ -130,12 +131,18 @@ void GainSmoother::MeasureDeviation(const double* levelDb, std::span<const doubl
     double* wanted = wantedRetention_.data();
     const double largestSum = 2.0 * static_cast<double>(halfWidth_) * kLargestExcessDb * kLargestExcessDb;
     vec::MulConstant_InPlace(bands_, wanted, 1 / largestSum);
-    RaiseToPowerInSingle(bands_, wanted, excess, static_cast<float>(kDeviationExponent / 2), room_.data());
-    vec::Threshold_LT_InPlace(bands_, excess, kLeastRetention);
+
+    // Only the bins that deviate take the power; often most do not.
+    std::size_t count = 0;
     for (std::size_t band = 0; band < bands_; ++band) {
-        const double adapted = excess[band];
-        wanted[band] = wanted[band] > 0 ? adapted : kPlainRetention;
+        staged_[count] = band;
+        excess[count] = wanted[band];
+        count += wanted[band] > 0;
+        wanted[band] = kPlainRetention;
     }
+    RaiseToPowerInSingle(count, excess, excess, static_cast<float>(kDeviationExponent / 2), room_.data());
+    vec::Threshold_LT_InPlace(count, excess, kLeastRetention);
+    for (std::size_t i = 0; i < count; ++i) wanted[staged_[i]] = excess[i];
 }
 
 /// From `excess_` into `wantedRetention_`. The bins near the ends take the nearest whole neighbourhood.
@@ -196,25 +203,28 @@ OutputMapping::OutputMapping(float reductionDb, float strengthPercent) {
     rampEnd_ = utility::Clamped(Attenuation(reductionDb / 2), kLowestRampGain, 1);
 }
 
-inline float OutputMapping::operator()(float gain, float along) const {
-    const float ramped = (1 - along) * plateau_ + along * gain;
+inline float OutputMapping::Ramped(float gain) const {
+    const float along = (gain - rampStart_) / (rampEnd_ - rampStart_);
+    return (1 - along) * plateau_ + along * gain;
+}
+
+inline float OutputMapping::operator()(float gain, float ramped) const {
     const float raised = gain < deepest_ ? deepest_ : gain;
     const float flattened = gain > plateau_ ? plateau_ : raised;
     const float belowEnd = gain > rampStart_ ? ramped : flattened;
     return gain > rampEnd_ ? gain : belowEnd;
 }
 
-// The way along the ramp is found for every gain first, so that the choice between the ramp and the rest
-// needs no branch, which the gains of noise would make unpredictable.
+// The ramp is found for every gain first, in a loop of its own, so that the choice between the ramp and the
+// rest needs no branch, which the gains of noise would make unpredictable.
 void OutputMapping::Process(std::span<const double> gains, double* mapped, float* room) const {
     const std::size_t bands = gains.size();
     float* single = room;
-    float* along = room + bands;
+    float* ramped = room + bands;
     vec::Convert(bands, gains.data(), single);
     const OutputMapping local = *this;
-    for (std::size_t band = 0; band < bands; ++band)
-        along[band] = (single[band] - local.rampStart_) / (local.rampEnd_ - local.rampStart_);
-    for (std::size_t band = 0; band < bands; ++band) single[band] = local(single[band], along[band]);
+    for (std::size_t band = 0; band < bands; ++band) ramped[band] = local.Ramped(single[band]);
+    for (std::size_t band = 0; band < bands; ++band) single[band] = local(single[band], ramped[band]);
     vec::Convert(bands, single, mapped);
 }
 

@@ -6,6 +6,8 @@
 
 #include <zerizizerid/denoise/detail/remover/bin_tracker.h>
 
+#include <vector>
+
 namespace dsp::denoise {
 
 /// The smoothed magnitude that is held against the profile.
@@ -73,6 +75,7 @@ private:
     std::size_t halfWidth_ = 0;  ///< In bins; 0 when off.
     Bins gain_;                  ///< Between a DC bin of 0 and a Nyquist bin of 1.
     Bins retention_, wantedRetention_, excess_;
+    std::vector<std::size_t> staged_;
     FloatBins room_;
 };
 
@@ -86,7 +89,8 @@ public:
     void Process(std::span<const double> gains, double* mapped, float* room) const;
 
 private:
-    float operator()(float gain, float along) const;
+    float Ramped(float gain) const;
+    float operator()(float gain, float ramped) const;
 
     float deepest_ = 1;
     float plateau_ = 1;

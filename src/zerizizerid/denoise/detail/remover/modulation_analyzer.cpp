@@ -34,14 +34,14 @@ float SteadinessDiscount(float stability) {
 
 ModulationAnalyzer::ModulationAnalyzer(std::size_t bands)
     : bands_(bands),
-      fft_(kivaccelerate::FFTOrderFor(kLength)),
       magnitudeLowPass_(bands),
       history_(kLength, FloatBins(bands)),
-      fluctuation_(bands * kLength),
+      fluctuation_(kLength, FloatBins(bands)),
       modSpectrum_(kModulationBins, FloatBins(bands)),
       levelRing_(kLevelsKept, FloatBins(bands)),
       lowPassed_(bands),
-      spectra_(bands * kLength + 2),
+      spectraRe_(bands * kModulationBins),
+      spectraIm_(bands * kModulationBins),
       spectraMagnitude_(bands * kModulationBins),
       projections_(3 * bands) {
     for (FloatBins* array :
@@ -70,8 +70,9 @@ void ModulationAnalyzer::Record(const double* magnitude) {
     if (!std::exchange(started_, true)) magnitudeLowPass_.Settle(magnitude);
     magnitudeLowPass_.Process(magnitude, lowPassed_.data());
     vec::Convert(bands_, magnitude, history_[writeIndex_].data());
+    float* fluctuation = fluctuation_[writeIndex_].data();
     for (std::size_t band = 0; band < bands_; ++band)
-        fluctuation_[band * kLength + writeIndex_] = static_cast<float>(magnitude[band] - lowPassed_[band]);
+        fluctuation[band] = static_cast<float>(magnitude[band] - lowPassed_[band]);
     writeIndex_ = (writeIndex_ + 1) % kLength;
 }
 
@@ -95,26 +96,23 @@ void ModulationAnalyzer::MeasureSlowLevel() {
     ringIndex_ = (ringIndex_ + 1) % kLevelsKept;
 }
 
-// Rotating a sequence leaves its magnitudes as they are, so the window turns and the rings stay put. Each
-// band has a transform of its own: the noisiness that these spectra feed is held against a threshold, so a
-// transform that rounds differently would move bins across it.
+// Rotating a sequence leaves its magnitudes as they are, so the window turns and the rings stay put. The
+// bands are transformed side by side, but each exactly as a transform of its own would do it: the noisiness
+// that these spectra feed is held against a threshold, so a transform that rounded differently would move
+// bins across it.
 void ModulationAnalyzer::MeasureModulationSpectrum() {
+    static_assert(kLength == 64, "the transforms of columns take 64 samples");
+    std::array<const float*, kLength> rows{};
+    for (int i = 0; i < kLength; ++i) rows[i] = fluctuation_[i].data();
     const float* window = windowTwice_.data() + kLength - writeIndex_;
-    for (std::size_t band = 0; band < bands_; ++band) {
-        // The unwanted Nyquist bin lands where the next band will overwrite it.
-        float* spectrum = spectra_.data() + band * kLength;
-        vec::Mul(kLength, fluctuation_.data() + band * kLength, window, spectrum);
-        fft_.Forward(spectrum, spectrum);
-    }
-    vec::Magnitude(spectraMagnitude_.size(), kivaccelerate::AsComplex(spectra_.data()),
-                   spectraMagnitude_.data());
+    kivaccelerate::transform::FFTFwd64OfColumns(bands_, rows.data(), window, spectraRe_.data(),
+                                                spectraIm_.data(), bands_);
+    vec::Magnitude(spectraMagnitude_.size(), spectraRe_.data(), spectraIm_.data(), spectraMagnitude_.data());
 
     for (int bin = 0; bin < kModulationBins; ++bin) {
         float* smoothed = modSpectrum_[bin].data();
-        const float* fresh = spectraMagnitude_.data() + bin;
-        for (std::size_t band = 0; band < bands_; ++band) work_[band] = fresh[band * kModulationBins];
         vec::MulConstant_InPlace(bands_, smoothed, kSpectrumRetention);
-        vec::AddProductConstant(bands_, work_.data(), smoothed, kSpectrumWeight);
+        vec::AddProductConstant(bands_, spectraMagnitude_.data() + bin * bands_, smoothed, kSpectrumWeight);
     }
 }
 

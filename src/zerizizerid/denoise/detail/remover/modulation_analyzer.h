@@ -51,17 +51,16 @@ private:
 
     std::array<float, 2 * kLength> windowTwice_;  ///< So that any rotation of it is contiguous.
     std::array<float, kLength> window_, windowedCosine_, windowedSine_;
-    kivaccelerate::transform::RealFFT<float> fft_;
 
     BinLowPass magnitudeLowPass_;
-    Rows history_;           ///< A ring of frames.
-    FloatBins fluctuation_;  ///< A ring for each band, one after the other.
+    Rows history_;      ///< A ring of frames.
+    Rows fluctuation_;  ///< A ring of frames, like the history.
     Rows modSpectrum_;
     Rows levelRing_;
     FloatBins dcMagnitude_, firstMagnitude_, stability_, noisiness_;
 
     Bins lowPassed_;
-    FloatBins spectra_, spectraMagnitude_;  ///< The transform and its magnitudes, band after band.
+    FloatBins spectraRe_, spectraIm_, spectraMagnitude_;  ///< Rows of bands, one for each modulation bin.
     FloatBins projections_;  ///< Rows of bands: the history weighted by the window, its cosine and sine.
     FloatBins mean_, deviation_, work_;
 };
