@@ -5,6 +5,7 @@
 #include <zerizizerid/filters/detail/windowed_sinc.h>
 #include <zerizizerid/utils/decibels.h>
 #include <zerizizerid/utils/detail/cosine_windows.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>
 #include <array>
@@ -53,14 +54,18 @@ void TruePeak::Init(unsigned long long maxFrames, int sampleRate) {
 
 void TruePeak::Process(const float* in, unsigned long long frames) {
     const kivaccelerate::DenormalGuard guard;
-    TrackPeak({in, frames}, 1);
-    Resample(in, frames, oversampled_.data());
-    TrackPeak({oversampled_.data(), frames * factor_}, factor_);
-    framesSeen_ += frames;
+    // The oversampled buffer holds one maximum block, so a longer one is measured in pieces.
+    const unsigned long long largest = oversampled_.size() / factor_;
+    detail::ForEachPiece(frames, largest, [&](unsigned long long first, unsigned long long pieceFrames) {
+        TrackPeak({in + first, pieceFrames}, 1);
+        Resample(in + first, pieceFrames, oversampled_.data());
+        TrackPeak({oversampled_.data(), pieceFrames * factor_}, factor_);
+        framesSeen_ += pieceFrames;
+    });
 }
 
 void TruePeak::Resample(const float* in, unsigned long long frames, float* out) {
-    assert(upsampler_ && frames * factor_ <= oversampled_.size());
+    assert(upsampler_);
     const kivaccelerate::DenormalGuard guard;
     upsampler_->Process(frames, in, out);
 }

@@ -19,10 +19,12 @@ public:
     /// Starts a new measurement for blocks of at most `maxFrames`.
     void Init(unsigned long long maxFrames, int sampleRate);
 
-    /// Measures a block. NaNs, and the filter outputs that they spoil, are passed over.
+    /// Measures a block. NaNs, and the filter outputs that they spoil, are passed over. A block longer than
+    /// `maxFrames` is measured in pieces of `maxFrames`, as the same stream in short blocks would be.
     void Process(const float* in, unsigned long long frames);
 
-    /// Writes `frames` * GetResampleFactor() oversampled values to `out`, and measures nothing.
+    /// Writes `frames` * GetResampleFactor() oversampled values to `out`, of any length, and measures
+    /// nothing.
     void Resample(const float* in, unsigned long long frames, float* out);
 
     /// 8 up to 24 kHz, 4 below 96 kHz and 2 from there on; 1 before Init().
