@@ -13,6 +13,14 @@ DoublingConvolver::DoublingConvolver(std::size_t numInputs, std::size_t numRespo
     const std::size_t largest = LargestAllowedPartition();
     const Route route{PendingOutput(2 * largest), Spectrum(block_.size())};
     inputs_.assign(numInputs, Input{Samples(largest), {}, std::vector(numResponses, route)});
+
+    const std::size_t spareResponses = numResponses > 0 ? numResponses - 1 : 0;
+    spareRows_.assign(spareResponses * numInputs, Samples(std::size_t{1} << minLog2));
+    spareTable_.assign(numResponses, std::vector<float*>(numInputs));
+    for (std::size_t r = 1; r < numResponses; ++r)
+        for (std::size_t i = 0; i < numInputs; ++i)
+            spareTable_[r][i] = spareRows_[(r - 1) * numInputs + i].data();
+    for (const std::vector<float*>& row : spareTable_) routeTable_.push_back(row.data());
 }
 
 void DoublingConvolver::SetLength(std::size_t numTaps) {
@@ -67,6 +75,21 @@ void DoublingConvolver::Process(std::size_t frames, float* const* const* io) {
         ApplyCompletedBlocks();
         if (layout_.numDelayed > 0) AdvanceDelayLine();
         if (historyFill_ == layout_.Largest()) historyFill_ = 0;
+        done += chunk;
+    }
+}
+
+void DoublingConvolver::ProcessFirstResponse(std::size_t frames, float* const* io) {
+    if (NumResponses() == 0) return;
+    const std::size_t chunkFrames = std::size_t{1} << minLog2_;
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t chunk = std::min(frames - done, chunkFrames);
+        for (std::size_t i = 0; i < inputs_.size(); ++i) {
+            spareTable_[0][i] = io[i] + done;
+            for (std::size_t r = 1; r < NumResponses(); ++r)
+                std::copy_n(io[i] + done, chunk, spareTable_[r][i]);
+        }
+        Process(chunk, routeTable_.data());
         done += chunk;
     }
 }

@@ -22,6 +22,10 @@ public:
     /// `io` is indexed [response][input].
     void Process(std::size_t frames, float* const* const* io);
 
+    /// `io` is indexed [input], and takes the first response. The others run on spare rows as they would on
+    /// copies of the input, so that their state stays that of the same stream.
+    void ProcessFirstResponse(std::size_t frames, float* const* io);
+
     std::size_t NumTaps() const { return numTaps_; }
     std::size_t NumResponses() const { return tapSpectra_.size(); }
     std::size_t LargestAllowedPartition() const { return std::size_t{1} << maxLog2_; }
@@ -56,6 +60,12 @@ private:
     Spectrum product_;
     std::vector<Spectra> tapSpectra_;  // [response][partition]
     std::vector<Input> inputs_;
+
+    // For ProcessFirstResponse(): one chunk of the smallest partition for each input of each later response,
+    // and the [response][input] table that points into them and into the caller's arrays.
+    std::vector<Samples> spareRows_;
+    std::vector<std::vector<float*>> spareTable_;
+    std::vector<float* const*> routeTable_;
 
     std::size_t historyFill_ = 0;
     std::size_t newestSlot_ = 0;
