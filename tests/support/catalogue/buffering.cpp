@@ -111,10 +111,17 @@ private:
     RingBuffer ring_;
 };
 
-const Catalogued kAudioDelay = Entry<AudioDelayHost>{.name = "buffering/AudioDelayBuffer"};
-const Catalogued kChannelHistory = Entry<ChannelHistoryHost>{.name = "buffering/DelayBuffer"};
-const Catalogued kHistory = Entry<HistoryHost>{.name = "buffering/MultiChannelDelayBuffer"};
-const Catalogued kRing = Entry<RingHost>{.name = "buffering/RingBuffer"};
+// A container holds as many frames as its host makes room for, and a host with longer blocks splits them.
+const std::vector<Waiver> kSizedByTheHost = {
+    {Promise::kLongBlock, "it holds the frames that its host made room for, and no more"}};
+
+const Catalogued kAudioDelay =
+    Entry<AudioDelayHost>{.name = "buffering/AudioDelayBuffer", .waived = kSizedByTheHost};
+const Catalogued kChannelHistory =
+    Entry<ChannelHistoryHost>{.name = "buffering/DelayBuffer", .waived = kSizedByTheHost};
+const Catalogued kHistory =
+    Entry<HistoryHost>{.name = "buffering/MultiChannelDelayBuffer", .waived = kSizedByTheHost};
+const Catalogued kRing = Entry<RingHost>{.name = "buffering/RingBuffer", .waived = kSizedByTheHost};
 
 }  // namespace
 }  // namespace dsp::test
