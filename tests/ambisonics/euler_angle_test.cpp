@@ -47,6 +47,12 @@ TEST(EulerAngle, IgnoresATargetThatIsNotFinite) {
     EXPECT_EQ(angle.getPitch(kRadians), 1);
     EXPECT_EQ(angle.getYaw(kRadians), 2);
     EXPECT_EQ(angle.getRoll(kRadians), 5);
+
+    // Nothing was taken, so the angle is still unset and the first finite target is taken at once.
+    EulerAngle fresh;
+    fresh.setAngle({NAN, -INFINITY, NAN}, 0.5f);
+    fresh.setAngle({0, 90, 0}, 0.5f);
+    EXPECT_EQ(fresh.getYaw(kDegrees), 90);
 }
 
 }  // namespace

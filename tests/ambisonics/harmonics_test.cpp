@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace dsp::ambi {
 namespace {
@@ -49,6 +50,69 @@ TEST(Harmonics, MatchTheClosedFormsOfTheFirstOrders) {
         root3 * (x * x - y * y) / 2;
     EXPECT_LT((Encoded(FormatOf(2), d) - want).norm(), 1e-14);
     EXPECT_NEAR(Encoded(FormatOf(1, FM, N3D), d)[1], std::sqrt(0.75 / std::numbers::pi) * x, 1e-15);
+}
+
+/// The associated Legendre function of degree `l` and order `m` at x, by the upward recurrence in l. It
+/// starts from (2m - 1)!! (1 - x²)^(m/2), without the Condon-Shortley phase, so that the first-order function
+/// of order 1 is cos(elevation) and the sectoral harmonics are positive toward azimuth 0.
+long double Legendre(int l, int m, long double x) {
+    long double below = 0;
+    long double value = std::pow(1 - x * x, m / 2.0L);
+    for (int k = 1; k <= m; ++k) value *= 2 * k - 1;
+    for (int k = m + 1; k <= l; ++k)
+        below = std::exchange(value, ((2 * k - 1) * x * value - (k + m - 1) * below) / (k - m));
+    return value;
+}
+
+long double Factorial(int n) {
+    return n <= 1 ? 1 : n * Factorial(n - 1);
+}
+
+/// The scale of a harmonic: Schmidt's semi-normalisation, its orthonormal form, or the Furse-Malham weights
+/// of order 3 on top of Schmidt's, which bring the peak of every channel but the first to 1.
+long double Scale(Normalization normalization, int l, int m) {
+    const long double schmidt = std::sqrt((m == 0 ? 1 : 2) * Factorial(l - m) / Factorial(l + m));
+    if (normalization == SN3D) return schmidt;
+    if (normalization == N3D) return schmidt * std::sqrt((2 * l + 1) / (4 * std::numbers::pi_v<long double>));
+    const long double furseMalham3[] = {1, std::sqrt(45.0L / 32), 3 / std::sqrt(5.0L), std::sqrt(8.0L / 5)};
+    return furseMalham3[m] * schmidt;
+}
+
+/// The degree at `position` among the 2l + 1 channels of order l >= 2.
+int DegreeAt(ChannelOrdering ordering, int l, int position) {
+    const int pair = (position + 1) / 2;
+    switch (ordering) {
+        case FM: return position % 2 == 1 ? pair : -pair;
+        case SID: return position == 2 * l ? 0 : (position % 2 == 0 ? 1 : -1) * (l - position / 2);
+        default: return position - l;
+    }
+}
+
+TEST(Harmonics, MatchTheLegendreFormFromOrderThreeToSix) {
+    const std::pair<double, double> azimuthElevations[] = {{0.3, 0.5}, {-2.2, -0.9}, {2.9, 1.2}, {1.1, 0}};
+    for (const Normalization normalization : {MAX_N, SN3D, N3D}) {
+        const int highest = normalization == MAX_N ? 3 : 6;
+        for (const ChannelOrdering ordering : {FM, SID, ACN}) {
+            const AmbisonicsSignal format = FormatOf(highest, ordering, normalization);
+            for (const auto& [azimuth, elevation] : azimuthElevations) {
+                SphericalPoint direction(1, 0, 0);
+                direction.azimuth = azimuth;
+                direction.elevation = elevation;
+                const Eigen::VectorXd harmonics = computeSphericalHarmonics(format, direction);
+                for (int l = 3; l <= highest; ++l) {
+                    for (int position = 0; position <= 2 * l; ++position) {
+                        const int m = DegreeAt(ordering, l, position);
+                        const int n = std::abs(m);
+                        const long double turn = m < 0 ? std::sin(n * azimuth) : std::cos(n * azimuth);
+                        const long double want =
+                            Scale(normalization, l, n) * Legendre(l, n, std::sin(elevation)) * turn;
+                        EXPECT_NEAR(harmonics[l * l + position], want, 1e-12)
+                            << normalization << ' ' << ordering << ' ' << l << ' ' << m << " at " << azimuth;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(Harmonics, ObeyTheAdditionTheorem) {

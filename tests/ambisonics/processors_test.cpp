@@ -72,6 +72,10 @@ TEST(AmbisonicsPanner, StepsOnceForEachAcceptedBlock) {
     panner.Resume({0, NAN, 0});
     EXPECT_NEAR(Front(panner, {INFINITY, 90, 0}).y(), 1, 1e-5);
 
+    // A block without a single finite angle does not count as the first.
+    panner.Reset(96000, 32);
+    Front(panner, {NAN, NAN, NAN}, 32);
+    EXPECT_NEAR(Front(panner, {0, 90, 0}).y(), 1, 1e-5);
     panner.Reset(96000, 32);
     EXPECT_NEAR(Front(panner, {0, -90, 0}, 32).y(), -1, 1e-5);
     EXPECT_NEAR(Front(panner, {}).x(), std::sin(90 * kDegree * (1 - 0.9960807)), 1e-5);

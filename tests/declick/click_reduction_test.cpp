@@ -5,10 +5,12 @@
 #include <support/measures.h>
 #include <support/signals.h>
 #include <support/twins.h>
+#include <zerizizerid/declick/detail/reduction/click_detector.h>
 #include <zerizizerid/declick/detail/reduction/stft_oversampled_filterbank.h>
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "clicky_signals.h"
 
@@ -76,6 +78,54 @@ TEST(ClickReductionFilterbank, AFrameIsTheTransformOfTheWindowedInput) {
     const auto want = DirectDft(SampleSpan(in[0]));
     for (int k = 0; k <= 8; ++k)
         EXPECT_LT(abs(Complex(spectra[0][54 + 2 * k], spectra[0][55 + 2 * k]) - want[k]), 1e-5);
+}
+
+// At 25600 Hz the 256-point frames come 400 times a second, with bins 100 Hz apart: 500 Hz is bin 5, 2500 Hz
+// bin 25, and 30 ms is 12 frames.
+class ClickDetectorFrames {
+public:
+    static constexpr float kRate = 25600;
+    static constexpr std::size_t kBins = 129;
+
+    /// Feeds a frame with `amplitude` in every bin but `bin`, which has `binAmplitude`; returns what is left
+    /// of each.
+    std::vector<float> Feed(float amplitude, std::size_t bin = kBins, float binAmplitude = 0) {
+        std::vector<float> spectrum(2 * kBins);
+        for (std::size_t k = 0; k < kBins; ++k) spectrum[2 * k] = k == bin ? binAmplitude : amplitude;
+        detector_.Process(spectrum.data(), kNoFloors.data());
+        std::vector<float> amplitudes(kBins);
+        for (std::size_t k = 0; k < kBins; ++k)
+            amplitudes[k] = std::hypot(spectrum[2 * k], spectrum[2 * k + 1]);
+        return amplitudes;
+    }
+
+private:
+    inline static const std::vector<float> kNoFloors = std::vector<float>(kBins);
+    clickreduction::ClickDetector detector_{kRate, 256};
+};
+
+TEST(ClickDetector, SmoothsThePowerOverThirtyMilliseconds) {
+    // One bin steps to a power of 0.01. A burst n frames later is held down to the smoothed power of two
+    // frames before it, 0.01 (1 - exp(-(n - 1) / tau)), which tells the time constant tau.
+    ClickDetectorFrames frames;
+    constexpr std::size_t kBin = 10, kSteps = 12;
+    for (std::size_t frame = 0; frame <= kSteps; ++frame) frames.Feed(0, kBin, 0.1f);
+    const double held = std::pow(frames.Feed(1)[kBin], 2) / 0.01;
+    const double tauMs = 1000 * kSteps / (ClickDetectorFrames::kRate / 64) / -std::log(1 - held);
+    EXPECT_NEAR(tauMs, 30, 0.01);
+}
+
+TEST(ClickDetector, ReleasesTheHighBandFirstAndTheLowBandLast) {
+    // A burst in every bin after silence gives the ratio 0.4 / (1 - exp(-1/12)) = 5.0026, so the click lasts
+    // round(0.02 sqrt(1.0026) 400) = 8 frames. Three frames later t = 3/8, and as nothing came before the
+    // burst each bin keeps t^4, (1.5 t)^4 or (2 t)^4 of its power: the square of that in amplitude.
+    ClickDetectorFrames frames;
+    for (int frame = 0; frame < 3; ++frame) frames.Feed(1);
+    const std::vector<float> kept = frames.Feed(1);
+    const double low = std::pow(3.0 / 8, 2), mid = std::pow(1.5 * 3 / 8, 2), high = std::pow(2.0 * 3 / 8, 2);
+    const std::pair<std::size_t, double> bins[] = {{0, low},  {4, low},   {5, mid},   {15, mid},
+                                                   {25, mid}, {26, high}, {128, high}};
+    for (const auto& [bin, amplitude] : bins) EXPECT_NEAR(kept[bin], amplitude, 1e-5) << bin * 100 << " Hz";
 }
 
 }  // namespace

@@ -116,6 +116,56 @@ TEST(SingleBandCompressor, KeepsItsGainButNotItsHistoryAtALowerRate) {
     EXPECT_NEAR(out[7], 0.5 * 0.299, 0.002);
 }
 
+TEST(SingleBandCompressor, ClearsOnlyTheDelayAndHistoryThatARateChangeShortens) {
+    // Delays of trunc(rate / 1000) and make-up histories of trunc(2 rate) frames: 44100.2 Hz keeps both,
+    // 44050 Hz keeps the delay of 44 and shortens the history, 40000 Hz shortens both.
+    const struct {
+        float fromHz, toHz;
+        int silentFrames;
+        double gain;
+    } cases[] = {{44100.4f, 44100.2f, 0, 1}, {44100, 44050, 0, 0.299}, {44100, 40000, 39, 0.299}};
+    for (const auto& c : cases) {
+        SingleBandCompressorDSP compressor(c.fromHz, kStereo);
+        SetFourToOne(compressor);
+        compressor.SetAutoMakeupGain(true);
+        SettledGain(compressor, 0.5, 2.5);
+        compressor.SetSampleRate(c.toHz);
+        const Samples out = Through(compressor, Signal::Repeated(2, Constant(100, 0.5)))[0];
+        EXPECT_EQ(test::Slice(out, 0, c.silentFrames), Silence(c.silentFrames)) << c.toHz;
+        EXPECT_LT(MaxDifference(test::Slice(out, c.silentFrames),
+                                Constant(out.size() - c.silentFrames, 0.5 * c.gain)),
+                  0.002)
+            << c.toHz;
+    }
+
+    // A higher rate keeps the history too, and its new entries of 0 dB dilute the mean: 88200 of 96000 frames
+    // still make up for the gain of 0.299.
+    SingleBandCompressorDSP faster(kRate, kStereo);
+    SetFourToOne(faster);
+    faster.SetAutoMakeupGain(true);
+    SettledGain(faster, 0.5, 2.5);
+    faster.SetSampleRate(48000);
+    EXPECT_NEAR(SettledGain(faster, 0.5, 0.01), std::pow(0.299, 1 - 88200. / 96000), 0.002);
+
+    // Unity gain shows the held samples themselves coming out in order. After 500 frames the lines of 44 are
+    // written up to index 16; at 48000 Hz they gain 4 zeros at their end, which come out after the 27 held
+    // samples from index 17 on, and the delay is 47 from then.
+    const Samples in = Noise(1000);
+    const Samples delayed = Delayed(in, 43);
+    const struct {
+        float toHz;
+        Samples want;
+    } rates[] = {{44050, test::Slice(delayed, 0, in.size())},
+                 {48000, Concatenated({test::Slice(delayed, 0, 527), Silence(4), test::Slice(in, 484, 469)})}};
+    for (const auto& r : rates) {
+        SingleBandCompressorDSP compressor(kRate, kStereo);
+        const Samples before = Through(compressor, Signal::Repeated(2, test::Slice(in, 0, 500)))[0];
+        compressor.SetSampleRate(r.toHz);
+        const Samples after = Through(compressor, Signal::Repeated(2, test::Slice(in, 500)))[0];
+        EXPECT_EQ(Concatenated({before, after}), r.want) << r.toHz;
+    }
+}
+
 template <class Effect>
 void ExpectSilentChannelsSkippedAndMetered() {
     Effect effect(kRate, kStereo);

@@ -17,10 +17,11 @@ using namespace test;
 constexpr int kRate = 44100;
 constexpr int kLatency = 22271;
 
-Signal Levelled(IntraClip& leveller, const Signal& in, int blockSize = 8192) {
+Signal Levelled(IntraClip& leveller, const Signal& in, int blockSize = 8192,
+                const BlockSizes& blocks = 5000) {
     leveller.Initialize(in.Channels(), kRate, blockSize);
     leveller.Start();
-    return RunInBlocks(in, 5000, [&](float** from, float** to, int frames) {
+    return RunInBlocks(in, blocks, [&](float** from, float** to, int frames) {
         leveller.Process(from, to, in.Channels(), frames);
     });
 }
@@ -83,6 +84,36 @@ TEST(IntraClip, ParametersSteerTheStagesAndTheMeterReadsTheirGain) {
     EXPECT_NEAR(FinalDb(out[0]), -30, 0.05);
     EXPECT_NEAR(leveller.GetParameter(IntraClip::kGainMeter), 10 * 100 / 30.0 + 12, 0.1);
     EXPECT_EQ(leveller.GetParameter(IntraClip::kGainMeter), 0);
+}
+
+TEST(IntraClip, CutsEachBlockIntoSlicesFromItsStartAndSplitsTheOneInWhichTheDelayFills) {
+    // At 44.1 kHz slices last 2048 frames from the start of each block. The one that reaches past the
+    // 22050th frame is split after it, and the next slices keep to the block's grid. The comments count
+    // the frames fed by the end of each line.
+    const struct {
+        BlockSizes blocks, slices;
+    } cases[] = {
+        {{3818, 8192, 8192, 8192, 8192},
+         {2048, 1770,                                      // 3818
+          2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048,  // 20202
+          1848, 200, 2048, 2048, 2048,                     // 28394
+          2048, 2048, 2048, 2048}},                        // 36586
+        {{36586},
+         {2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048, 2048,  // 20480
+          1570, 478, 2048, 2048, 2048,                                 // 28672
+          2048, 2048, 2048, 1770}},                                    // 36586
+        {{6500}, {2048, 2048, 2048, 356,                               // 6500
+                  2048, 2048, 2048, 356,                               // 13000
+                  2048, 2048, 2048, 356,                               // 19500
+                  2048, 502,  1546, 2048, 356,                         // 26000
+                  2048, 2048, 2048, 356,  2048, 2038}},                // 36586
+    };
+    const Signal in = Programme(2, 36586, kRate);
+    for (const auto& c : cases) {
+        IntraClip byBlock, bySlice;
+        const Signal want = Levelled(bySlice, in, 8192, c.slices);
+        EXPECT_EQ(MaxDifference(Levelled(byBlock, in, 8192, c.blocks), want), 0) << &c - cases;
+    }
 }
 
 TEST(IntraClip, PassesAudioThroughWithoutStages) {

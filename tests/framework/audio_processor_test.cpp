@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <limits>
+#include <numeric>
+#include <type_traits>
 #include <vector>
 
 namespace dsp {
@@ -12,21 +16,30 @@ namespace {
 
 using Window = std::vector<double>;
 
-/// I0 as the mean of exp(x cos t) over a period, for which the midpoint rule converges geometrically.
-double IntegralI0(double x) {
+/// I0 as the mean of exp(x cos t) over a period, for which the midpoint rule converges geometrically. It is
+/// summed in long double, so that it stays far more accurate than the windows it checks.
+long double IntegralI0(long double x) {
     constexpr int kPoints = 200;
-    double sum = 0;
-    for (int i = 0; i < kPoints; ++i) sum += std::exp(x * std::cos(std::numbers::pi * (i + 0.5) / kPoints));
+    long double sum = 0;
+    for (int i = 0; i < kPoints; ++i)
+        sum += std::exp(x * std::cos(std::numbers::pi_v<long double> * (i + 0.5L) / kPoints));
     return sum / kPoints;
 }
 
 Window IdealKaiser(int n, double beta) {
     Window window;
     for (int k = 0; k < n; ++k) {
-        const double position = n > 1 ? 2.0 * k / (n - 1) - 1 : 0;
-        window.push_back(IntegralI0(beta * std::sqrt(1 - position * position)) / IntegralI0(beta));
+        const long double position = n > 1 ? 2.0L * k / (n - 1) - 1 : 0;
+        window.push_back(
+            static_cast<double>(IntegralI0(beta * std::sqrt(1 - position * position)) / IntegralI0(beta)));
     }
     return window;
+}
+
+/// A tolerance relative to `ideal`, so that it holds in the far tails too, down to where floats lose bits.
+double Relative(double ideal, double share = 1e-6) {
+    constexpr double kSmallestNormalFloat = 1.2e-38;
+    return share * std::max(ideal, kSmallestNormalFloat);
 }
 
 Window IdealHann(int n, double power) {
@@ -63,23 +76,40 @@ TEST(AudioProcessor, OnlyABlockOverTheMaximumSetsItUpAgain) {
 }
 
 template <class Sample>
-void ExpectKaiser(int n, double beta, int normMode) {
+void ExpectKaiser(const Window& ideal, double beta, int normMode) {
+    const auto n = static_cast<int>(ideal.size());
     SCOPED_TRACE(testing::Message() << n << " points, beta " << beta << ", mode " << normMode);
     constexpr Sample kInput = -2;
-    const Window ideal = IdealKaiser(n, beta);
+    // The double form sums the series in full, so it owes nearly all of a double's digits, not a float's.
+    constexpr double kShare = std::is_same_v<Sample, double> ? 1e-12 : 1e-6;
     std::vector<Sample> samples(n, kInput);
     AudioProcessor::ApplyKaiserWindow(samples.data(), n, beta, normMode);
-    for (int k = 0; k < n; ++k) ASSERT_NEAR(samples[k] / kInput * Norm(ideal, normMode), ideal[k], 1e-6);
+    for (int k = 0; k < n; ++k)
+        ASSERT_NEAR(samples[k] / kInput * Norm(ideal, normMode), ideal[k], Relative(ideal[k], kShare)) << k;
 }
 
 TEST(AudioProcessor, KaiserWindowsMatchTheBesselIntegral) {
     for (const int n : {1, 2, 33, 64}) {
-        for (const double beta : {0.0, 1.0, 8.6, 19.9, 20.1, 33.5, 40.0}) {
+        for (const double beta : {0.0, 1.0, 8.6, 19.9, 20.1, 33.5, 40.0, 55.0, 80.0, 100.0}) {
+            // Two points are both ends, some 1e-42 of the peak at beta 100: no float holds the gain that
+            // would bring them to a unit mean or power.
+            const bool floatCanScale = n > 2 || beta < 100;
+            const Window ideal = IdealKaiser(n, beta);
             for (const int normMode : kNormModes) {
-                ExpectKaiser<float>(n, beta, normMode);
-                ExpectKaiser<double>(n, beta, normMode);
+                if (floatCanScale) ExpectKaiser<float>(ideal, beta, normMode);
+                ExpectKaiser<double>(ideal, beta, normMode);
             }
         }
+    }
+}
+
+TEST(AudioProcessor, KaiserWindowEndsWhenTheSeriesOverflowsOrIsNaN) {
+    // The series runs until its sum stops growing, which an infinite or NaN sum must do too.
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    for (const double beta : {1e3, kInfinity, std::nan("")}) {
+        std::vector<double> samples(8, 1);
+        AudioProcessor::ApplyKaiserWindow(samples.data(), 8, beta, 2);
+        EXPECT_EQ(samples.size(), 8U) << beta;
     }
 }
 
@@ -110,10 +140,21 @@ TEST(AudioProcessor, KbdWindowIsPowerComplementary) {
 }
 
 TEST(AudioProcessor, KbdWindowRisesWithTheKaiserSum) {
-    const Window kaiser = IdealKaiser(3, 0.5 * std::numbers::pi);
-    std::array<float, 4> window{};
-    AudioProcessor::KBDWindow(window.data(), 4, 0.5f);
-    EXPECT_NEAR(window[0], std::sqrt(kaiser[0] / (kaiser[0] + kaiser[1] + kaiser[2])), 1e-6);
+    for (const int n : {4, 256}) {
+        for (const float alpha : {0.5f, 4.0f, 10.7f, 17.5f, 25.0f, 40.0f}) {
+            const Window kaiser = IdealKaiser(n / 2 + 1, alpha * std::numbers::pi);
+            const long double total = std::accumulate(kaiser.begin(), kaiser.end(), 0.0L);
+            std::vector<float> window(n);
+            AudioProcessor::KBDWindow(window.data(), n, alpha);
+            long double partial = 0;
+            for (int k = 0; k < n / 2; ++k) {
+                partial += kaiser[k];
+                const auto ideal = static_cast<double>(std::sqrt(partial / total));
+                ASSERT_NEAR(window[k], ideal, Relative(ideal))
+                    << n << " points, alpha " << alpha << ", " << k;
+            }
+        }
+    }
 }
 
 TEST(AudioProcessor, DecibelsHaveAFloor) {

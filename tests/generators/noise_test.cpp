@@ -72,11 +72,22 @@ TEST(Noise, RelatesChannelOneToTheOthers) {
 }
 
 TEST(Noise, AddsTheOffsetAndTheInputInPlace) {
-    const Signal in = Signal::Repeated(2, Sine(2 * kGreyStart, 1000, kRate, 0.5));
-    for (const Color color : {kBrown, kPink, kWhite, kGrey}) {
-        const Signal out = Play({{kColor, color}, {kLevel, 2}, {kDcOffset, 50}, {kOutputMode, 2}}, in);
+    // What is left is the noise alone, at 2 dB. White: 6400 / 32767 of a unit-variance source, 35.24 dB down;
+    // grey: the same through a kernel whose squares sum to -0.6 dB, most of it from the level held below
+    // 20 Hz, which is why its measurement spreads the most. Pink: the five
+    // stages' variance, sum(amplitude^2) / 3, 65 - 40 dB up. Brown: a walk that leaks 1/1536 a step, with
+    // steps of 256 / 12 a, a = 2^(4 / 6.02) / 4, at 1/32767. The margins are four to five deviations of the
+    // measurement.
+    const struct {
+        Color color;
+        double rmsDb;
+        double toleranceDb;
+    } cases[] = {{kWhite, -47.42, 0.05}, {kGrey, -48.0, 1.2}, {kPink, -50.99, 0.3}, {kBrown, -42.91, 1.5}};
+    const Signal in = Signal::Repeated(2, Sine(kGreyStart + (1 << 19), 1000, kRate, 0.5));
+    for (const auto& c : cases) {
+        const Signal out = Play({{kColor, c.color}, {kLevel, 2}, {kDcOffset, 50}, {kOutputMode, 2}}, in);
         const Samples noise = Slice(Difference(out[1], Mixed(in[1], Constant(in.Frames(), 0.5))), kGreyStart);
-        EXPECT_NEAR(ToDb(Rms(noise)), -45, 12) << color;
+        EXPECT_NEAR(ToDb(Rms(noise)), c.rmsDb, c.toleranceDb) << c.color;
     }
 }
 

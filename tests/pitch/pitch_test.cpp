@@ -179,15 +179,23 @@ TEST(Stretch, MultipliesTheFrequency) {
 }
 
 TEST(Stretch, SampleBySampleMatchesBlocks) {
-    const Samples in = Noise(60000);
-    for (const float ratio : {0.8f, 1.25f}) {
+    const auto oneByOne = [](Samples samples, float ratio) {
         Stretch shifter;
         shifter.SetParameter(Stretch::kRatio, ratio);
         shifter.SetParameter(Stretch::kQuality, 1);
         shifter.Process(nullptr, nullptr, 0);
-        Samples out = in;
-        for (float& sample : out) shifter.ProcessOneSample(sample, sample);
-        EXPECT_EQ(MaxDifference(out, Shifted(in, {ratio, 1})), 0);
+        for (float& sample : samples) shifter.ProcessOneSample(sample, sample);
+        return samples;
+    };
+    const Samples in = Noise(60000);
+    for (const float ratio : {0.8f, 1.25f}) {
+        EXPECT_EQ(MaxDifference(oneByOne(in, ratio), Shifted(in, {ratio, 1})), 0);
+
+        // The latency's zeros, then at once the tone, at its new pitch.
+        const Samples tone = oneByOne(Sine(60000, 440, kRate), ratio);
+        EXPECT_EQ(Peak(Slice(tone, 0, 28902)), 0);
+        EXPECT_GT(Peak(Slice(tone, 28902, 10)), 0.01) << ratio;
+        EXPECT_NEAR(MeasurePitch(Slice(tone, 40000), kRate) / 440 / ratio, 1, 0.005) << ratio;
     }
 }
 

@@ -11,9 +11,10 @@ namespace dsp::ambi {
 
 /// Rotates a sound field of order 0 to 10, without latency.
 ///
-/// The first block takes its angle as given. After that the orientation moves one step toward the target
-/// with every call, whatever the call's length, and stands still within a block; so how fast it follows
-/// depends on the block size (at 48 kHz it goes half the way in 88 calls).
+/// The first block takes its angle as given; a block whose angles are all NaN or infinite leaves the
+/// orientation untouched and does not count as the first. After that the orientation moves one step toward
+/// the target with every call, whatever the call's length, and stands still within a block; so how fast it
+/// follows depends on the block size (at 48 kHz it goes half the way in 88 calls).
 ///
 /// Only the constructor and the first Process() allocate. One thread at a time.
 class ZERIZIZERID_API AmbisonicsPanner {

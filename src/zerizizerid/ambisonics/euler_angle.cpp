@@ -55,15 +55,20 @@ void EulerAngle::setZero(Units wanted) {
 
 void EulerAngle::setAngle(const EulerAngle& target, float remaining) {
     setUnits(Radians);
+    // A target that is not finite is no orientation, so it must not end the jump of an unset angle either:
+    // otherwise the first real target after it would be crept toward from zero.
+    bool taken = false;
     const auto approach = [&](float& angle, float given) {
         const float goal = target.units == Radians ? given : ToRadians(given);
         const float next = unset ? goal : goal + remaining * (angle - goal);
-        if (std::isfinite(next)) angle = next;
+        if (!std::isfinite(next)) return;
+        angle = next;
+        taken = true;
     };
     approach(pitch, target.pitch);
     approach(yaw, target.yaw);
     approach(roll, target.roll);
-    unset = false;
+    if (taken) unset = false;
 }
 
 }  // namespace dsp::ambi

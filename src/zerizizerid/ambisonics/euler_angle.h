@@ -36,7 +36,7 @@ public:
 
     /// Moves toward `target` and leaves the object in radians. The share `remaining` of the distance
     /// survives: 0 jumps and 1 stays. An unset object jumps whatever it is. An angle whose target is not
-    /// finite stays where it was.
+    /// finite stays where it was, and the object stays unset until some angle has taken a finite value.
     void setAngle(const EulerAngle& target, float remaining);
 
 private:

@@ -16,9 +16,12 @@ class Pipeline;
 /// pushes down the noise between phrases and tames the peaks.
 ///
 /// It is driven as a DSPProcess, and lags by about half a second. Its decisions are made once for each slice
-/// of a block, so the output depends a little on the block sizes. The limiter is soft and promises no
-/// ceiling. Without a successful set-up it passes its input through. Only the set-up allocates. One thread
-/// at a time.
+/// of a block, so the output depends a little on the block sizes. The slices are counted from the start of
+/// each block and last 2048 frames at 44.1 kHz (at other rates the power of two of at least 256 that lasts no
+/// longer, and never more than the set-up's block size); the slice in which the half second held back for
+/// the analysis first fills is split there. Feeding those slices as blocks of their own gives the same
+/// output. The limiter is soft and promises no ceiling. Without a successful set-up it passes its input
+/// through. Only the set-up allocates. One thread at a time.
 class ZERIZIZERID_API IntraClip : public DSPProcess {
 public:
     /// The defaults come from GetGlobalParam(); those named here are its own.

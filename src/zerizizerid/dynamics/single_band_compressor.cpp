@@ -33,7 +33,6 @@ SingleBandCompressorDSP::SingleBandCompressorDSP(float sampleRate,
 SingleBandCompressorDSP::~SingleBandCompressorDSP() = default;
 
 void SingleBandCompressorDSP::SetSampleRate(float sampleRate) {
-    if (sampleRate < sampleRate_) path_.ClearLines();
     if (std::exchange(sampleRate_, sampleRate) != sampleRate) SetAudioConfig();
 }
 

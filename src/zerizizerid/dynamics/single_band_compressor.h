@@ -23,7 +23,9 @@ public:
     SingleBandCompressorDSP(float sampleRate, const kivmediatypes::AudioChannelLayout& layout);
     ~SingleBandCompressorDSP() override;
 
-    /// The gain carries on through a change of format. A lower rate clears the delay and the make-up history.
+    /// The gain carries on through a change of format, and so do the delay and the make-up history unless the
+    /// new rate shortens them: one that gets shorter starts again from silence, and one that gets longer
+    /// plays the added frames as silence where its ring stood, within the held audio.
     void SetSampleRate(float sampleRate);
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
 

@@ -7,9 +7,6 @@
 namespace dsp::detail {
 namespace {
 
-constexpr int kMaxSeriesTerms = 49;
-constexpr double kSeriesTolerance = 1e-10;
-
 // Beyond this the approximation drifts off, on its way to a pole near 33.5.
 constexpr double kRationalLimit = 20;
 
@@ -30,15 +27,17 @@ double Polynomial(std::span<const double> coefficients, double x) {
 }  // namespace
 
 double I0(double x) {
+    // The terms grow until j passes x/2, so no fixed count or relative cut-off serves every argument: the
+    // sum runs until a term is too small to change it. Every term is a square, so the sum only grows, and
+    // one that has become infinite or NaN stops growing at once.
     double sum = 1;
     double root = 1;
-    for (int j = 1; j <= kMaxSeriesTerms; ++j) {
+    for (int j = 1;; ++j) {
         root = root * (x / 2) / j;
-        const double term = root * root;
-        sum += term;
-        if (kSeriesTolerance * sum > term) break;
+        const double previous = sum;
+        sum += root * root;
+        if (!(sum > previous)) return sum;
     }
-    return sum;
 }
 
 double FixedSeriesI0(double x) {

@@ -5,7 +5,7 @@
 
 namespace dsp::detail {
 
-/// By its power series, to about 1e-10 for arguments up to 50.
+/// By its power series, summed in full, so to a few units of the last place; infinite from about 714 on.
 double I0(double x);
 
 /// By a rational approximation up to 20, which is quicker, and by the series beyond.

@@ -87,19 +87,23 @@ void Pipeline::Start() {
 
 void Pipeline::Process(float** in, float** out, [[maybe_unused]] int numChannels, int numFrames) {
     assert(numChannels == std::ssize(in_));
-    for (int done = 0, frames = 0; done < numFrames; done += frames) {
-        started_ |= position_ >= timing_.lookDelay;
-        frames = std::min(timing_.sliceSize, numFrames - done);
-        if (!started_) frames = std::min(frames, timing_.lookDelay - position_);
-        for (std::size_t c = 0; c < in_.size(); ++c) {
-            in_[c] = in[c] + done;
-            out_[c] = out[c] + done;
-        }
-        ProcessSlice(frames);
+    for (int first = 0; first < numFrames; first += timing_.sliceSize) {
+        const int frames = std::min(timing_.sliceSize, numFrames - first);
+
+        // The slice in which the delay fills is split there, so that the gain stages start on the frame the
+        // delay hands over; the slices after it keep to the grid of the block.
+        const int filling = started_ ? 0 : std::clamp(timing_.lookDelay - position_, 0, frames);
+        if (filling > 0) ProcessSlice(in, out, first, filling);
+        if (filling < frames) ProcessSlice(in, out, first + filling, frames - filling);
     }
 }
 
-void Pipeline::ProcessSlice(int frames) {
+void Pipeline::ProcessSlice(float** in, float** out, int first, int frames) {
+    for (std::size_t c = 0; c < in_.size(); ++c) {
+        in_[c] = in[c] + first;
+        out_[c] = out[c] + first;
+    }
+    started_ |= position_ >= timing_.lookDelay;
     delay_.Write(in_.data(), frames);
     for (Segment segment : analyzer_.Analyze(in_, frames)) {
         segment.position = Wrap(std::int64_t{position_} - timing_.frameLength + segment.position);

@@ -56,7 +56,8 @@ private:
         std::size_t segmentCount;
     };
 
-    void ProcessSlice(int frames);
+    /// Frames `first` to `first + frames` of the block.
+    void ProcessSlice(float** in, float** out, int first, int frames);
     void Level(int frames);
 
     IntraClipParam params_;

@@ -90,6 +90,20 @@ bool IsTransientNoise(const Frame& frame, int bin, float peakToValley, float tra
 
 }  // namespace
 
+AlignmentTolerances BandTolerances(unsigned band, float pitched, float microTransience, float strength) {
+    const BandTuning& tuning = kBands[band];
+    const float pulsed = LinearRamp(microTransience, tuning.steadyScore, tuning.pulsedScore);
+    const float either = pulsed + (pitched - pulsed) * tuning.confidenceShare;
+    const float evidence = ClampFloat(
+        std::sqrt(pitched * pulsed) * tuning.geometricShare + (1 - tuning.geometricShare) * either, 0, 1);
+
+    const float limit = std::max(kToleranceMargin, 1 - kToleranceMargin / strength);
+    const auto tolerance = [&](float exponent) {
+        return ClampFloat(std::pow(evidence, exponent / strength), 0, limit) * kPi;
+    };
+    return {tolerance(tuning.harmonicExponent), tolerance(tuning.inharmonicExponent)};
+}
+
 void HarmonicAligner::Init(const FrameGeometry& geometry, const NominalHops& hops) {
     *this = {};
     bandEdges_ = MicroTransience::BandEdgeBins(geometry.fftSize, geometry.Rate());
@@ -135,21 +149,9 @@ void HarmonicAligner::TrackPitch(const Frame& frame, const PitchStreaming* track
     oldestPeriod_ = (oldestPeriod_ + 1) % periodHistory_.size();
 }
 
-HarmonicAligner::Tolerances HarmonicAligner::BandTolerances(unsigned band, float microTransience,
-                                                            float strength) const {
-    const BandTuning& tuning = kBands[band];
-    const float pitched =
-        ClampFloat(std::pow(pitchConfidence_, kConfidenceExponent) + pitchConfidence_ * instability_, 0, 1);
-    const float pulsed = LinearRamp(microTransience, tuning.steadyScore, tuning.pulsedScore);
-    const float either = pulsed + (pitched - pulsed) * tuning.confidenceShare;
-    const float evidence = ClampFloat(
-        std::sqrt(pitched * pulsed) * tuning.geometricShare + (1 - tuning.geometricShare) * either, 0, 1);
-
-    const float limit = std::max(kToleranceMargin, 1 - kToleranceMargin / strength);
-    const auto tolerance = [&](float exponent) {
-        return ClampFloat(std::pow(evidence, exponent / strength), 0, limit) * kPi;
-    };
-    return {tolerance(tuning.harmonicExponent), tolerance(tuning.inharmonicExponent)};
+float HarmonicAligner::PitchEvidence() const {
+    return ClampFloat(std::pow(pitchConfidence_, kConfidenceExponent) + pitchConfidence_ * instability_, 0,
+                      1);
 }
 
 void HarmonicAligner::AlignChannel(const Frame& frame, float strength, const TransientLookAhead& transients,
@@ -160,10 +162,11 @@ void HarmonicAligner::AlignChannel(const Frame& frame, float strength, const Tra
     const float fundamental = fftSize / period_;
     float estimate = fundamental;
 
+    const float pitched = PitchEvidence();
     auto peak = spectrum.peaks.begin();
     for (unsigned band = 0; band < MicroTransience::kNumBands; ++band) {
-        const Tolerances tolerances =
-            BandTolerances(band, transients.GetMicroTransients(channel)[band], strength);
+        const AlignmentTolerances tolerances =
+            BandTolerances(band, pitched, transients.GetMicroTransients(channel)[band], strength);
         for (; peak != spectrum.peaks.end() && peak->bin < static_cast<int>(bandEdges_[band + 1]); ++peak) {
             const int bin = peak->bin;
             if (bin < lowestBin) continue;
@@ -176,7 +179,7 @@ void HarmonicAligner::AlignChannel(const Frame& frame, float strength, const Tra
 }
 
 /// `estimate` is the fundamental in bins as the harmonics so far suggest it; the higher, the more they count.
-float HarmonicAligner::PeakTolerance(int bin, const Tolerances& tolerances, float fundamental,
+float HarmonicAligner::PeakTolerance(int bin, const AlignmentTolerances& tolerances, float fundamental,
                                      float& estimate) {
     const auto position = static_cast<float>(bin);
     const auto harmonic = static_cast<float>(RoundToInt(position / estimate));

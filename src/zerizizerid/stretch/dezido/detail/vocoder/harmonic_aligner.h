@@ -9,6 +9,18 @@
 
 namespace dsp::stretch::dezido {
 
+/// The largest steps, in radians, by which a peak is pulled to the input's phases: for one that lies on a
+/// harmonic, and for one that does not.
+struct AlignmentTolerances {
+    float harmonic;
+    float inharmonic;
+};
+
+/// For the peaks of one band of MicroTransience, from 0 for the lowest. `pitched` (0 to 1) is how sure and
+/// steady the pitch is, `microTransience` the band's score (1 for steady energy), and `strength` that of the
+/// alignment.
+AlignmentTolerances BandTolerances(unsigned band, float pitched, float microTransience, float strength);
+
 /// Keeps the shape of a periodic waveform, which free propagation lets dissolve into a reverberant sound.
 ///
 /// A whole number of periods away, the input has the very phases that the output wants. A peak returns to
@@ -24,12 +36,6 @@ public:
                  const TransientLookAhead& transients, std::span<ChannelSpectrum> spectra);
 
 private:
-    /// The largest steps, in radians, for a peak that lies on a harmonic and for one that does not.
-    struct Tolerances {
-        float harmonic;
-        float inharmonic;
-    };
-
     /// For each bin, the steps that its region declined in the last two frames; 0 where it took them.
     struct Deviations {
         BinValues last;
@@ -37,10 +43,11 @@ private:
     };
 
     void TrackPitch(const Frame& frame, const PitchStreaming* tracker);
-    Tolerances BandTolerances(unsigned band, float microTransience, float strength) const;
+    float PitchEvidence() const;
     void AlignChannel(const Frame& frame, float strength, const TransientLookAhead& transients, int channel,
                       ChannelSpectrum& spectrum);
-    static float PeakTolerance(int bin, const Tolerances& tolerances, float fundamental, float& estimate);
+    static float PeakTolerance(int bin, const AlignmentTolerances& tolerances, float fundamental,
+                               float& estimate);
     static void AlignRegion(const SpectralPeak& peak, float slope, float tolerance, bool always,
                             Deviations& deviations, ChannelSpectrum& spectrum);
 

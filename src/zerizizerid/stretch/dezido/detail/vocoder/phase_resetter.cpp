@@ -24,10 +24,8 @@ float OnsetLevel(const Frame& frame, const BarkSpectrum& onsets, int hopsAhead) 
 }
 
 bool HasOnset(const Frame& frame, const BarkSpectrum& onsets) {
-    const float level = OnsetLevel(frame, onsets, 0);
-    if (level > kCertainOnsetLevel) return true;
-    return level > kPeakOnsetLevel && level > OnsetLevel(frame, onsets, -1) &&
-           level > OnsetLevel(frame, onsets, 1);
+    return IsOnsetLevel(OnsetLevel(frame, onsets, 0), OnsetLevel(frame, onsets, -1),
+                        OnsetLevel(frame, onsets, 1));
 }
 
 /// A strong onset resets more readily, and so does a passage that has fewer frames to do it in.
@@ -79,6 +77,11 @@ void StartPhases(const Frame& frame, ChannelSpectrum& spectrum) {
 }
 
 }  // namespace
+
+bool IsOnsetLevel(float level, float levelBefore, float levelAfter) {
+    if (level > kCertainOnsetLevel) return true;
+    return level > kPeakOnsetLevel && level > levelBefore && level > levelAfter;
+}
 
 void PhaseResetter::Init(const FrameGeometry& geometry) {
     marks_.assign(geometry.numChannels, Marks(geometry.numBins));

@@ -9,6 +9,10 @@
 
 namespace dsp::stretch::dezido {
 
+/// Whether the onset analysis's detection levels around a frame, at its centre and a hop before and after,
+/// make an onset.
+bool IsOnsetLevel(float level, float levelBefore, float levelAfter);
+
 /// Restores the input's phases where a sound begins, which keeps its attack sharp.
 ///
 /// In a passage that happens to each region whose energy leaps, and holds for the rest of the passage.
