@@ -45,7 +45,8 @@ std::array<float, kTapCount> DesignImageFilter(double factor) {
 
 void TruePeak::Init(unsigned long long maxFrames, int sampleRate) {
     factor_ = FactorFor(sampleRate);
-    oversampled_.resize(maxFrames * factor_);
+    // A meter set up for no frames would otherwise have nowhere to put a piece, and measure nothing.
+    oversampled_.resize(std::max(maxFrames, 1ULL) * factor_);
     upsampler_.emplace(factor_, 1, DesignImageFilter(static_cast<double>(factor_)));
     framesSeen_ = 0;
     peak_ = 0;

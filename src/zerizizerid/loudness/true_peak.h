@@ -16,11 +16,11 @@ namespace dsp {
 /// would. Only Init() and copying allocate. One thread at a time.
 class ZERIZIZERID_API TruePeak {
 public:
-    /// Starts a new measurement for blocks of at most `maxFrames`.
+    /// Starts a new measurement, with room to measure `maxFrames` frames at a time (one, when it is 0).
     void Init(unsigned long long maxFrames, int sampleRate);
 
     /// Measures a block. NaNs, and the filter outputs that they spoil, are passed over. A block longer than
-    /// `maxFrames` is measured in pieces of `maxFrames`, as the same stream in short blocks would be.
+    /// that room is measured in pieces, as the same stream in short blocks would be.
     void Process(const float* in, unsigned long long frames);
 
     /// Writes `frames` * GetResampleFactor() oversampled values to `out`, of any length, and measures
