@@ -136,7 +136,8 @@ public:
           samples_(input),
           checksOutput_(Owes(processor, Promise::kFiniteOutput)),
           resetsAsNew_(processor.resets && Owes(processor, Promise::kReset)),
-          takesLongBlocks_(!processor.limits.fixedBlocks && Owes(processor, Promise::kLongBlock)) {
+          takesLongBlocks_(!processor.limits.fixedBlocks && processor.limits.longBlocks),
+          checksLongBlocks_(checksOutput_ && Owes(processor, Promise::kLongBlock)) {
         frameBudget_ = Budget();
     }
 
@@ -197,7 +198,9 @@ private:
         const std::size_t before = player_.Recorded().Frames();
         player_.Record(block, 0, frames);
         played_ += static_cast<std::size_t>(frames);
-        if (checksOutput_ && playable_ && !AllFinite(player_.Recorded().Slice(before)))
+        // A processor that makes no promise for a long block may skip it, and leave the output unwritten.
+        const bool checked = frames <= format_.maxFrames ? checksOutput_ : checksLongBlocks_;
+        if (checked && playable_ && !AllFinite(player_.Recorded().Slice(before)))
             Fail(processor_, format_, "finite input gives output that is unwritten or not finite");
         return true;
     }
@@ -217,6 +220,7 @@ private:
     bool checksOutput_;
     bool resetsAsNew_;
     bool takesLongBlocks_;
+    bool checksLongBlocks_;
     bool playable_ = true;
     std::size_t played_ = 0;
     std::size_t frameBudget_ = 0;

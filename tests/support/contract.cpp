@@ -389,6 +389,10 @@ bool TakesAnyBlockSize(const Processor& processor) {
     return !processor.limits.fixedBlocks;
 }
 
+bool TakesLongBlocks(const Processor& processor) {
+    return !processor.limits.fixedBlocks && processor.limits.longBlocks;
+}
+
 bool CanShareBuffers(const Processor& processor) {
     const Format format = processor.UsualFormat();
     return processor.kind == Kind::kEffect && processor.output.channels(format) == format.channels;
@@ -407,7 +411,7 @@ constexpr ContractTest kTests[] = {
     {Promise::kFiniteOutput, "StaysFiniteAcrossItsRanges", Always, CheckFiniteOutput},
     {Promise::kCleanTail, "DecaysWithoutSubnormals", Always, CheckCleanTail},
     {Promise::kIndependence, "RunsBesideAnotherThread", Always, CheckIndependence},
-    {Promise::kLongBlock, "TakesABlockBeyondItsMaximum", TakesAnyBlockSize, CheckLongBlock},
+    {Promise::kLongBlock, "TakesABlockBeyondItsMaximum", TakesLongBlocks, CheckLongBlock},
 };
 
 }  // namespace

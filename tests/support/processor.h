@@ -85,6 +85,9 @@ struct Limits {
     int highestRate = 192000;
     int blockFrames = 512;     ///< Becomes Format::maxFrames.
     bool fixedBlocks = false;  ///< Every block must have exactly `blockFrames` frames.
+    /// Whether a block may be longer than `blockFrames` at all. Where not, the host must split it, and the
+    /// entry says why.
+    bool longBlocks = true;
 };
 
 /// How the output differs in shape from the input.

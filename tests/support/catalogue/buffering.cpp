@@ -111,17 +111,17 @@ private:
     RingBuffer ring_;
 };
 
-// A container holds as many frames as its host makes room for, and a host with longer blocks splits them.
-const std::vector<Waiver> kSizedByTheHost = {
-    {Promise::kLongBlock, "it holds the frames that its host made room for, and no more"}};
+// A container holds the frames that its host made room for, and no more: a host with longer blocks splits
+// them.
+const Limits kSizedByTheHost = {.longBlocks = false};
 
 const Catalogued kAudioDelay =
-    Entry<AudioDelayHost>{.name = "buffering/AudioDelayBuffer", .waived = kSizedByTheHost};
+    Entry<AudioDelayHost>{.name = "buffering/AudioDelayBuffer", .limits = kSizedByTheHost};
 const Catalogued kChannelHistory =
-    Entry<ChannelHistoryHost>{.name = "buffering/DelayBuffer", .waived = kSizedByTheHost};
+    Entry<ChannelHistoryHost>{.name = "buffering/DelayBuffer", .limits = kSizedByTheHost};
 const Catalogued kHistory =
-    Entry<HistoryHost>{.name = "buffering/MultiChannelDelayBuffer", .waived = kSizedByTheHost};
-const Catalogued kRing = Entry<RingHost>{.name = "buffering/RingBuffer", .waived = kSizedByTheHost};
+    Entry<HistoryHost>{.name = "buffering/MultiChannelDelayBuffer", .limits = kSizedByTheHost};
+const Catalogued kRing = Entry<RingHost>{.name = "buffering/RingBuffer", .limits = kSizedByTheHost};
 
 }  // namespace
 }  // namespace dsp::test

@@ -51,8 +51,9 @@ Entry<MultibandHost> MultibandEntry(const std::string& variant, CrossOverType ty
                        {"cutoff0", 20, 20000, &MultibandHost::SetCutoff<0>, Scale::kLogarithmic},
                        {"cutoff1", 20, 20000, &MultibandHost::SetCutoff<1>, Scale::kLogarithmic},
                        {"cutoff2", 20, 20000, &MultibandHost::SetCutoff<2>, Scale::kLogarithmic}},
+        // Its bands hold one block, so it splits no more than the maximum, and a host splits longer blocks.
+        .limits = {.longBlocks = false},
         .checks = checks,
-        .waived = {{Promise::kLongBlock, "its bands hold one block, so it splits no more than the maximum"}},
     };
 }
 

@@ -102,6 +102,7 @@ public:
     }
 
     void Process(Block& block) {
+        if (block.frames > window_.GetMaxBlockSize()) window_.ChangeBufferSize(block.frames);
         window_.Append(block.in, block.frames, 0);
         limiter_.Process(window_, block.frames, block.out);
         window_.Shift(block.frames);
