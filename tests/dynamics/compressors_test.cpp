@@ -155,8 +155,9 @@ TEST(SingleBandCompressor, ClearsOnlyTheDelayAndHistoryThatARateChangeShortens) 
     const struct {
         float toHz;
         Samples want;
-    } rates[] = {{44050, test::Slice(delayed, 0, in.size())},
-                 {48000, Concatenated({test::Slice(delayed, 0, 527), Silence(4), test::Slice(in, 484, 469)})}};
+    } rates[] = {
+        {44050, test::Slice(delayed, 0, in.size())},
+        {48000, Concatenated({test::Slice(delayed, 0, 527), Silence(4), test::Slice(in, 484, 469)})}};
     for (const auto& r : rates) {
         SingleBandCompressorDSP compressor(kRate, kStereo);
         const Samples before = Through(compressor, Signal::Repeated(2, test::Slice(in, 0, 500)))[0];
