@@ -10,6 +10,9 @@ namespace dsp::convolution::detail {
 class DoublingConvolver {
 public:
     DoublingConvolver(std::size_t numInputs, std::size_t numResponses, unsigned minLog2, unsigned maxLog2);
+    // The table of ProcessFirstResponse() points into the object's own spare rows.
+    DoublingConvolver(const DoublingConvolver&) = delete;
+    DoublingConvolver& operator=(const DoublingConvolver&) = delete;
 
     /// Lays out partitions for `numTaps` and resets. Storage grows to the longest layout so far and stays.
     void SetLength(std::size_t numTaps);
