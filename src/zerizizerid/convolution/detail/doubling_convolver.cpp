@@ -1,4 +1,5 @@
 #include <zerizizerid/convolution/detail/doubling_convolver.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
 namespace dsp::convolution::detail {
 
@@ -81,17 +82,16 @@ void DoublingConvolver::Process(std::size_t frames, float* const* const* io) {
 
 void DoublingConvolver::ProcessFirstResponse(std::size_t frames, float* const* io) {
     if (NumResponses() == 0) return;
+    // The spare rows hold one smallest partition.
     const std::size_t chunkFrames = std::size_t{1} << minLog2_;
-    for (std::size_t done = 0; done < frames;) {
-        const std::size_t chunk = std::min(frames - done, chunkFrames);
+    dsp::detail::ForEachPiece(frames, chunkFrames, [&](std::size_t done, std::size_t chunk) {
         for (std::size_t i = 0; i < inputs_.size(); ++i) {
             spareTable_[0][i] = io[i] + done;
             for (std::size_t r = 1; r < NumResponses(); ++r)
                 std::copy_n(io[i] + done, chunk, spareTable_[r][i]);
         }
         Process(chunk, routeTable_.data());
-        done += chunk;
-    }
+    });
 }
 
 void DoublingConvolver::ApplyDirectPartition(float* const* const* io, std::size_t offset,
