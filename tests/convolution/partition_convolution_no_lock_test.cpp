@@ -65,6 +65,30 @@ TEST(PartitionConvolutionNoLock, EqualsDirectConvolutionForAnyCallSizes) {
     }
 }
 
+TEST(PartitionConvolutionNoLock, ARowOfBuffersTakesTheFirstResponseAndTheOthersKeepPace) {
+    constexpr std::size_t kHalf = 1500;
+    const Signal taps = NoiseSignal(3, 700, 1, 5), input = SparseNoise(2, 2 * kHalf);
+    PartitionConvolutionNoLock convolver(700, 2, 3, 6, 8);
+    Load(convolver, taps);
+    const Signal firstHalf =
+        RunInPlace(input.Slice(0, kHalf), BlockSizes::RandomUpTo(300),
+                   [&](float** io, int frames) { convolver.ProcessInPlace(frames, io); });
+    const Signal later = input.Slice(kHalf);
+    const Signal secondHalf = RunInPlace({later[0], later[1], later[0], later[1], later[0], later[1]}, 200,
+                                         [&](float** io, int frames) {
+                                             float* const* outputs[] = {io, io + 2, io + 4};
+                                             convolver.ProcessInPlace(frames, outputs);
+                                         });
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LT(ConvolutionError(Slice(input[i], 0, kHalf), taps[0], firstHalf[i]), kConvolutionTolerance);
+        for (int response = 0; response < 3; ++response) {
+            const Samples whole = Concatenated({Silence(kHalf), secondHalf[2 * response + i]});
+            EXPECT_LT(ConvolutionError(input[i], taps[response], whole, kHalf), kConvolutionTolerance)
+                << "input " << i << ", response " << response;
+        }
+    }
+}
+
 TEST(PartitionConvolutionNoLock, StartsAsAWire) {
     PartitionConvolutionNoLock convolver(1000, 1, 1, 6, 8);
     const Samples input = Noise(500);

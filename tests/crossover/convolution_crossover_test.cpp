@@ -170,6 +170,7 @@ const Catalogued kPartitioned = Entry<MixingHost<true>>{
 const Catalogued kUnpartitioned = Entry<MixingHost<false>>{
     .name = "crossover/ConvolutionCrossover/unpartitioned",
     .checks = {.tolerance = 2e-6, .frames = 2048},
+    .waived = {{Promise::kLongBlock, "a block above the maximum grows it, which clears the history"}},
 };
 
 }  // namespace

@@ -14,14 +14,14 @@ struct Outputs {
     Signal excitation, past, future, delayed;
 };
 
-/// Walks through whole signals by means of the offsets.
+/// Walks through whole signals by means of the offsets, in blocks of up to three times the maximum.
 Outputs Detect(Signal input, float sampleRate, float windowTime, unsigned order, float hopTime) {
     Excitation detector;
     detector.StartNewStream(static_cast<unsigned>(input.Channels()), sampleRate, 700);
     detector.SetMode(windowTime, order, hopTime);
     EXPECT_EQ(detector.GetLatency(), Excitation::GetLatencySafe(sampleRate, windowTime, order));
     Outputs out{input, input, input, input};
-    BlockSizes::RandomUpTo(700).ForEach(input.Frames(), [&](std::size_t first, int frames) {
+    BlockSizes::RandomUpTo(2100).ForEach(input.Frames(), [&](std::size_t first, int frames) {
         const auto offset = static_cast<unsigned>(first);
         detector.Process(input.Pointers(), static_cast<unsigned>(frames), out.excitation.Pointers(),
                          out.past.Pointers(), out.future.Pointers(), out.delayed.Pointers(), offset, offset,

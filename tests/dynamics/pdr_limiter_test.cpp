@@ -108,6 +108,17 @@ TEST_F(PDRLimiterTest, DoubleEnvelopeDucksLessAroundAClick) {
     EXPECT_NEAR(Limit(input)[1][16000 - 60], input[1][16000 - 60], 1e-4);
 }
 
+TEST_F(PDRLimiterTest, ReadsTheLargestReductionOfALongBlockOverAllItsPieces) {
+    // Without a behaviour each frame is reduced by its own peak: 12 dB in the second piece of 600 frames,
+    // 6 dB in the third, and not at all in the last.
+    const std::size_t latency = limiter.GetLatency();
+    const Samples peaks = Mixed(Impulse(2400, 900 - latency), Impulse(2400, 1500 - latency, 0.5));
+    const auto process = [&](float** in, float** out, int frames) { limiter.Process(in, frames, out); };
+    RunInBlocks({peaks, peaks}, 2400, process);
+    EXPECT_FLOAT_EQ(limiter.GetBlockGainReduction(0), 12);
+    EXPECT_FLOAT_EQ(limiter.GetBlockGainReduction(1), 12);
+}
+
 TEST(TransientBlend, LinesUpItsThreeMeasures) {
     constexpr int kFrames = 9000;
     const Samples x =

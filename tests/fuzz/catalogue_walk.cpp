@@ -1,9 +1,11 @@
-// Drives one catalogued processor as a host may: a legal format, blocks of legal sizes, parameters moved
-// inside their ranges between blocks, resets and latency queries, and samples that include NaN, infinity,
-// huge and subnormal values. It must not crash, and while every sample since the start or the last reset is
-// finite and of a level that a host plays, the output must be finite too.
+// Drives one catalogued processor as a host may: a legal format, blocks of legal sizes and, where the
+// processor takes them, beyond its promised maximum, parameters moved inside their ranges between blocks,
+// resets and latency queries, and samples that include NaN, infinity, huge and subnormal values. It must not
+// crash, and while every sample since the start or the last reset is finite and of a level that a host plays,
+// the output must be finite too.
 
 #include <fuzz/fuzz_input.h>
+#include <support/contract.h>
 #include <support/measures.h>
 #include <support/player.h>
 #include <support/processor.h>
@@ -22,6 +24,9 @@ namespace {
 constexpr long long kMostFrames = 16384;
 
 constexpr int kMostResets = 4;
+
+/// A block beyond the promised maximum is up to this many maxima long.
+constexpr std::size_t kMostMaximaInABlock = 8;
 
 /// Up to +24 dBFS counts as a level that a host plays; beyond it an overflow may be the input's own.
 constexpr float kPlayableLevel = 16;
@@ -50,10 +55,6 @@ constexpr float kOddValues[] = {
     std::fprintf(stderr, "%s, %d channels at %d Hz: %s\n", processor.name.c_str(), format.channels,
                  format.sampleRate, what);
     std::abort();
-}
-
-bool Owes(const Processor& processor, Promise promise) {
-    return std::ranges::none_of(processor.waived, [&](const Waiver& w) { return w.promise == promise; });
 }
 
 Format ChooseFormat(const Processor& processor, FuzzInput& input) {
@@ -134,7 +135,9 @@ public:
           player_(processor, format_),
           samples_(input),
           checksOutput_(Owes(processor, Promise::kFiniteOutput)),
-          resetsAsNew_(processor.resets && Owes(processor, Promise::kReset)) {
+          resetsAsNew_(processor.resets && Owes(processor, Promise::kReset)),
+          takesLongBlocks_(!processor.limits.fixedBlocks && processor.limits.longBlocks),
+          checksLongBlocks_(checksOutput_ && Owes(processor, Promise::kLongBlock)) {
         frameBudget_ = Budget();
     }
 
@@ -144,8 +147,11 @@ public:
                 case 0: ChangeParameter(); break;
                 case 1: Reset(); break;
                 case 2: static_cast<void>(player_->Latency()); break;
+                case 3:
+                    if (!ProcessBlock(takesLongBlocks_ ? LongBlockFrames() : BlockFrames())) return Finish();
+                    break;
                 default:
-                    if (!ProcessBlock()) return Finish();
+                    if (!ProcessBlock(BlockFrames())) return Finish();
                     break;
             }
         }
@@ -171,20 +177,30 @@ private:
         frameBudget_ = Budget();
     }
 
-    bool ProcessBlock() {
-        if (played_ >= frameBudget_) return false;
+    std::size_t BlockFrames() {
         const Limits& limits = processor_.limits;
-        int frames =
-            limits.fixedBlocks ? limits.blockFrames : 1 + static_cast<int>(input_.Choice(format_.maxFrames));
-        if (!limits.fixedBlocks)
-            frames = static_cast<int>(std::min<std::size_t>(frames, frameBudget_ - played_));
+        if (limits.fixedBlocks) return static_cast<std::size_t>(limits.blockFrames);
+        return 1 + input_.Choice(static_cast<std::size_t>(format_.maxFrames));
+    }
+
+    std::size_t LongBlockFrames() {
+        const auto maximum = static_cast<std::size_t>(format_.maxFrames);
+        return maximum + 1 + input_.Choice((kMostMaximaInABlock - 1) * maximum);
+    }
+
+    bool ProcessBlock(std::size_t chosenFrames) {
+        if (played_ >= frameBudget_) return false;
+        const int frames = static_cast<int>(
+            processor_.limits.fixedBlocks ? chosenFrames : std::min(chosenFrames, frameBudget_ - played_));
         Signal block(format_.channels, static_cast<std::size_t>(frames));
         playable_ = samples_.Fill(block) && playable_;
 
         const std::size_t before = player_.Recorded().Frames();
         player_.Record(block, 0, frames);
         played_ += static_cast<std::size_t>(frames);
-        if (checksOutput_ && playable_ && !AllFinite(player_.Recorded().Slice(before)))
+        // A processor that makes no promise for a long block may skip it, and leave the output unwritten.
+        const bool checked = frames <= format_.maxFrames ? checksOutput_ : checksLongBlocks_;
+        if (checked && playable_ && !AllFinite(player_.Recorded().Slice(before)))
             Fail(processor_, format_, "finite input gives output that is unwritten or not finite");
         return true;
     }
@@ -203,6 +219,8 @@ private:
     SampleSource samples_;
     bool checksOutput_;
     bool resetsAsNew_;
+    bool takesLongBlocks_;
+    bool checksLongBlocks_;
     bool playable_ = true;
     std::size_t played_ = 0;
     std::size_t frameBudget_ = 0;

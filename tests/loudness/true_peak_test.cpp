@@ -91,6 +91,16 @@ TEST(TruePeak, ReportsTheFirstFrameOfThePeak) {
     EXPECT_EQ(between.position, 204);
 }
 
+TEST(TruePeak, MeasuresABlockBeyondItsRoomAsShortBlocks) {
+    const Samples in = Mixed(Impulse(300, 195, 0.5), Impulse(300, 196, 0.5));
+    for (const unsigned long long maxFrames : {0, 1, 100}) {
+        TruePeak meter;
+        meter.Init(maxFrames, 48000);
+        meter.Process(in.data(), in.size());
+        EXPECT_EQ(ReadingOf(meter), Measure(in)) << maxFrames;
+    }
+}
+
 TEST(TruePeak, ACopyOutlivesItsSourcesFilter) {
     const Samples in = Mixed(Impulse(200, 95, 0.5), Impulse(200, 96, 0.5));
     TruePeak source;

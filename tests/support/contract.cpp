@@ -164,6 +164,27 @@ Breach CheckAnySplit(const Processor& processor) {
     return {};
 }
 
+/// A host may hand over more than it promised; a processor that cannot promise the same output for any
+/// split must still take such a block whole, and write it.
+Breach CheckLongBlock(const Processor& processor) {
+    // Not a multiple of the maximum, so that the last piece of each block is a short one.
+    constexpr int kMaxima = 4;
+    constexpr int kOddFrames = 3;
+    const BlockSizes longBlocks = kMaxima * processor.limits.blockFrames + kOddFrames;
+    const std::string circumstance = Text("in blocks of ", kMaxima, " times the maximum and more");
+    if (!Owes(processor, Promise::kAnySplit)) {
+        Player player(processor, processor.UsualFormat());
+        const Outcome outcome =
+            Run(processor, player, ProgrammeFor(player, processor.UsualFormat()), longBlocks);
+        const auto isNaN = [](double reading) { return std::isnan(reading); };
+        if (AllFinite(outcome.audio) && std::ranges::none_of(outcome.readings, isNaN)) return {};
+        return circumstance + ": the output is unwritten or not finite";
+    }
+    const Reference reference(processor);
+    Player player(processor, processor.UsualFormat());
+    return reference.CompareWith(Run(processor, player, reference.Input(), longBlocks), circumstance);
+}
+
 Breach CheckInPlace(const Processor& processor) {
     const Reference reference(processor);
     Player player(processor, processor.UsualFormat(), Player::Buffers::kShared);
@@ -368,6 +389,10 @@ bool TakesAnyBlockSize(const Processor& processor) {
     return !processor.limits.fixedBlocks;
 }
 
+bool TakesLongBlocks(const Processor& processor) {
+    return !processor.limits.fixedBlocks && processor.limits.longBlocks;
+}
+
 bool CanShareBuffers(const Processor& processor) {
     const Format format = processor.UsualFormat();
     return processor.kind == Kind::kEffect && processor.output.channels(format) == format.channels;
@@ -386,6 +411,7 @@ constexpr ContractTest kTests[] = {
     {Promise::kFiniteOutput, "StaysFiniteAcrossItsRanges", Always, CheckFiniteOutput},
     {Promise::kCleanTail, "DecaysWithoutSubnormals", Always, CheckCleanTail},
     {Promise::kIndependence, "RunsBesideAnotherThread", Always, CheckIndependence},
+    {Promise::kLongBlock, "TakesABlockBeyondItsMaximum", TakesLongBlocks, CheckLongBlock},
 };
 
 }  // namespace
@@ -394,11 +420,15 @@ std::span<const ContractTest> ContractTests() {
     return kTests;
 }
 
-bool Owes(const Processor& processor, const ContractTest& test) {
+bool Owes(const Processor& processor, Promise promise) {
     const auto waives = [&](const Waiver& waiver) {
-        return waiver.promise == test.promise && !waiver.reason.empty();
+        return waiver.promise == promise && !waiver.reason.empty();
     };
-    return test.applies(processor) && std::ranges::none_of(processor.waived, waives);
+    return std::ranges::none_of(processor.waived, waives);
+}
+
+bool Owes(const Processor& processor, const ContractTest& test) {
+    return test.applies(processor) && Owes(processor, test.promise);
 }
 
 }  // namespace dsp::test

@@ -23,6 +23,9 @@ struct ContractTest {
 /// One for each promise.
 std::span<const ContractTest> ContractTests();
 
+/// Whether the processor makes the promise: it has no waiver for it.
+bool Owes(const Processor& processor, Promise promise);
+
 /// Whether the test applies to the processor and is not waived.
 bool Owes(const Processor& processor, const ContractTest& test);
 

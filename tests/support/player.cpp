@@ -50,6 +50,8 @@ void Player::Record(const Signal& input, std::size_t first, int frames) {
 
 Block Player::Load(const Signal& input, std::size_t first, int frames) {
     const int capacity = OutputCapacity(frames);
+    if (static_cast<std::size_t>(frames) > inBuffers_.Frames()) inBuffers_.Resize(frames);
+    if (static_cast<std::size_t>(capacity) > outBuffers_.Frames()) outBuffers_.Resize(capacity);
     PointAtLastFrames(inBuffers_, frames, in_);
     PointAtLastFrames(outBuffers_, capacity, out_);
     for (int c = 0; c < format_.channels; ++c) std::copy_n(input[c].data() + first, frames, in_[c]);

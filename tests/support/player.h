@@ -20,7 +20,8 @@ public:
     /// The length of a stream that covers the selection and then flushes the latency.
     std::size_t FramesToPlay();
 
-    /// Processes one block of `input` and discards the output. The player itself allocates nothing.
+    /// Processes one block of `input` and discards the output. The player itself allocates nothing, unless
+    /// the block is longer than any before it and the format's maximum.
     void Play(const Signal& input, std::size_t first, int frames);
 
     /// Processes one block of `input` and adds the output to Recorded(). Unwritten frames read as NaN.

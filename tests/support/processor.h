@@ -49,6 +49,7 @@ enum class Promise {
     kFiniteOutput,  ///< Parameters in range give finite output, at every rate and channel count.
     kCleanTail,     ///< A tail decays without subnormals, and the floating-point mode is untouched.
     kIndependence,  ///< Two instances on two threads do not disturb each other.
+    kLongBlock,  ///< A block beyond the promised maximum gives what shorter blocks of the same stream give.
 };
 
 /// A promise that a processor by design does not make. Its header gives the same reason.
@@ -84,6 +85,9 @@ struct Limits {
     int highestRate = 192000;
     int blockFrames = 512;     ///< Becomes Format::maxFrames.
     bool fixedBlocks = false;  ///< Every block must have exactly `blockFrames` frames.
+    /// Whether a block may be longer than `blockFrames` at all. Where not, the host must split it, and the
+    /// entry says why.
+    bool longBlocks = true;
 };
 
 /// How the output differs in shape from the input.

@@ -3,7 +3,6 @@
 #include <kivaccelerate/denormal_guard.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -66,7 +65,6 @@ void ChorusFlangerModel::SetMaxProcessingBlockSize(int maxBlockSize) {
 void ChorusFlangerModel::Process(float** in, float** out, int frames,
                                  kivcore::utility::ChannelFlags inSilence,
                                  kivcore::utility::ChannelFlags& outSilence) {
-    assert(frames <= maxBlockSize_);
     const kivaccelerate::DenormalGuard guard;
     const unsigned count = std::max(frames, 0);
     for (std::size_t c = 0; c < layout_.size(); ++c) {

@@ -36,8 +36,9 @@ public:
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
     void SetMaxProcessingBlockSize(int maxBlockSize);
 
-    /// `frames` is at most the maximum block size. `in` and `out` may be the same arrays. For a channel in
-    /// `inSilence` the input is whatever `out` holds, and the result is written there all the same.
+    /// `frames` may exceed the maximum block size: the delay works in passes of 32 frames, whatever the
+    /// block. `in` and `out` may be the same arrays. For a channel in `inSilence` the input is whatever `out`
+    /// holds, and the result is written there all the same.
     void Process(float** in, float** out, int frames, kivcore::utility::ChannelFlags inSilence,
                  kivcore::utility::ChannelFlags& outSilence);
 

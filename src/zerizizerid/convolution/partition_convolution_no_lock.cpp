@@ -3,8 +3,6 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/convolution/detail/doubling_convolver.h>
 
-#include <cassert>
-
 namespace dsp::convolution {
 
 PartitionConvolutionNoLock::PartitionConvolutionNoLock(unsigned maxTaps, unsigned numInputs,
@@ -37,8 +35,11 @@ void PartitionConvolutionNoLock::ProcessInPlace(unsigned frames, float* const* c
 }
 
 void PartitionConvolutionNoLock::ProcessInPlace(unsigned frames, float* const* io) {
-    assert(convolver_->NumResponses() == 1);
-    ProcessInPlace(frames, &io);
+    const kivaccelerate::DenormalGuard guard;
+    if (convolver_->NumResponses() == 1)
+        convolver_->Process(frames, &io);
+    else
+        convolver_->ProcessFirstResponse(frames, io);
 }
 
 void PartitionConvolutionNoLock::ProcessInPlace(unsigned frames, float* buffer) {

@@ -41,10 +41,11 @@ public:
     /// The first 2^min taps are applied to io[o][i] itself, and all later ones to io[0][i].
     void ProcessInPlace(unsigned frames, float* const* const* io);
 
-    /// For an object with one output: io[i] holds input i.
+    /// io[i] holds input i and takes its convolution with response 0. With more outputs, the others are
+    /// worked out and dropped, so that a later call of the form above carries on where this one left off.
     void ProcessInPlace(unsigned frames, float* const* io);
 
-    /// For an object with one input and one output.
+    /// For an object with one input: the buffer takes its convolution with response 0.
     void ProcessInPlace(unsigned frames, float* buffer);
 
     unsigned GetNumTaps() const;

@@ -5,6 +5,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/crossover/detail/linkwitz_riley.h>
 #include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/utils/detail/pieces.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -89,22 +90,23 @@ void CrossOver2Band::Reset() {
 
 void CrossOver2Band::Process(const float* const* input, unsigned numFrames, float* const* low,
                              float* const* high, float* const* highDirect) {
-    numFrames = std::min(numFrames, maxBlockSize_);
     if (numFrames == 0 || inputHistory_.GetNumChannels() == 0) return;
-
     const kivaccelerate::DenormalGuard guard;
-    inputHistory_.Append(input, numFrames, 0);
-    for (unsigned c = 0; c < numChannels_; ++c) {
-        SplitChannel(c, numFrames);
-        const float* highBand = highHistory_.GetPointer()[c];
-        if (highDirect) vec::Copy(numFrames, highBand + highHistory_.GetTailSize(), highDirect[c]);
-        if (high) vec::Copy(numFrames, highBand, high[c]);
-        vec::Copy(numFrames, lowHistory_.GetPointer()[c], low[c]);
-    }
-    lowHistory_.AddTotal(numFrames);
-    highHistory_.AddTotal(numFrames);
-    for (auto* history : {&inputHistory_, &lowHistory_, &highHistory_})
-        history->Shift(static_cast<int>(numFrames));
+    // The histories hold one maximum block, so a longer one is split in pieces.
+    dsp::detail::ForEachPiece(numFrames, maxBlockSize_, [&](unsigned first, unsigned frames) {
+        inputHistory_.Append(input, frames, static_cast<int>(first));
+        for (unsigned c = 0; c < numChannels_; ++c) {
+            SplitChannel(c, frames);
+            const float* highBand = highHistory_.GetPointer()[c];
+            if (highDirect) vec::Copy(frames, highBand + highHistory_.GetTailSize(), highDirect[c] + first);
+            if (high) vec::Copy(frames, highBand, high[c] + first);
+            vec::Copy(frames, lowHistory_.GetPointer()[c], low[c] + first);
+        }
+        lowHistory_.AddTotal(frames);
+        highHistory_.AddTotal(frames);
+        for (auto* history : {&inputHistory_, &lowHistory_, &highHistory_})
+            history->Shift(static_cast<int>(frames));
+    });
 }
 
 void CrossOver2Band::SplitChannel(unsigned channel, unsigned numFrames) {

@@ -3,6 +3,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/utility.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>
 #include <cassert>
@@ -76,20 +77,31 @@ unsigned Excitation::GetLatencySafe(float sampleRate, float windowTime, unsigned
 void Excitation::Process(const float* const* in, unsigned count, float* const* excitation,
                          float* const* pastResidual, float* const* futureResidual, float* const* delayedInput,
                          unsigned inOffset, unsigned outOffset, unsigned delayedOffset) {
-    assert(hopFrames_ > 0 && count <= maxBlockSize_);
+    assert(hopFrames_ > 0);
     const kivaccelerate::DenormalGuard guard;
-    history_.Append(in, count, static_cast<int>(inOffset));
-    for (std::size_t done = 0; done < count;) {
+    // The history holds one maximum block behind the look-ahead, so a longer one is taken in pieces.
+    detail::ForEachPiece(count, maxBlockSize_, [&](unsigned first, unsigned frames) {
+        history_.Append(in, frames, static_cast<int>(inOffset + first));
+        const Outputs outputs{excitation, pastResidual, futureResidual, outOffset + first};
+        ProcessPiece(frames, outputs, delayedInput, delayedOffset + first);
+    });
+}
+
+void Excitation::ProcessPiece(std::size_t frames, const Outputs& outputs, float* const* delayedInput,
+                              std::size_t delayedOffset) {
+    for (std::size_t done = 0; done < frames;) {
         if (framesUntilAnalysis_ == 0) Analyse(done);
-        const std::size_t run = std::min(count - done, framesUntilAnalysis_);
-        WriteResiduals(done, run, {excitation, pastResidual, futureResidual, outOffset + done});
+        const std::size_t run = std::min(frames - done, framesUntilAnalysis_);
+        WriteResiduals(
+            done, run,
+            {outputs.excitation, outputs.pastResidual, outputs.futureResidual, outputs.offset + done});
         framesUntilAnalysis_ -= run;
         done += run;
     }
     if (delayedInput)
         for (std::size_t c = 0; c < numChannels_; ++c)
-            vec::Copy(count, DelayedFrame(c, 0), delayedInput[c] + delayedOffset);
-    history_.ShiftAll(count);
+            vec::Copy(frames, DelayedFrame(c, 0), delayedInput[c] + delayedOffset);
+    history_.ShiftAll(static_cast<unsigned>(frames));
 }
 
 /// The sample for which output `frame` of the current block is due.

@@ -30,8 +30,9 @@ public:
     /// `hopTime` seconds. A fit that stays ill-conditioned at lower orders gives 0 until the next one.
     void SetMode(float windowTime, unsigned order, float hopTime);
 
-    /// Reads `count` frames, at most the maximum block size, from `in` at `inOffset`, and writes as many to
-    /// each output, GetLatency() frames late. All outputs but `excitation` may be null. The residuals are the
+    /// Reads `count` frames from `in` at `inOffset`, and writes as many to each output, GetLatency() frames
+    /// late. A count beyond the maximum block size is taken in pieces of the maximum, with the output of the
+    /// same stream in short blocks. All outputs but `excitation` may be null. The residuals are the
     /// prediction less the sample. `delayedInput` is written at `delayedOffset`, the others at `outOffset`.
     void Process(const float* const* in, unsigned count, float* const* excitation, float* const* pastResidual,
                  float* const* futureResidual, float* const* delayedInput, unsigned inOffset,
@@ -53,6 +54,8 @@ private:
         std::size_t offset;
     };
 
+    void ProcessPiece(std::size_t frames, const Outputs& outputs, float* const* delayedInput,
+                      std::size_t delayedOffset);
     void Analyse(std::size_t frame);
     void FitPredictor(std::span<float> filter);
     void WriteResiduals(std::size_t first, std::size_t frames, const Outputs& outputs);

@@ -36,7 +36,8 @@ public:
     MaximizerDSP(int maxBlockSize, float sampleRate, int numChannels);
     ~MaximizerDSP() override;
 
-    /// Works in place. The digital modes take at most the maximum block size, the others any length.
+    /// Works in place, on blocks of any length. The digital modes take a block longer than the maximum in
+    /// pieces of the maximum, with the output of the same stream in short blocks.
     void Process(unsigned numFrames, float* const* buffers);
 
     /// Clears the delays, the gains and the meters.

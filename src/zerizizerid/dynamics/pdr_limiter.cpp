@@ -3,6 +3,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/utility.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
 #include <cassert>
 
@@ -103,30 +104,40 @@ float PDRLimiter::GetBlockGainReduction(int channel) const {
 void PDRLimiter::BuildLevelMap(float* const*, float*, int, int, bool) {}
 
 void PDRLimiter::Process(const float* const* in, int numFrames, float* const* out) {
-    if (!IsConfigured()) return;
-    assert(numFrames >= 0 && numFrames <= GetMaxBlockSize());
+    if (!IsConfigured() || numFrames < 0) return;
     const kivaccelerate::DenormalGuard guard;
-    const auto frames = static_cast<std::size_t>(numFrames);
-    const std::size_t firstAnalysed = envelopes_.front().GetLatency();
+    // The delay line and the rows hold one maximum block, so a longer one is taken in pieces.
+    const auto largest = static_cast<unsigned>(GetMaxBlockSize());
+    detail::ForEachPiece(static_cast<unsigned>(numFrames), largest,
+                         [&](unsigned first, unsigned frames) { ProcessPiece(in, out, first, frames); });
+}
 
-    delayLine_.Append(in, static_cast<unsigned>(numFrames), 0);
+void PDRLimiter::ProcessPiece(const float* const* in, float* const* out, std::size_t first,
+                              std::size_t frames) {
+    const std::size_t firstAnalysed = envelopes_.front().GetLatency();
+    delayLine_.Append(in, static_cast<unsigned>(frames), static_cast<int>(first));
     if (doubleEnvelope_ && blendMatters_)
         transients_.Process(delayLine_, GetLatency() - transients_.LookAhead(), {blend_.data(), frames});
     levelMap_.Build(delayLine_, firstAnalysed, frames, detection_);
 
     const std::span gain{gain_.data(), frames};
     for (std::size_t c = 0; c < envelopes_.size(); ++c) {
-        if (c == 0 || !detection_.fullyLinked) ShapeGain(c, gain);
-        ApplyGain(c, gain, out[c]);
+        if (c == 0 || !detection_.fullyLinked) {
+            const float reductionDb = ShapeGain(c, gain);
+            // The reading covers the whole block, whatever its pieces.
+            blockReductionsDb_[c] = first == 0 ? reductionDb : std::max(blockReductionsDb_[c], reductionDb);
+        }
+        ApplyGain(c, gain, out[c] + first);
     }
-    delayLine_.Shift(numFrames);
+    delayLine_.Shift(static_cast<int>(frames));
 }
 
-void PDRLimiter::ShapeGain(std::size_t row, std::span<float> gain) {
+float PDRLimiter::ShapeGain(std::size_t row, std::span<float> gain) {
     envelopes_[row].Process(levelMap_.Row(row), gain.data(), static_cast<unsigned>(gain.size()),
                             blend_.data());
-    blockReductionsDb_[row] = vec::Max(gain.size(), gain.data());
+    const float reductionDb = vec::Max(gain.size(), gain.data());
     detail::ReductionsToGains(gain);
+    return reductionDb;
 }
 
 void PDRLimiter::ApplyGain(std::size_t channel, std::span<const float> gain, float* out) const {

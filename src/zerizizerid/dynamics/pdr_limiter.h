@@ -27,8 +27,8 @@ public:
     /// Clears the history. Channels that it already has keep their behaviour, but added ones start without.
     void SetMode(int numChannels, int sampleRate, int maxBlockSize) override;
 
-    /// Unlike other block processors it does not grow: `numFrames` is at most the maximum block size. `out`
-    /// may be `in`.
+    /// Unlike other block processors it does not grow: a block longer than the maximum is taken in pieces of
+    /// the maximum, with the output of the same stream in short blocks. `out` may be `in`.
     void Process(const float* const* in, int numFrames, float* const* out) override;
 
     void Reset() override;
@@ -53,7 +53,7 @@ public:
     /// In frames: about 16 ms, another 52 ms with the double envelope, and 8 frames with analog detection.
     unsigned GetLatency() const { return delayLine_.GetTailSize(); }
 
-    /// The largest gain reduction of the last block, in dB.
+    /// The largest gain reduction of the last block, in dB, over all its pieces.
     float GetBlockGainReduction(int channel) const;
 
     /// Does nothing: Process() builds its own level map.
@@ -64,7 +64,8 @@ private:
 
     bool IsConfigured() const { return !envelopes_.empty(); }
     void initInputDly();
-    void ShapeGain(std::size_t row, std::span<float> gain);
+    void ProcessPiece(const float* const* in, float* const* out, std::size_t first, std::size_t frames);
+    float ShapeGain(std::size_t row, std::span<float> gain);
     void ApplyGain(std::size_t channel, std::span<const float> gain, float* out) const;
 
     detail::LevelMap::Settings detection_;

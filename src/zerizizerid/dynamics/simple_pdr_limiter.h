@@ -13,7 +13,8 @@ namespace dsp {
 ///
 /// Call SetMode(), then Process() for each block; before that the setters only store and Process() does
 /// nothing. The setters clear nothing, so for 16 ms after a new threshold or behaviour peaks may pass. Only
-/// SetMode() and a block above the maximum allocate. One thread at a time.
+/// SetMode() and a block above the maximum allocate; such a block grows it, which clears the history. One
+/// thread at a time.
 class ZERIZIZERID_API SimplePDRLimiter : public AudioProcessor {
 public:
     SimplePDRLimiter();

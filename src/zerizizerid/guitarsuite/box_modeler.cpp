@@ -6,10 +6,10 @@
 #include <zerizizerid/framework/delay_line.h>
 #include <zerizizerid/guitarsuite/box_impulses.h>
 #include <zerizizerid/guitarsuite/detail/tail_convolver.h>
+#include <zerizizerid/utils/detail/pieces.h>
 #include <zerizizerid/utils/detail/side_gain.h>
 
 #include <algorithm>
-#include <cassert>
 
 namespace dsp::guitarsuite::boxmodeler {
 namespace {
@@ -77,8 +77,18 @@ void BoxModeler::SetMicType(unsigned mic) {
 
 void BoxModeler::ProcessInPlace(unsigned frames, float* const* channels,
                                 const kivcore::utility::ChannelFlags& silent) {
-    assert(frames <= wet_.size());
     const kivaccelerate::DenormalGuard guard;
+    // The scratch holds one maximum block, so a longer one is taken in pieces.
+    const auto largest = static_cast<unsigned>(wet_.size());
+    dsp::detail::ForEachPiece(frames, largest, [&](unsigned first, unsigned pieceFrames) {
+        for (std::size_t channel = 0; channel < layout_.size(); ++channel)
+            pieceChannels_[channel] = channels[channel] + first;
+        ProcessPiece(pieceFrames, pieceChannels_.data(), silent);
+    });
+}
+
+void BoxModeler::ProcessPiece(unsigned frames, float* const* channels,
+                              const kivcore::utility::ChannelFlags& silent) {
     RunPartitionedConvolution(frames, channels, silent);
     for (std::size_t channel = 0; channel < layout_.size(); ++channel)
         if (!silent.Test(channel)) ConvolveAndMix(frames, channel, channels[channel]);
@@ -110,6 +120,7 @@ void BoxModeler::AdjustTempBuffers() {
     const auto frames = static_cast<std::size_t>(std::max<int>(maxBlockSize_, kHeadTaps));
     wet_.resize(frames);
     tailOutputs_.resize(layout_.size());
+    pieceChannels_.resize(layout_.size());
     tailOutputPointers_.clear();
     for (auto& output : tailOutputs_) {
         output.resize(frames);

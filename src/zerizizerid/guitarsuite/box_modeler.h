@@ -29,7 +29,8 @@ namespace dsp::guitarsuite::boxmodeler {
 class ZERIZIZERID_API BoxModeler : public kivcore::utility::RefCountedObject,
                                    public virtual kivcore::utility::RefCountedInterface {
 public:
-    /// `sampleRate` is in Hz. No block may be longer than `maxBlockSize` frames.
+    /// `sampleRate` is in Hz. A block longer than `maxBlockSize` frames is taken in pieces, with the output
+    /// of the same stream in short blocks.
     BoxModeler(float sampleRate, const kivmediatypes::AudioChannelLayout& layout, int maxBlockSize);
     BoxModeler(const BoxModeler&) = delete;
     BoxModeler& operator=(const BoxModeler&) = delete;
@@ -71,6 +72,7 @@ private:
     void RebuildDelayLines();
     void UpdateSeparation();
 
+    void ProcessPiece(unsigned frames, float* const* channels, const kivcore::utility::ChannelFlags& silent);
     void RunPartitionedConvolution(unsigned frames, const float* const* in,
                                    const kivcore::utility::ChannelFlags& silent);
     void ConvolveAndMix(unsigned frames, std::size_t channel, float* samples);
@@ -92,6 +94,7 @@ private:
 
     std::vector<kivaccelerate::AlignedVector<float>> tailOutputs_;
     std::vector<float*> tailOutputPointers_;
+    std::vector<float*> pieceChannels_;
     kivaccelerate::AlignedVector<float> wet_;
 };
 

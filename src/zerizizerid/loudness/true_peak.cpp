@@ -5,6 +5,7 @@
 #include <zerizizerid/filters/detail/windowed_sinc.h>
 #include <zerizizerid/utils/decibels.h>
 #include <zerizizerid/utils/detail/cosine_windows.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>
 #include <array>
@@ -44,7 +45,8 @@ std::array<float, kTapCount> DesignImageFilter(double factor) {
 
 void TruePeak::Init(unsigned long long maxFrames, int sampleRate) {
     factor_ = FactorFor(sampleRate);
-    oversampled_.resize(maxFrames * factor_);
+    // A meter set up for no frames would otherwise have nowhere to put a piece, and measure nothing.
+    oversampled_.resize(std::max(maxFrames, 1ULL) * factor_);
     upsampler_.emplace(factor_, 1, DesignImageFilter(static_cast<double>(factor_)));
     framesSeen_ = 0;
     peak_ = 0;
@@ -53,14 +55,18 @@ void TruePeak::Init(unsigned long long maxFrames, int sampleRate) {
 
 void TruePeak::Process(const float* in, unsigned long long frames) {
     const kivaccelerate::DenormalGuard guard;
-    TrackPeak({in, frames}, 1);
-    Resample(in, frames, oversampled_.data());
-    TrackPeak({oversampled_.data(), frames * factor_}, factor_);
-    framesSeen_ += frames;
+    // The oversampled buffer holds one maximum block, so a longer one is measured in pieces.
+    const unsigned long long largest = oversampled_.size() / factor_;
+    detail::ForEachPiece(frames, largest, [&](unsigned long long first, unsigned long long pieceFrames) {
+        TrackPeak({in + first, pieceFrames}, 1);
+        Resample(in + first, pieceFrames, oversampled_.data());
+        TrackPeak({oversampled_.data(), pieceFrames * factor_}, factor_);
+        framesSeen_ += pieceFrames;
+    });
 }
 
 void TruePeak::Resample(const float* in, unsigned long long frames, float* out) {
-    assert(upsampler_ && frames * factor_ <= oversampled_.size());
+    assert(upsampler_);
     const kivaccelerate::DenormalGuard guard;
     upsampler_->Process(frames, in, out);
 }

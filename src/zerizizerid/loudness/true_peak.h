@@ -16,13 +16,15 @@ namespace dsp {
 /// would. Only Init() and copying allocate. One thread at a time.
 class ZERIZIZERID_API TruePeak {
 public:
-    /// Starts a new measurement for blocks of at most `maxFrames`.
+    /// Starts a new measurement, with room to measure `maxFrames` frames at a time (one, when it is 0).
     void Init(unsigned long long maxFrames, int sampleRate);
 
-    /// Measures a block. NaNs, and the filter outputs that they spoil, are passed over.
+    /// Measures a block. NaNs, and the filter outputs that they spoil, are passed over. A block longer than
+    /// that room is measured in pieces, as the same stream in short blocks would be.
     void Process(const float* in, unsigned long long frames);
 
-    /// Writes `frames` * GetResampleFactor() oversampled values to `out`, and measures nothing.
+    /// Writes `frames` * GetResampleFactor() oversampled values to `out`, of any length, and measures
+    /// nothing.
     void Resample(const float* in, unsigned long long frames, float* out);
 
     /// 8 up to 24 kHz, 4 below 96 kHz and 2 from there on; 1 before Init().

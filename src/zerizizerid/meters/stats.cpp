@@ -137,11 +137,7 @@ void Stats::MeasureSamples(std::span<const float> block) {
 }
 
 void Stats::MeasureTruePeak(std::span<const float> block) {
-    while (!block.empty()) {
-        const std::size_t frames = std::min(block.size(), measurement_->truePeakFrames);
-        measurement_->truePeak.Process(block.data(), frames);
-        block = block.subspan(frames);
-    }
+    measurement_->truePeak.Process(block.data(), block.size());
 }
 
 }  // namespace dsp

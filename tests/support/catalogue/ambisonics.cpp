@@ -64,6 +64,8 @@ Entry<Listener<Renderer>> EntryOf(const std::string& name, const std::vector<int
                        {"roll", -180, 180, [](Host& host, double degrees) { host.roll = degrees; }}},
         .limits = {.channels = channels},
         .checks = {.frames = 2048, .tailSeconds = 0.05},
+        .waived = {{Promise::kLongBlock,
+                    "a block longer than the maximum is refused, and leaves the output as it was"}},
     };
     if (moving) entry.waived.emplace_back(Promise::kAnySplit, "the orientation takes one step a block");
     return entry;

@@ -111,10 +111,17 @@ private:
     RingBuffer ring_;
 };
 
-const Catalogued kAudioDelay = Entry<AudioDelayHost>{.name = "buffering/AudioDelayBuffer"};
-const Catalogued kChannelHistory = Entry<ChannelHistoryHost>{.name = "buffering/DelayBuffer"};
-const Catalogued kHistory = Entry<HistoryHost>{.name = "buffering/MultiChannelDelayBuffer"};
-const Catalogued kRing = Entry<RingHost>{.name = "buffering/RingBuffer"};
+// A container holds the frames that its host made room for, and no more: a host with longer blocks splits
+// them.
+const Limits kSizedByTheHost = {.longBlocks = false};
+
+const Catalogued kAudioDelay =
+    Entry<AudioDelayHost>{.name = "buffering/AudioDelayBuffer", .limits = kSizedByTheHost};
+const Catalogued kChannelHistory =
+    Entry<ChannelHistoryHost>{.name = "buffering/DelayBuffer", .limits = kSizedByTheHost};
+const Catalogued kHistory =
+    Entry<HistoryHost>{.name = "buffering/MultiChannelDelayBuffer", .limits = kSizedByTheHost};
+const Catalogued kRing = Entry<RingHost>{.name = "buffering/RingBuffer", .limits = kSizedByTheHost};
 
 }  // namespace
 }  // namespace dsp::test

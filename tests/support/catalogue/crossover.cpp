@@ -51,6 +51,8 @@ Entry<MultibandHost> MultibandEntry(const std::string& variant, CrossOverType ty
                        {"cutoff0", 20, 20000, &MultibandHost::SetCutoff<0>, Scale::kLogarithmic},
                        {"cutoff1", 20, 20000, &MultibandHost::SetCutoff<1>, Scale::kLogarithmic},
                        {"cutoff2", 20, 20000, &MultibandHost::SetCutoff<2>, Scale::kLogarithmic}},
+        // Its bands hold one block, so it splits no more than the maximum, and a host splits longer blocks.
+        .limits = {.longBlocks = false},
         .checks = checks,
     };
 }
@@ -75,6 +77,7 @@ public:
     }
 
     void Process(Block& b) {
+        if (b.frames > high_.GetMaxBlockSize()) high_ = DataTail(b.channels, b.frames);
         CrossOver2Band::Process(b.in, b.frames, b.out, high_, nullptr);
         for (int c = 0; c < b.channels; ++c) MixBand(1, high_.GetPointer()[c], b.frames, b.out[c]);
     }

@@ -102,6 +102,7 @@ public:
     }
 
     void Process(Block& block) {
+        if (block.frames > window_.GetMaxBlockSize()) window_.ChangeBufferSize(block.frames);
         window_.Append(block.in, block.frames, 0);
         limiter_.Process(window_, block.frames, block.out);
         window_.Shift(block.frames);
@@ -119,8 +120,11 @@ private:
     DataTail window_;
 };
 
-const Catalogued kSimple =
-    Entry<WindowedLimiter>{.name = "dynamics/SimplePDRLimiter", .checks = kSlidingSumChecks};
+const Catalogued kSimple = Entry<WindowedLimiter>{
+    .name = "dynamics/SimplePDRLimiter",
+    .checks = kSlidingSumChecks,
+    .waived = {{Promise::kLongBlock, "a block above the maximum grows it, which clears the history"}},
+};
 
 /// Takes the magnitude of the input as both level and blend.
 class EnvelopeHost {
@@ -132,6 +136,7 @@ public:
     }
 
     void Process(Block& block) {
+        if (level_.size() < static_cast<std::size_t>(block.frames)) level_.resize(block.frames);
         std::transform(block.in[0], block.in[0] + block.frames, level_.begin(),
                        [](float x) { return std::abs(x); });
         envelope_.Process(level_.data(), block.out[0], block.frames, level_.data());

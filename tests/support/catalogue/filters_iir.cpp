@@ -145,6 +145,7 @@ public:
     }
 
     void Process(Block& b) {
+        if (sum_.size() < static_cast<std::size_t>(b.frames + kOverhang)) sum_.resize(b.frames + kOverhang);
         double poleRadius = 0.7, zeroRadius = 0.9;
         float* sum = sum_.data();
         comb_.SetTVFilterInterpLength(b.frames);

@@ -26,6 +26,7 @@ enum class Fault {
     kLeavesFlushingOff,
     kRingsForEver,
     kSharesState,
+    kStopsAtItsMaximum,
 };
 
 /// A short delay into a one-pole smoother, with one planted fault.
@@ -38,6 +39,7 @@ public:
         if (Has(Fault::kLeavesFlushingOff)) _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_OFF);
         if (Has(Fault::kForgetsBetweenBlocks)) Reset();
         if (Has(Fault::kAllocatesScratch)) scratch_ = std::vector<float>(frames);
+        if (Has(Fault::kStopsAtItsMaximum)) frames = std::min(frames, format_.maxFrames);
 
         std::optional<kivaccelerate::DenormalGuard> guard;
         if (!Has(Fault::kKeepsSubnormals)) guard.emplace();
@@ -107,24 +109,26 @@ std::set<Promise> BrokenPromises(const Processor& processor) {
 }
 
 TEST(Contract, EachFaultBreaksItsOwnPromiseAndNoOther) {
-    const std::pair<Fault, Promise> cases[] = {
-        {Fault::kMisreportsLatency, Promise::kLatency},
-        {Fault::kForgetsBetweenBlocks, Promise::kAnySplit},
-        {Fault::kReadsInputAfterWriting, Promise::kInPlace},
-        {Fault::kResetKeepsHistory, Promise::kReset},
-        {Fault::kAllocatesScratch, Promise::kNoAllocation},
-        {Fault::kDividesByZeroAtABound, Promise::kFiniteOutput},
-        {Fault::kFailsAtLowRates, Promise::kFiniteOutput},
-        {Fault::kKeepsSubnormals, Promise::kCleanTail},
-        {Fault::kLeavesFlushingOn, Promise::kCleanTail},
-        {Fault::kLeavesFlushingOff, Promise::kCleanTail},
-        {Fault::kRingsForEver, Promise::kCleanTail},
-        {Fault::kSharesState, Promise::kIndependence},
+    // A block beyond the maximum is one more split.
+    const std::set kSplits = {Promise::kAnySplit, Promise::kLongBlock};
+    const std::pair<Fault, std::set<Promise>> cases[] = {
+        {Fault::kMisreportsLatency, {Promise::kLatency}},
+        {Fault::kForgetsBetweenBlocks, kSplits},
+        {Fault::kReadsInputAfterWriting, {Promise::kInPlace}},
+        {Fault::kResetKeepsHistory, {Promise::kReset}},
+        {Fault::kAllocatesScratch, {Promise::kNoAllocation}},
+        {Fault::kDividesByZeroAtABound, {Promise::kFiniteOutput}},
+        {Fault::kFailsAtLowRates, {Promise::kFiniteOutput}},
+        {Fault::kKeepsSubnormals, {Promise::kCleanTail}},
+        {Fault::kLeavesFlushingOn, {Promise::kCleanTail}},
+        {Fault::kLeavesFlushingOff, {Promise::kCleanTail}},
+        {Fault::kRingsForEver, {Promise::kCleanTail}},
+        {Fault::kSharesState, {Promise::kIndependence}},
+        {Fault::kStopsAtItsMaximum, {Promise::kLongBlock}},
     };
-    for (const auto& [fault, promise] : cases) {
+    for (const auto& [fault, promises] : cases) {
         const unsigned mode = _mm_getcsr();
-        EXPECT_EQ(BrokenPromises(SmootherWith(fault)), std::set{promise})
-            << "fault " << static_cast<int>(fault);
+        EXPECT_EQ(BrokenPromises(SmootherWith(fault)), promises) << "fault " << static_cast<int>(fault);
         _mm_setcsr(mode);
     }
 }
@@ -171,7 +175,7 @@ Entry<Adder> AdderEntry() {
 TEST(Contract, AnAnalyzerIsJudgedByItsReadings) {
     Entry<Adder> entry = AdderEntry();
     entry.prepare = [](Adder& adder, const Format&) { adder.lazy = true; };
-    EXPECT_EQ(BrokenPromises(entry.Describe()), std::set{Promise::kAnySplit});
+    EXPECT_EQ(BrokenPromises(entry.Describe()), (std::set{Promise::kAnySplit, Promise::kLongBlock}));
 }
 
 /// Doubles the rate by putting a zero before each sample.

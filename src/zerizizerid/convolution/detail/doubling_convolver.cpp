@@ -1,4 +1,5 @@
 #include <zerizizerid/convolution/detail/doubling_convolver.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
 namespace dsp::convolution::detail {
 
@@ -13,6 +14,14 @@ DoublingConvolver::DoublingConvolver(std::size_t numInputs, std::size_t numRespo
     const std::size_t largest = LargestAllowedPartition();
     const Route route{PendingOutput(2 * largest), Spectrum(block_.size())};
     inputs_.assign(numInputs, Input{Samples(largest), {}, std::vector(numResponses, route)});
+
+    const std::size_t spareResponses = numResponses > 0 ? numResponses - 1 : 0;
+    spareRows_.assign(spareResponses * numInputs, Samples(std::size_t{1} << minLog2));
+    spareTable_.assign(numResponses, std::vector<float*>(numInputs));
+    for (std::size_t r = 1; r < numResponses; ++r)
+        for (std::size_t i = 0; i < numInputs; ++i)
+            spareTable_[r][i] = spareRows_[(r - 1) * numInputs + i].data();
+    for (const std::vector<float*>& row : spareTable_) routeTable_.push_back(row.data());
 }
 
 void DoublingConvolver::SetLength(std::size_t numTaps) {
@@ -69,6 +78,20 @@ void DoublingConvolver::Process(std::size_t frames, float* const* const* io) {
         if (historyFill_ == layout_.Largest()) historyFill_ = 0;
         done += chunk;
     }
+}
+
+void DoublingConvolver::ProcessFirstResponse(std::size_t frames, float* const* io) {
+    if (NumResponses() == 0) return;
+    // The spare rows hold one smallest partition.
+    const std::size_t chunkFrames = std::size_t{1} << minLog2_;
+    dsp::detail::ForEachPiece(frames, chunkFrames, [&](std::size_t done, std::size_t chunk) {
+        for (std::size_t i = 0; i < inputs_.size(); ++i) {
+            spareTable_[0][i] = io[i] + done;
+            for (std::size_t r = 1; r < NumResponses(); ++r)
+                std::copy_n(io[i] + done, chunk, spareTable_[r][i]);
+        }
+        Process(chunk, routeTable_.data());
+    });
 }
 
 void DoublingConvolver::ApplyDirectPartition(float* const* const* io, std::size_t offset,

@@ -10,6 +10,9 @@ namespace dsp::convolution::detail {
 class DoublingConvolver {
 public:
     DoublingConvolver(std::size_t numInputs, std::size_t numResponses, unsigned minLog2, unsigned maxLog2);
+    // The table of ProcessFirstResponse() points into the object's own spare rows.
+    DoublingConvolver(const DoublingConvolver&) = delete;
+    DoublingConvolver& operator=(const DoublingConvolver&) = delete;
 
     /// Lays out partitions for `numTaps` and resets. Storage grows to the longest layout so far and stays.
     void SetLength(std::size_t numTaps);
@@ -21,6 +24,10 @@ public:
 
     /// `io` is indexed [response][input].
     void Process(std::size_t frames, float* const* const* io);
+
+    /// `io` is indexed [input], and takes the first response. The others run on spare rows as they would on
+    /// copies of the input, so that their state stays that of the same stream.
+    void ProcessFirstResponse(std::size_t frames, float* const* io);
 
     std::size_t NumTaps() const { return numTaps_; }
     std::size_t NumResponses() const { return tapSpectra_.size(); }
@@ -56,6 +63,12 @@ private:
     Spectrum product_;
     std::vector<Spectra> tapSpectra_;  // [response][partition]
     std::vector<Input> inputs_;
+
+    // For ProcessFirstResponse(): one chunk of the smallest partition for each input of each later response,
+    // and the [response][input] table that points into them and into the caller's arrays.
+    std::vector<Samples> spareRows_;
+    std::vector<std::vector<float*>> spareTable_;
+    std::vector<float* const*> routeTable_;
 
     std::size_t historyFill_ = 0;
     std::size_t newestSlot_ = 0;

@@ -33,7 +33,8 @@ public:
     void Reset() override;
 
     /// Writes band b of channel c to `output[c] + b * numFrames`. A null `output` stands for `input`, whose
-    /// channels then need room for all the bands.
+    /// channels then need room for all the bands. A block above the maximum grows it, which clears the
+    /// history.
     virtual void ProcessBlock(const float* const* input, int numFrames, float* const* output);
 
     /// Designs the filters. `cutoffs` holds numBands - 1 ascending frequencies in Hz; a first one of 0.001 or

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <algorithm>
+#include <concepts>
+
+namespace dsp::detail {
+
+/// Calls `process(first, frames)` for consecutive pieces of at most `largest` frames that cover `total`.
+///
+/// A processor whose buffers hold one maximum block takes a longer block this way, and gives what the same
+/// stream in blocks of the maximum would give. An empty block is one empty piece, so that it does what it
+/// did before there were pieces. Only an empty block is processed when `largest` is 0.
+template <std::unsigned_integral Count, class Process>
+void ForEachPiece(Count total, Count largest, Process process) {
+    if (total == 0) process(Count{0}, Count{0});
+    if (largest == 0) return;
+    for (Count first = 0; first < total;) {
+        const Count frames = std::min(largest, total - first);
+        process(first, frames);
+        first += frames;
+    }
+}
+
+}  // namespace dsp::detail
