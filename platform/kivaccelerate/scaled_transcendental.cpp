@@ -36,23 +36,31 @@ void Power(std::size_t count, const T* bases, T* powers, T exponent) {
     }
 }
 
+/// Stores the magnitudes of one vector of pairs, raised to at least `floor`, and their scaled logarithms.
+/// A named function rather than a lambda, so that it is inlined into the loop and its constants stay in
+/// registers.
+template <typename D, typename V = hn::Vec<D>>
+HWY_INLINE void StoreMagnitudeAndLevel(std::size_t available, D d, V re, V im, V floor, V scale, V offset,
+                                       hn::TFromD<D>* magnitude, hn::TFromD<D>* level) {
+    const auto root = hn::Sqrt(re * re + im * im);
+    const auto raised = hn::IfThenElse(hn::Gt(floor, root), floor, root);
+    StoreUpTo(available, raised, d, magnitude);
+    StoreUpTo(available, Logarithm(d, raised) * scale + offset, d, level);
+}
+
 template <typename T>
 void MagnitudeAndScaledLn(std::size_t count, const T* pairs, T smallest, T scale, T offset, T* magnitude,
                           T* level) {
     const Wide<T> d;
     const std::size_t lanes = hn::Lanes(d);
+    const auto floor = hn::Set(d, smallest);
+    const auto factor = hn::Set(d, scale);
+    const auto shift = hn::Set(d, offset);
     std::size_t i = 0;
-    const auto step = [&](auto re, auto im) HWY_ATTR {
-        const auto root = hn::Sqrt(re * re + im * im);
-        const auto floor = hn::Set(d, smallest);
-        const auto raised = hn::IfThenElse(hn::Gt(floor, root), floor, root);
-        StoreUpTo(count - i, raised, d, magnitude + i);
-        StoreUpTo(count - i, Logarithm(d, raised) * hn::Set(d, scale) + hn::Set(d, offset), d, level + i);
-    };
     for (; i + lanes <= count; i += lanes) {
         hn::Vec<decltype(d)> re, im;
         hn::LoadInterleaved2(d, pairs + 2 * i, re, im);
-        step(re, im);
+        StoreMagnitudeAndLevel(lanes, d, re, im, floor, factor, shift, magnitude + i, level + i);
     }
     if (i < count) {
         T re[hn::MaxLanes(d)] = {};
@@ -61,7 +69,8 @@ void MagnitudeAndScaledLn(std::size_t count, const T* pairs, T smallest, T scale
             re[k] = pairs[2 * (i + k)];
             im[k] = pairs[2 * (i + k) + 1];
         }
-        step(hn::LoadU(d, re), hn::LoadU(d, im));
+        StoreMagnitudeAndLevel(count - i, d, hn::LoadU(d, re), hn::LoadU(d, im), floor, factor, shift,
+                               magnitude + i, level + i);
     }
 }
 
