@@ -3,6 +3,7 @@
 #include <zerizizerid/denoise/detail/blackman_harris.h>
 
 #include <algorithm>
+#include <cassert>
 
 namespace dsp::denoise {
 namespace {
@@ -113,22 +114,22 @@ FrameAnalysis::FrameAnalysis(const AdaptiveGeometry& geometry)
       fft_(FFTOrderFor(geometry.fftSize)),
       window_(geometry.analysisLength),
       frame_(geometry.fftSize + 2),
-      magnitude_(geometry.fftSize / 2 + 1),
-      levelDb_(magnitude_.size()) {
+      magnitude_(geometry.fftSize / 2 + 1) {
     const int last = geometry.analysisLength - 1;
     const double scale = 4.0 / geometry.fftSize;
     for (int i = 0; i <= last / 2; ++i)
         window_[i] = window_[last - i] = (0.5 - 0.5 * CosineOfTurn(i, last)) * scale;
 }
 
-void FrameAnalysis::Analyze(const float* history) {
+void FrameAnalysis::Analyze(const float* history, Bins& levelDb) {
+    assert(levelDb.size() == magnitude_.size());
     WindowData(history + geometry_.lookAhead, window_, frame_);
     fft_.Forward(frame_.data(), frame_.data());
 
     vec::MagnitudeAndScaledLn(geometry_.fftSize / 2, frame_.data() + 2, kSmallestMagnitude,
                               20 / std::numbers::ln10, kLevelCalibrationDb, magnitude_.data(),
-                              levelDb_.data());
-    levelDb_.front() = levelDb_.back() = kEdgeLevelDb;
+                              levelDb.data());
+    levelDb.front() = levelDb.back() = kEdgeLevelDb;
 }
 
 std::unique_ptr<FrameOutput> FrameOutput::Create(const AdaptiveGeometry& geometry) {
