@@ -1,5 +1,8 @@
 #include <kivaccelerate/frame_arithmetic.h>
 
+#include <cstdint>
+#include <iterator>
+
 // clang-format off
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE <kivaccelerate/frame_arithmetic.cpp>
@@ -20,11 +23,17 @@ void MulWidened(std::size_t count, const float* samples, const double* factors, 
 }
 
 void MulPairs(std::size_t count, const double* factors, double* pairs) {
+    // Entry j is j / 2: a vector of factors, each repeated for the two halves of its pair.
+    static constexpr std::int64_t kRepeated[] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7};
+    static_assert(std::size(kRepeated) >= 2 * hn::MaxLanes(Wide<double>()));
     ForEachVector<double>(count, [=](auto d, std::size_t i) HWY_ATTR {
-        hn::Vec<decltype(d)> re, im;
-        hn::LoadInterleaved2(d, pairs + 2 * i, re, im);
+        const std::size_t lanes = hn::Lanes(d);
         const auto factor = hn::LoadU(d, factors + i);
-        hn::StoreInterleaved2(re * factor, im * factor, d, pairs + 2 * i);
+        double* pair = pairs + 2 * i;
+        const auto first = hn::TableLookupLanes(factor, hn::SetTableIndices(d, kRepeated));
+        const auto second = hn::TableLookupLanes(factor, hn::SetTableIndices(d, kRepeated + lanes));
+        hn::StoreU(hn::LoadU(d, pair) * first, d, pair);
+        hn::StoreU(hn::LoadU(d, pair + lanes) * second, d, pair + lanes);
     });
 }
 
