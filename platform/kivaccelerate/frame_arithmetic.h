@@ -5,8 +5,8 @@
 #include <cstddef>
 
 /// \file
-/// The products that windowed frames and their spectra need, each in one pass over the data. Each gives the
-/// very bits of the separate operations that it names.
+/// The products and sums that windowed frames and their spectra need, each in one pass over the data. Each
+/// gives the very bits of the plain loop that its formula writes, or of the separate operations it names.
 /// See utility.h for the rules common to all operations.
 
 namespace kivaccelerate::utility {
