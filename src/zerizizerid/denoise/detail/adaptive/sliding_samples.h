@@ -9,7 +9,7 @@ namespace dsp::denoise {
 
 /// A window of samples of fixed length that moves forward through time. It moves its start rather than its
 /// contents, and copies them back to the front of its store only when the store runs out, once in every
-/// `length / distance` moves.
+/// `length / distance` moves. Only construction allocates.
 class SlidingSamples {
 public:
     explicit SlidingSamples(int length) : store_(2 * static_cast<std::size_t>(length)), length_(length) {}
