@@ -3,6 +3,7 @@
 #include <zerizizerid/denoise/detail/blackman_harris.h>
 
 #include <algorithm>
+#include <cassert>
 
 namespace dsp::denoise {
 namespace {
@@ -21,8 +22,7 @@ double CosineOfTurn(int index, int period) {
 }
 
 void WindowData(const float* samples, const Bins& window, Bins& frame) {
-    vec::Convert(window.size(), samples, frame.data());
-    vec::Mul_InPlace(window.size(), window.data(), frame.data());
+    vec::MulWidened(window.size(), samples, window.data(), frame.data());
     std::fill(frame.begin() + std::ssize(window), frame.end(), 0.0);
 }
 
@@ -45,16 +45,9 @@ public:
         double* frame = frame_.data();
         WindowData(history, window_, frame_);
         fft_.Forward(frame, frame);
-        for (int bin = 1; bin < size_ / 2; ++bin) {
-            const double gain = gains[bin];
-            frame[2 * bin] *= gain;
-            frame[2 * bin + 1] *= gain;
-        }
+        vec::MulPairs(size_ / 2 - 1, gains + 1, frame + 2);
         fft_.InverseUnscaled(frame, frame);
-
-        float* kept = accumulator + firstKept_;
-        for (std::size_t i = 0; i < fade_.size(); ++i)
-            kept[i] = static_cast<float>(kept[i] + frame[firstKept_ + i] * fade_[i]);
+        vec::AddProductRounded(fade_.size(), frame + firstKept_, fade_.data(), accumulator + firstKept_);
     }
 
 private:
@@ -87,14 +80,9 @@ public:
         vec::Convert(hop_, history + blockStart_, block);
         std::fill(block_.begin() + hop_, block_.end(), 0.0);
         fft_.Forward(block, block);
-        for (int i = 0; i <= size_; i += 2) {
-            const double re = block[i];
-            const double im = block[i + 1];
-            block[i] = re * transfer_[i] - im * transfer_[i + 1];
-            block[i + 1] = re * transfer_[i + 1] + im * transfer_[i];
-        }
+        vec::MulComplexPairs(size_ / 2 + 1, transfer_.data(), block);
         fft_.Inverse(block, block);
-        for (int i = 0; i < size_; ++i) accumulator[i] = static_cast<float>(accumulator[i] + block[i]);
+        vec::AddRounded(size_, block, accumulator);
     }
 
 private:
@@ -126,22 +114,22 @@ FrameAnalysis::FrameAnalysis(const AdaptiveGeometry& geometry)
       fft_(FFTOrderFor(geometry.fftSize)),
       window_(geometry.analysisLength),
       frame_(geometry.fftSize + 2),
-      magnitude_(geometry.fftSize / 2 + 1),
-      levelDb_(magnitude_.size()) {
+      magnitude_(geometry.fftSize / 2 + 1) {
     const int last = geometry.analysisLength - 1;
     const double scale = 4.0 / geometry.fftSize;
     for (int i = 0; i <= last / 2; ++i)
         window_[i] = window_[last - i] = (0.5 - 0.5 * CosineOfTurn(i, last)) * scale;
 }
 
-void FrameAnalysis::Analyze(const float* history) {
+void FrameAnalysis::Analyze(const float* history, Bins& levelDb) {
+    assert(levelDb.size() == magnitude_.size());
     WindowData(history + geometry_.lookAhead, window_, frame_);
     fft_.Forward(frame_.data(), frame_.data());
 
     vec::MagnitudeAndScaledLn(geometry_.fftSize / 2, frame_.data() + 2, kSmallestMagnitude,
                               20 / std::numbers::ln10, kLevelCalibrationDb, magnitude_.data(),
-                              levelDb_.data());
-    levelDb_.front() = levelDb_.back() = kEdgeLevelDb;
+                              levelDb.data());
+    levelDb.front() = levelDb.back() = kEdgeLevelDb;
 }
 
 std::unique_ptr<FrameOutput> FrameOutput::Create(const AdaptiveGeometry& geometry) {

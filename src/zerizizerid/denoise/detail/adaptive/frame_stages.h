@@ -17,15 +17,16 @@ class FrameAnalysis {
 public:
     explicit FrameAnalysis(const AdaptiveGeometry& geometry);
 
-    void Analyze(const float* history);
+    /// Fills `levelDb`, of N/2 + 1 entries, and Magnitudes(). The levels go to the caller, who may keep
+    /// them for the next frame without copying them.
+    void Analyze(const float* history, Bins& levelDb);
 
     const Bins& Magnitudes() const { return magnitude_; }
-    const Bins& LevelsDb() const { return levelDb_; }
 
 private:
     AdaptiveGeometry geometry_;
     kivaccelerate::transform::RealFFT<double> fft_;
-    Bins window_, frame_, magnitude_, levelDb_;
+    Bins window_, frame_, magnitude_;
 };
 
 /// Applies the gains of bins 1 to N/2 - 1 to an input history, and adds the result to N output samples.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace dsp::denoise {
 namespace {
@@ -20,16 +21,13 @@ FloatBins MakeNoiseTable() {
     return table;
 }
 
-void ShiftLeft(FloatBins& samples, int distance) {
-    std::fill(std::shift_left(samples.begin(), samples.end(), distance), samples.end(), 0.0f);
-}
-
 }  // namespace
 
 AdaptiveStream::Channel::Channel(const AdaptiveSettings& settings, const AdaptiveGeometry& geometry)
     : history(geometry.HistoryLength()),
       accumulator(geometry.fftSize),
-      previousLevelDb(geometry.fftSize / 2 + 1),
+      levelDb(geometry.fftSize / 2 + 1),
+      previousLevelDb(levelDb.size()),
       engine(std::make_unique<CNoiseRemover>(geometry.fftSize / 2, settings.sampleRate, geometry.hop)) {
     const CNoiseRemoverParams block = settings.EngineBlock();
     engine->SetParameters(&block);
@@ -85,9 +83,9 @@ void AdaptiveStream::Emit(const Channel& channel, float* out, int frames) const 
 
 void AdaptiveStream::RunFrame() {
     for (Channel& channel : channels_) {
-        ShiftLeft(channel.accumulator, geometry_.hop);
+        channel.accumulator.ShiftLeft(geometry_.hop);
         Convolve(channel);
-        ShiftLeft(channel.history, geometry_.hop);
+        channel.history.ShiftLeft(geometry_.hop);
     }
     writePosition_ -= geometry_.hop;
     firstFrame_ = false;
@@ -95,11 +93,11 @@ void AdaptiveStream::RunFrame() {
 
 // The gain that is measured on bin k + 1 is applied to bin k. That is part of how this effect sounds.
 void AdaptiveStream::Convolve(Channel& channel) {
-    analysis_.Analyze(channel.history.data());
-    const Bins& levelDb = analysis_.LevelsDb();
-    const Bins& referenceDb = firstFrame_ ? levelDb : channel.previousLevelDb;
-    channel.engine->Process(analysis_.Magnitudes().data(), levelDb.data(), gains_.data(), referenceDb.data());
-    std::ranges::copy(levelDb, channel.previousLevelDb.begin());
+    analysis_.Analyze(channel.history.data(), channel.levelDb);
+    const Bins& referenceDb = firstFrame_ ? channel.levelDb : channel.previousLevelDb;
+    channel.engine->Process(analysis_.Magnitudes().data(), channel.levelDb.data(), gains_.data(),
+                            referenceDb.data());
+    std::swap(channel.levelDb, channel.previousLevelDb);
     output_->Add(channel.history.data(), gains_.data(), channel.accumulator.data());
 }
 

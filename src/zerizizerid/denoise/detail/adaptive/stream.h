@@ -2,6 +2,7 @@
 
 #include <zerizizerid/denoise/detail/adaptive/frame_stages.h>
 #include <zerizizerid/denoise/detail/adaptive/settings.h>
+#include <zerizizerid/denoise/detail/adaptive/sliding_samples.h>
 
 #include <vector>
 
@@ -22,9 +23,9 @@ private:
     struct Channel {
         Channel(const AdaptiveSettings& settings, const AdaptiveGeometry& geometry);
 
-        FloatBins history;
-        FloatBins accumulator;
-        Bins previousLevelDb;
+        SlidingSamples history;
+        SlidingSamples accumulator;
+        Bins levelDb, previousLevelDb;  ///< Swapped after each frame.
         std::unique_ptr<CNoiseRemover> engine;
     };
 
