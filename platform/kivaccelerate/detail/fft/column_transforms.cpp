@@ -119,18 +119,45 @@ struct BlendMagnitudes {
     }
 };
 
+/// The samples of one vector of signals, read as the engine reads its points: pairs of samples, each
+/// weighted as it is loaded.
+template <class D>
+struct WeightedSamples {
+    const float* const* rows;
+    const float* weights;
+    std::size_t signal;
+
+    HWY_INLINE ComplexVec<D> Load(std::size_t point) const {
+        const D d;
+        return {hn::Mul(hn::LoadU(d, rows[2 * point] + signal), hn::Set(d, weights[2 * point])),
+                hn::Mul(hn::LoadU(d, rows[2 * point + 1] + signal), hn::Set(d, weights[2 * point + 1]))};
+    }
+};
+
+/// The mirror pass for `bin` of the half-length transform and its mirror image, kPoints - bin.
+template <class D, class Sink>
+HWY_INLINE void MirrorPair(D d, std::size_t bin, const ComplexVec<D>& low, const ComplexVec<D>& high,
+                           const Sink& sink, const FFTTables<float>& tables) {
+    const auto halfScale = hn::Set(d, 0.5f);
+    const ComplexVec<D> even{hn::Add(low.re, high.re), hn::Sub(low.im, high.im)};
+    const ComplexVec<D> odd =
+        Times<D>({hn::Sub(low.re, high.re), hn::Add(low.im, high.im)},
+                 Twiddle(d, tables.mirrorTwiddles.data(), bin / kEngineLanes, bin % kEngineLanes));
+    sink(d, bin, hn::Mul(hn::Add(even.re, odd.re), halfScale), hn::Mul(hn::Add(even.im, odd.im), halfScale));
+    sink(d, kPoints - bin, hn::Mul(hn::Sub(even.re, odd.re), halfScale),
+         hn::Mul(hn::Sub(odd.im, even.im), halfScale));
+}
+
 /// One vector of signals, starting at `signal`. The sink takes the bins one at a time.
+///
+/// The passes are those of the engine, in an order that keeps fewer vectors in memory: the lane pass reads
+/// its points straight from the rows, and the mirror pass takes the bins of each leaf as they come. Leaf k
+/// gives the bins k, k + 4, k + 8 and so on of the half-length transform, and the mirror image of bin b is
+/// bin 32 - b, so leaves 0 and 2 pair bins among their own, and leaves 1 and 3 pair bins with each other.
 template <class D, class Sink>
 HWY_INLINE void TransformVector(D d, const float* const* rows, const float* weights, std::size_t signal,
                                 const Sink& sink, const FFTTables<float>& tables) {
-    // Sample pairs as points, as the engine reads them.
-    Points<D> samples;
-    HWY_UNROLL(32)
-    for (std::size_t point = 0; point < kPoints; ++point) {
-        samples.at[point] = {
-            hn::Mul(hn::LoadU(d, rows[2 * point] + signal), hn::Set(d, weights[2 * point])),
-            hn::Mul(hn::LoadU(d, rows[2 * point + 1] + signal), hn::Set(d, weights[2 * point + 1]))};
-    }
+    const WeightedSamples<D> samples{rows, weights, signal};
 
     // The lane pass: row r of the engine's matrix, column k.
     Points<D> columns;
@@ -148,35 +175,29 @@ HWY_INLINE void TransformVector(D d, const float* const* rows, const float* weig
         }
     }
 
-    // The leaf pass: column k gives bins k, k + 4, k + 8 and so on.
-    Points<D> half;
+    // The leaves, and the mirror pass as their bins come.
+    static_assert(kEngineLanes == 4 && kEngineRows == 8, "the leaves pair up as below");
+    ComplexVec<D> leaf[kEngineRows], other[kEngineRows];
+    Dft(columns, 0, 1, leaf);  // Bins 0, 4, .. 28.
     HWY_UNROLL(4)
-    for (std::size_t k = 0; k < kEngineLanes; ++k) {
-        ComplexVec<D> bins[kEngineRows];
-        Dft(columns, k * kEngineRows, 1, bins);
-        HWY_UNROLL(8)
-        for (std::size_t leafBin = 0; leafBin < kEngineRows; ++leafBin)
-            half.at[leafBin * kEngineLanes + k] = bins[leafBin];
-    }
-
-    // The mirror pass, then the bins that are their own mirror images.
-    const auto halfScale = hn::Set(d, 0.5f);
-    HWY_UNROLL(16)
-    for (std::size_t bin = 1; bin < kPoints / 2; ++bin) {
-        const ComplexVec<D> low = half.at[bin];
-        const ComplexVec<D> high = half.at[kPoints - bin];
-        const ComplexVec<D> even{hn::Add(low.re, high.re), hn::Sub(low.im, high.im)};
-        const ComplexVec<D> odd =
-            Times<D>({hn::Sub(low.re, high.re), hn::Add(low.im, high.im)},
-                     Twiddle(d, tables.mirrorTwiddles.data(), bin / kEngineLanes, bin % kEngineLanes));
-        sink(d, bin, hn::Mul(hn::Add(even.re, odd.re), halfScale),
-             hn::Mul(hn::Add(even.im, odd.im), halfScale));
-        sink(d, kPoints - bin, hn::Mul(hn::Sub(even.re, odd.re), halfScale),
-             hn::Mul(hn::Sub(odd.im, even.im), halfScale));
-    }
+    for (std::size_t k = 1; k < kEngineRows / 2; ++k)
+        MirrorPair(d, 4 * k, leaf[k], leaf[kEngineRows - k], sink, tables);
     const std::size_t quarter = kPoints / 2;
-    sink(d, quarter, half.at[quarter].re, hn::Neg(half.at[quarter].im));
-    sink(d, 0, hn::Add(half.at[0].re, half.at[0].im), hn::Zero(d));
+    sink(d, quarter, leaf[4].re, hn::Neg(leaf[4].im));
+    sink(d, 0, hn::Add(leaf[0].re, leaf[0].im), hn::Zero(d));
+
+    Dft(columns, 2 * kEngineRows, 1, leaf);  // Bins 2, 6, .. 30.
+    HWY_UNROLL(4)
+    for (std::size_t k = 0; k < kEngineRows / 2; ++k)
+        MirrorPair(d, 4 * k + 2, leaf[k], leaf[kEngineRows - 1 - k], sink, tables);
+
+    Dft(columns, kEngineRows, 1, leaf);       // Bins 1, 5, .. 29.
+    Dft(columns, 3 * kEngineRows, 1, other);  // Bins 3, 7, .. 31.
+    HWY_UNROLL(4)
+    for (std::size_t k = 0; k < kEngineRows / 2; ++k) {
+        MirrorPair(d, 4 * k + 1, leaf[k], other[kEngineRows - 1 - k], sink, tables);
+        MirrorPair(d, 4 * k + 3, other[k], leaf[kEngineRows - 1 - k], sink, tables);
+    }
 }
 
 #if HWY_TARGET == HWY_SCALAR
