@@ -107,6 +107,52 @@ void AddWeightedRows(std::size_t width, std::size_t rowCount, const float* const
     }
 }
 
+/// The mean of the rows in each of `kVectors` vectors of columns: their sum in order, times 1 / rowCount.
+template <std::size_t kVectors, class D>
+HWY_INLINE void AverageColumns(D d, std::size_t i, std::size_t rowCount, const float* const* rows,
+                               hn::Vec<D> (&average)[kVectors]) {
+    const std::size_t lanes = hn::Lanes(d);
+    HWY_UNROLL(4)
+    for (std::size_t v = 0; v < kVectors; ++v) average[v] = hn::Zero(d);
+    for (std::size_t r = 0; r < rowCount; ++r) {
+        HWY_UNROLL(4)
+        for (std::size_t v = 0; v < kVectors; ++v)
+            average[v] = average[v] + hn::LoadU(d, rows[r] + i + v * lanes);
+    }
+    const auto share = hn::Set(d, 1 / static_cast<float>(rowCount));
+    HWY_UNROLL(4)
+    for (std::size_t v = 0; v < kVectors; ++v) average[v] = average[v] * share;
+}
+
+struct RowAverages {
+    std::size_t rowCount;
+    const float* const* rows;
+    float* mean;
+
+    template <class D, std::size_t kVectors>
+    struct Columns {
+        hn::Vec<D> average[kVectors];
+    };
+
+    template <std::size_t kVectors, class D>
+    HWY_INLINE Columns<D, kVectors> Compute(D d, std::size_t i) const {
+        Columns<D, kVectors> columns;
+        AverageColumns(d, i, rowCount, rows, columns.average);
+        return columns;
+    }
+
+    template <class D, std::size_t kVectors>
+    HWY_INLINE void Store(D d, std::size_t i, const Columns<D, kVectors>& columns) const {
+        HWY_UNROLL(4)
+        for (std::size_t v = 0; v < kVectors; ++v)
+            hn::StoreU(columns.average[v], d, mean + i + v * hn::Lanes(d));
+    }
+};
+
+void AverageRows(std::size_t width, std::size_t rowCount, const float* const* rows, float* mean) {
+    ForEachGroupOfColumns<4>(width, RowAverages{rowCount, rows, mean});
+}
+
 struct SquaredDeviations {
     std::size_t rowCount;
     const float* const* rows;
@@ -121,21 +167,11 @@ struct SquaredDeviations {
     template <std::size_t kVectors, class D>
     HWY_INLINE Columns<D, kVectors> Compute(D d, std::size_t i) const {
         const std::size_t lanes = hn::Lanes(d);
-        const auto share = hn::Set(d, 1 / static_cast<float>(rowCount));
         Columns<D, kVectors> columns;
-        hn::Vec<D> sum[kVectors];
+        AverageColumns(d, i, rowCount, rows, columns.average);
         HWY_UNROLL(4)
-        for (std::size_t v = 0; v < kVectors; ++v) sum[v] = hn::Zero(d);
-        for (std::size_t r = 0; r < rowCount; ++r) {
-            HWY_UNROLL(4)
-            for (std::size_t v = 0; v < kVectors; ++v)
-                sum[v] = sum[v] + hn::LoadU(d, rows[r] + i + v * lanes);
-        }
-        HWY_UNROLL(4)
-        for (std::size_t v = 0; v < kVectors; ++v) {
-            columns.average[v] = sum[v] * share;
+        for (std::size_t v = 0; v < kVectors; ++v)
             columns.squares[v] = hn::LoadU(d, sumsOfSquares + i + v * lanes);
-        }
         for (std::size_t r = 0; r < rowCount; ++r) {
             HWY_UNROLL(4)
             for (std::size_t v = 0; v < kVectors; ++v) {
@@ -167,6 +203,10 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace kivaccelerate::utility {
+
+void AverageRows(std::size_t width, std::size_t rowCount, const float* const* rows, float* mean) {
+    KIVACCELERATE_DISPATCH(AverageRows)(width, rowCount, rows, mean);
+}
 
 void AddSquaredDeviations(std::size_t width, std::size_t rowCount, const float* const* rows, float* mean,
                           float* sumsOfSquares) {

@@ -131,9 +131,7 @@ void ModulationAnalyzer::UpdateNoisiness() {
 
 /// Into `mean_`.
 void ModulationAnalyzer::AverageRows(std::span<const float* const> rows) {
-    std::ranges::fill(mean_, 0.0f);
-    for (const float* row : rows) vec::Add_InPlace(bands_, row, mean_.data());
-    vec::MulConstant_InPlace(bands_, mean_.data(), 1 / static_cast<float>(rows.size()));
+    vec::AverageRows(bands_, rows.size(), rows.data(), mean_.data());
 }
 
 /// Adds to `deviation_`, and leaves the mean of the rows in `mean_`.
