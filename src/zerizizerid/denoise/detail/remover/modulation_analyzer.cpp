@@ -144,8 +144,7 @@ void ModulationAnalyzer::FinishRelativeDeviation(float degreesOfFreedom, float m
     vec::MulConstant_InPlace(bands_, deviation_.data(), 1 / degreesOfFreedom);
     vec::Sqrt(bands_, deviation_.data(), deviation_.data());
     RaiseToPower(bands_, mean_.data(), work_.data(), meanExponent);
-    for (std::size_t band = 0; band < bands_; ++band)
-        if (mean_[band] > kSmallestMean) deviation_[band] /= work_[band];
+    vec::DivideWhereGreater(bands_, mean_.data(), kSmallestMean, work_.data(), deviation_.data());
 }
 
 }  // namespace dsp::denoise
