@@ -222,23 +222,26 @@ TEST(FFT, BlendedMagnitudesOfColumnsHaveTheBitsOfTheSeparateSteps) {
     const std::vector<float> weights = RandomValues<float>(kSamples, 3);
     kivaccelerate::test::ForEachLength([&](std::size_t count) {
         std::vector<float> samples = RandomValues<float>(kSamples * count, 4, 1e3);
-        std::vector<float> average = RandomValues<float>(kBins * count, 5, 1e3);
+        const std::size_t stride = count + 3;
+        std::vector<float> average = RandomValues<float>(kBins * stride, 5, 1e3);
         for (std::size_t i = 0; i < samples.size(); i += 97) samples[i] = edges[i / 97 % std::size(edges)];
         for (std::size_t i = 0; i < average.size(); i += 13) average[i] = edges[i / 13 % std::size(edges)];
         std::vector<const float*> rows(kSamples);
         for (std::size_t i = 0; i < kSamples; ++i) rows[i] = samples.data() + i * count;
 
-        std::vector<float> re(kBins * count), im(kBins * count), magnitude(kBins * count), want = average;
-        FFTFwd64OfColumns(count, rows.data(), weights.data(), re.data(), im.data(), count);
+        std::vector<float> re(kBins * stride), im(kBins * stride), magnitude(kBins * stride), want = average;
+        FFTFwd64OfColumns(count, rows.data(), weights.data(), re.data(), im.data(), stride);
         utility::Magnitude(magnitude.size(), re.data(), im.data(), magnitude.data());
         utility::MulConstant_InPlace(want.size(), want.data(), kRetention);
         utility::AddProductConstant(want.size(), magnitude.data(), want.data(), kWeight);
+        for (std::size_t i = 0; i < want.size(); ++i)
+            if (i % stride >= count) want[i] = average[i];  // Between the rows, nothing changes.
 
         Fenced<float> got(average);
         BlendFFTFwd64MagnitudesOfColumns(count, rows.data(), weights.data(), kRetention, kWeight, got.data(),
-                                         count);
+                                         stride);
         for (std::size_t i = 0; i < want.size(); ++i)
-            ASSERT_TRUE(Same(got[i], want[i])) << "bin " << i / count << ", signal " << i % count;
+            ASSERT_TRUE(Same(got[i], want[i])) << "bin " << i / stride << ", signal " << i % stride;
     });
 }
 
