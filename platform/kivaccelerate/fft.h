@@ -107,6 +107,14 @@ ZERIZIZERID_API void FFTInv(const std::complex<T>* in, std::complex<T>* out, con
 ZERIZIZERID_API void FFTFwd64OfColumns(std::size_t count, const float* const* rows, const float* weights,
                                        float* re, float* im, std::size_t stride);
 
+/// Blends the magnitudes of the bins of FFTFwd64OfColumns() into running averages: for bin k of signal s,
+/// average[k * stride + s] = average[k * stride + s] * retention + magnitude * weight, where magnitude is
+/// sqrt(re * re + im * im). The bits are those of FFTFwd64OfColumns(), Magnitude(), MulConstant_InPlace() and
+/// AddProductConstant() in turn.
+ZERIZIZERID_API void BlendFFTFwd64MagnitudesOfColumns(std::size_t count, const float* const* rows,
+                                                      const float* weights, float retention, float weight,
+                                                      float* average, std::size_t stride);
+
 /// A state together with a work area, for one thread at a time. A copy shares the tables and gets its
 /// own work area. The transforms take the arrays of the matching FFTFwd() or FFTInv().
 template <class State>

@@ -20,6 +20,11 @@ inline constexpr std::size_t kMostWeightedSums = 4;
 ZERIZIZERID_API void AddWeightedRows(std::size_t width, std::size_t rowCount, const float* const* rows,
                                      std::size_t sumCount, const float* const* weights, float* const* sums);
 
+/// For each column c, mean[c] = the sum of rows[r][c] over the rows in order, times 1 / rowCount: the bits of
+/// Add_InPlace() for each row onto zeros, and then MulConstant_InPlace(). `rowCount` is at least 1.
+ZERIZIZERID_API void AverageRows(std::size_t width, std::size_t rowCount, const float* const* rows,
+                                 float* mean);
+
 /// For each column c, mean[c] = the sum of rows[r][c] over the rows in order, times 1 / rowCount, and then
 /// sumsOfSquares[c] += (rows[r][c] - mean[c])^2 for one row after another: the bits of Add_InPlace() for each
 /// row, MulConstant_InPlace(), and then Sub() and AddProduct() for each row. `rowCount` is at least 1.

@@ -17,6 +17,7 @@
 #include <kivaccelerate/frame_arithmetic.h>
 #include <kivaccelerate/row_sums.h>
 #include <kivaccelerate/scaled_transcendental.h>
+#include <kivaccelerate/selective.h>
 #include <kivaccelerate/statistics.h>
 #include <kivaccelerate/transcendental.h>
 #include <kivaccelerate/window.h>

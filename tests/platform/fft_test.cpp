@@ -1,12 +1,15 @@
 #include <kivaccelerate/fft.h>
 
+#include <kivaccelerate/utility.h>
 #include <platform/instruction_sets.h>
+#include <platform/kernel_checks.h>
 #include <support/allocations.h>
 #include <support/dft_check.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -202,6 +205,43 @@ TEST(FFT, TransformsOfColumnsMatchThoseOneByOne) {
                 }
             }
         }
+    });
+}
+
+// The blend stands for the transforms, the magnitudes and the two steps of smoothing; it must round as they
+// do, through NaN and infinities in the samples and in the averages, zeros and values below the normal range.
+TEST(FFT, BlendedMagnitudesOfColumnsHaveTheBitsOfTheSeparateSteps) {
+    using kivaccelerate::test::Fenced;
+    using kivaccelerate::test::RandomValues;
+    using kivaccelerate::test::Same;
+    constexpr std::size_t kSamples = 64, kBins = 32;
+    constexpr float kRetention = 0.3f, kWeight = 0.7f;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const float edges[] = {
+        0, -0.0f, 1e-40f, -1e-40f, kInfinity, -kInfinity, std::numeric_limits<float>::quiet_NaN(), 3e38f};
+    const std::vector<float> weights = RandomValues<float>(kSamples, 3);
+    kivaccelerate::test::ForEachLength([&](std::size_t count) {
+        std::vector<float> samples = RandomValues<float>(kSamples * count, 4, 1e3);
+        const std::size_t stride = count + 3;
+        std::vector<float> average = RandomValues<float>(kBins * stride, 5, 1e3);
+        for (std::size_t i = 0; i < samples.size(); i += 97) samples[i] = edges[i / 97 % std::size(edges)];
+        for (std::size_t i = 0; i < average.size(); i += 13) average[i] = edges[i / 13 % std::size(edges)];
+        std::vector<const float*> rows(kSamples);
+        for (std::size_t i = 0; i < kSamples; ++i) rows[i] = samples.data() + i * count;
+
+        std::vector<float> re(kBins * stride), im(kBins * stride), magnitude(kBins * stride), want = average;
+        FFTFwd64OfColumns(count, rows.data(), weights.data(), re.data(), im.data(), stride);
+        utility::Magnitude(magnitude.size(), re.data(), im.data(), magnitude.data());
+        utility::MulConstant_InPlace(want.size(), want.data(), kRetention);
+        utility::AddProductConstant(want.size(), magnitude.data(), want.data(), kWeight);
+        for (std::size_t i = 0; i < want.size(); ++i)
+            if (i % stride >= count) want[i] = average[i];  // Between the rows, nothing changes.
+
+        Fenced<float> got(average);
+        BlendFFTFwd64MagnitudesOfColumns(count, rows.data(), weights.data(), kRetention, kWeight, got.data(),
+                                         stride);
+        for (std::size_t i = 0; i < want.size(); ++i)
+            ASSERT_TRUE(Same(got[i], want[i])) << "bin " << i / stride << ", signal " << i % stride;
     });
 }
 

@@ -34,7 +34,7 @@ TEST(RowSums, WeightedRowsHaveTheBitsOfOneProductAfterAnother) {
     });
 }
 
-TEST(RowSums, SquaredDeviationsHaveTheBitsOfOneRowAfterAnother) {
+TEST(RowSums, MeansAndSquaredDeviationsHaveTheBitsOfOneRowAfterAnother) {
     constexpr std::size_t kRows = 7;
     ForEachLength([](std::size_t width) {
         const auto values = RandomValues<float>(kRows * width, 1, 3);
@@ -54,6 +54,10 @@ TEST(RowSums, SquaredDeviationsHaveTheBitsOfOneRowAfterAnother) {
         AddSquaredDeviations(width, kRows, rows.data(), mean.data(), squares.data());
         ASSERT_EQ(mean.Values(), wantMean);
         ASSERT_EQ(squares.Values(), wantSquares);
+
+        Fenced<float> average(width);
+        AverageRows(width, kRows, rows.data(), average.data());
+        ASSERT_EQ(average.Values(), wantMean);
     });
 }
 

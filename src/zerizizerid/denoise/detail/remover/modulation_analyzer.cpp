@@ -37,12 +37,9 @@ ModulationAnalyzer::ModulationAnalyzer(std::size_t bands)
       magnitudeLowPass_(bands),
       history_(kLength, FloatBins(bands)),
       fluctuation_(kLength, FloatBins(bands)),
-      modSpectrum_(kModulationBins, FloatBins(bands)),
+      modSpectrum_(kModulationBins * bands),
       levelRing_(kLevelsKept, FloatBins(bands)),
       lowPassed_(bands),
-      spectraRe_(bands * kModulationBins),
-      spectraIm_(bands * kModulationBins),
-      spectraMagnitude_(bands * kModulationBins),
       projections_(3 * bands) {
     for (FloatBins* array :
          {&dcMagnitude_, &firstMagnitude_, &stability_, &noisiness_, &mean_, &deviation_, &work_})
@@ -105,30 +102,26 @@ void ModulationAnalyzer::MeasureModulationSpectrum() {
     std::array<const float*, kLength> rows{};
     for (int i = 0; i < kLength; ++i) rows[i] = fluctuation_[i].data();
     const float* window = windowTwice_.data() + kLength - writeIndex_;
-    kivaccelerate::transform::FFTFwd64OfColumns(bands_, rows.data(), window, spectraRe_.data(),
-                                                spectraIm_.data(), bands_);
-    vec::Magnitude(spectraMagnitude_.size(), spectraRe_.data(), spectraIm_.data(), spectraMagnitude_.data());
-
-    for (int bin = 0; bin < kModulationBins; ++bin) {
-        float* smoothed = modSpectrum_[bin].data();
-        vec::MulConstant_InPlace(bands_, smoothed, kSpectrumRetention);
-        vec::AddProductConstant(bands_, spectraMagnitude_.data() + bin * bands_, smoothed, kSpectrumWeight);
-    }
+    kivaccelerate::transform::BlendFFTFwd64MagnitudesOfColumns(
+        bands_, rows.data(), window, kSpectrumRetention, kSpectrumWeight, modSpectrum_.data(), bands_);
 }
 
 void ModulationAnalyzer::UpdateStability() {
+    std::array<const float*, kLevelsKept> levels{};
+    std::ranges::transform(levelRing_, levels.begin(), [](const FloatBins& row) { return row.data(); });
     std::ranges::fill(deviation_, 0.0f);
-    AddSquaredDeviations(levelRing_);
+    AddSquaredDeviations(levels);
     FinishRelativeDeviation(kLevelsKept - 1, kStabilityExponent);
     for (std::size_t band = 0; band < bands_; ++band)
         stability_[band] = static_cast<float>(kStability.Next(stability_[band], deviation_[band]));
 }
 
 void ModulationAnalyzer::UpdateNoisiness() {
+    std::array<const float*, kModulationBins> spectrum{};
+    for (int bin = 0; bin < kModulationBins; ++bin) spectrum[bin] = ModulationRow(bin);
     std::ranges::fill(deviation_, 0.0f);
-    for (const auto& run : kFlatRuns)
-        AddSquaredDeviations(std::span{modSpectrum_}.subspan(run.first, run.count));
-    AverageRows(modSpectrum_);
+    for (const auto& run : kFlatRuns) AddSquaredDeviations(std::span{spectrum}.subspan(run.first, run.count));
+    AverageRows(spectrum);
     FinishRelativeDeviation(kModulationBins - 1, kSpreadExponent);
     for (std::size_t band = 0; band < bands_; ++band) {
         const float spread = std::max(kSmallestSpread, deviation_[band]);
@@ -137,17 +130,13 @@ void ModulationAnalyzer::UpdateNoisiness() {
 }
 
 /// Into `mean_`.
-void ModulationAnalyzer::AverageRows(std::span<const FloatBins> rows) {
-    std::ranges::fill(mean_, 0.0f);
-    for (const FloatBins& row : rows) vec::Add_InPlace(bands_, row.data(), mean_.data());
-    vec::MulConstant_InPlace(bands_, mean_.data(), 1 / static_cast<float>(rows.size()));
+void ModulationAnalyzer::AverageRows(std::span<const float* const> rows) {
+    vec::AverageRows(bands_, rows.size(), rows.data(), mean_.data());
 }
 
 /// Adds to `deviation_`, and leaves the mean of the rows in `mean_`.
-void ModulationAnalyzer::AddSquaredDeviations(std::span<const FloatBins> rows) {
-    std::array<const float*, std::max(kModulationBins, kLevelsKept)> starts{};
-    std::ranges::transform(rows, starts.begin(), [](const FloatBins& row) { return row.data(); });
-    vec::AddSquaredDeviations(bands_, rows.size(), starts.data(), mean_.data(), deviation_.data());
+void ModulationAnalyzer::AddSquaredDeviations(std::span<const float* const> rows) {
+    vec::AddSquaredDeviations(bands_, rows.size(), rows.data(), mean_.data(), deviation_.data());
 }
 
 /// Turns the sums of squares in `deviation_` into standard deviations over a power of `mean_`.
@@ -155,8 +144,7 @@ void ModulationAnalyzer::FinishRelativeDeviation(float degreesOfFreedom, float m
     vec::MulConstant_InPlace(bands_, deviation_.data(), 1 / degreesOfFreedom);
     vec::Sqrt(bands_, deviation_.data(), deviation_.data());
     RaiseToPower(bands_, mean_.data(), work_.data(), meanExponent);
-    for (std::size_t band = 0; band < bands_; ++band)
-        if (mean_[band] > kSmallestMean) deviation_[band] /= work_[band];
+    vec::DivideWhereGreater(bands_, mean_.data(), kSmallestMean, work_.data(), deviation_.data());
 }
 
 }  // namespace dsp::denoise

@@ -40,8 +40,9 @@ private:
     void MeasureModulationSpectrum();
     void UpdateStability();
     void UpdateNoisiness();
-    void AverageRows(std::span<const FloatBins> rows);
-    void AddSquaredDeviations(std::span<const FloatBins> rows);
+    const float* ModulationRow(int bin) const { return modSpectrum_.data() + bin * bands_; }
+    void AverageRows(std::span<const float* const> rows);
+    void AddSquaredDeviations(std::span<const float* const> rows);
     void FinishRelativeDeviation(float degreesOfFreedom, float meanExponent);
 
     std::size_t bands_;
@@ -53,14 +54,13 @@ private:
     std::array<float, kLength> window_, windowedCosine_, windowedSine_;
 
     BinLowPass magnitudeLowPass_;
-    Rows history_;      ///< A ring of frames.
-    Rows fluctuation_;  ///< A ring of frames, like the history.
-    Rows modSpectrum_;
+    Rows history_;           ///< A ring of frames.
+    Rows fluctuation_;       ///< A ring of frames, like the history.
+    FloatBins modSpectrum_;  ///< Rows of bands, one for each modulation bin.
     Rows levelRing_;
     FloatBins dcMagnitude_, firstMagnitude_, stability_, noisiness_;
 
     Bins lowPassed_;
-    FloatBins spectraRe_, spectraIm_, spectraMagnitude_;  ///< Rows of bands, one for each modulation bin.
     FloatBins projections_;  ///< Rows of bands: the history weighted by the window, its cosine and sine.
     FloatBins mean_, deviation_, work_;
 };
