@@ -15,6 +15,7 @@
 #include <kivaccelerate/convolution.h>
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/evidence.h>
+#include <kivaccelerate/followers.h>
 #include <kivaccelerate/row_sums.h>
 #include <kivaccelerate/scaled_transcendental.h>
 #include <kivaccelerate/statistics.h>

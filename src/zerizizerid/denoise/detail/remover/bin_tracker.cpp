@@ -95,13 +95,9 @@ void CNoiseRemoverState::ClassifyBands() {
 }
 
 void CNoiseRemoverState::FollowFloors(const double* levelDb) {
-    levelLowPass_.Process(levelDb, smoothLevelDb_.data());
-    kLevelFloor.Follow(floorDb_, smoothLevelDb_.data());
-    for (std::size_t band = 0; band < bands_; ++band) {
-        const double floor = stabilityFloor_[band];
-        const double stability = stability_[band];
-        stabilityFloor_[band] = kStabilityFloor.Next(floor, stability != 0 ? stability : floor);
-    }
+    levelLowPass_.ProcessAndFollow(levelDb, smoothLevelDb_.data(), kLevelFloor, floorDb_.data());
+    vec::FollowNonZero(bands_, stability_.data(), stabilityFloor_.data(),
+                       {.rise = kStabilityFloor.riseRetention, .fall = kStabilityFloor.fallRetention});
 }
 
 // Bins share evidence with their neighbours as they go. Band b's evidence sits at b + 1.
