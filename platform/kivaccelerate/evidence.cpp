@@ -1,6 +1,7 @@
 #include <kivaccelerate/evidence.h>
 
 #include <cstdint>
+#include <utility>
 
 // clang-format off
 #undef HWY_TARGET_INCLUDE
@@ -22,13 +23,14 @@ struct Row {
     double* contrary;
     double* settleTimes;
     std::size_t* due;
-    std::size_t dueCount = 0;
 };
 
 // Elements `at` onwards, which take from the band below them, their own band and the band above, as far
 // as those exist. A band's work on its own element is that of one arm or the other, chosen lane by lane.
+// Returns `dueCount` with the due bands among them added. The row comes as a copy that no store can alias,
+// so that its fields stay in registers.
 template <bool kBelow, bool kOwn, bool kAbove, class D>
-HWY_INLINE void ShareAt(D d, std::size_t at, Row& row) {
+HWY_INLINE std::size_t ShareAt(D d, std::size_t at, const Row row, std::size_t dueCount) {
     using V = hn::Vec<D>;
     const EvidenceRule& rule = row.rule;
     const V zero = hn::Zero(d);
@@ -72,15 +74,12 @@ HWY_INLINE void ShareAt(D d, std::size_t at, Row& row) {
 
         std::uint8_t bits[8] = {};
         hn::StoreMaskBits(d, hn::And(positive, over), bits);
-        // A local count, which the stores of the list cannot alias, stays in a register.
-        std::size_t dueCount = row.dueCount;
-        std::size_t* due = row.due;
-        constexpr std::size_t kLanes = hn::MaxLanes(D());
-        for (std::size_t lane = 0; lane < kLanes; ++lane) {
-            due[dueCount] = band + lane;
-            dueCount += (bits[lane / 8] >> (lane % 8)) & 1;
+        // Each lane's index goes to the next place, which only a due lane keeps. Unrolled whole, so that
+        // the count stays in a register.
+        [&]<std::size_t... kLane>(std::index_sequence<kLane...>) {
+            ((row.due[dueCount] = band + kLane, dueCount += (bits[kLane / 8] >> (kLane % 8)) & 1), ...);
         }
-        row.dueCount = dueCount;
+        (std::make_index_sequence<hn::MaxLanes(D())>());
     }
 
     // The band above (at) adds to this element as the one below it.
@@ -93,29 +92,30 @@ HWY_INLINE void ShareAt(D d, std::size_t at, Row& row) {
 
     hn::StoreU(evidence, d, row.evidence + at);
     hn::StoreU(contrary, d, row.contrary + at);
+    return dueCount;
 }
 
 std::size_t ShareEvidence(std::size_t count, const double* rates, const EvidenceRule& rule, bool restart,
                           double time, double* evidence, double* contrary, double* settleTimes,
                           std::size_t* due) {
     if (count == 0) return 0;
-    Row row{rates, rule, restart, time, evidence, contrary, settleTimes, due};
+    const Row row{rates, rule, restart, time, evidence, contrary, settleTimes, due};
     const Single<double> one;
     // The two spare elements and the bands at either end, which lack a neighbour, go singly; the
     // elements of bands 1 to count - 2 have both.
-    ShareAt<false, false, true>(one, 0, row);
+    std::size_t dueCount = ShareAt<false, false, true>(one, 0, row, 0);
     if (count == 1) {
-        ShareAt<false, true, false>(one, 1, row);
+        dueCount = ShareAt<false, true, false>(one, 1, row, dueCount);
     } else {
-        ShareAt<false, true, true>(one, 1, row);
+        dueCount = ShareAt<false, true, true>(one, 1, row, dueCount);
         if (count > 2) {
-            ForEachVector<double>(
-                count - 2, [&](auto d, std::size_t i) HWY_ATTR { ShareAt<true, true, true>(d, i + 2, row); });
+            ForEachVector<double>(count - 2, [row, &dueCount](auto d, std::size_t i) HWY_ATTR {
+                dueCount = ShareAt<true, true, true>(d, i + 2, row, dueCount);
+            });
         }
-        ShareAt<true, true, false>(one, count, row);
+        dueCount = ShareAt<true, true, false>(one, count, row, dueCount);
     }
-    ShareAt<true, false, false>(one, count + 1, row);
-    return row.dueCount;
+    return ShareAt<true, false, false>(one, count + 1, row, dueCount);
 }
 
 }  // namespace
