@@ -95,6 +95,17 @@ HWY_INLINE std::size_t ShareAt(D d, std::size_t at, const Row row, std::size_t d
     return dueCount;
 }
 
+void RatesBelowLimit(std::size_t count, const float* values, double limit, double steepness, double base,
+                     double* rates) {
+    ForEachVector<double>(count, [=](auto d, std::size_t i) HWY_ATTR {
+        const auto value = hn::PromoteTo(d, hn::LoadU(hn::Rebind<float, decltype(d)>(), values + i));
+        const auto bound = hn::Set(d, limit);
+        const auto ratio = value / bound;
+        const auto rate = bound / (hn::Set(d, steepness) * ratio * hn::Sqrt(ratio) + hn::Set(d, base));
+        hn::StoreU(hn::IfThenElseZero(hn::Gt(bound, value), rate), d, rates + i);
+    });
+}
+
 std::size_t ShareEvidence(std::size_t count, const double* rates, const EvidenceRule& rule, bool restart,
                           double time, double* evidence, double* contrary, double* settleTimes,
                           std::size_t* due) {
@@ -124,6 +135,11 @@ HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace kivaccelerate::utility {
+
+void RatesBelowLimit(std::size_t count, const float* values, double limit, double steepness, double base,
+                     double* rates) {
+    KIVACCELERATE_DISPATCH(RatesBelowLimit)(count, values, limit, steepness, base, rates);
+}
 
 std::size_t ShareEvidence(std::size_t count, const double* rates, const EvidenceRule& rule, bool restart,
                           double time, double* evidence, double* contrary, double* settleTimes,

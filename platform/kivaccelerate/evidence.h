@@ -24,6 +24,11 @@ struct EvidenceRule {
     double contraryLimit;     ///< Contrary evidence that reaches it halves both.
 };
 
+/// rates[i] = limit > values[i] ? limit / (steepness * r * sqrt(r) + base) : 0, where r = values[i] / limit:
+/// a rate that grows as a value falls below the limit.
+ZERIZIZERID_API void RatesBelowLimit(std::size_t count, const float* values, double limit, double steepness,
+                                     double base, double* rates);
+
 /// Takes bands 0 to `count` - 1 in order. Band b's evidence and contrary evidence sit at element b + 1 of
 /// `evidence` and `contrary`, which hold `count` + 2 elements; elements b and b + 2 are its neighbours'.
 ///

@@ -1,6 +1,7 @@
 #include <kivaccelerate/utility.h>
 #include <platform/kernel_checks.h>
 
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -97,6 +98,33 @@ TEST(Evidence, HasTheBitsOfTheBandsInOrder) {
                 state = want;
                 state.due.clear();
             }
+        }
+    });
+}
+
+// Values below, at and above the limit, negative, and not numbers, for limits of both signs.
+TEST(Evidence, RatesHaveTheBitsOfTheScalarFormula) {
+    ForEachLength([](std::size_t count) {
+        std::vector<float> values(count);
+        const std::vector<double> random = RandomValues<double>(count, 7, 0.3);
+        const float edges[] = {0,
+                               -0.0f,
+                               0.12f,
+                               -0.05f,
+                               std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               1e-40f};
+        for (std::size_t i = 0; i < count; ++i)
+            values[i] = i % 4 == 3 ? edges[i / 4 % std::size(edges)] : static_cast<float>(random[i] + 0.1);
+        for (const double limit : {0.12, -0.04, 0.0}) {
+            std::vector<double> want(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const double ratio = values[i] / limit;
+                want[i] = limit > values[i] ? limit / (0.8 * ratio * std::sqrt(ratio) + 0.2) : 0;
+            }
+            Fenced<double> got(count);
+            RatesBelowLimit(count, values.data(), limit, 0.8, 0.2, got.data());
+            ExpectSame(got.Values(), want);
         }
     });
 }

@@ -84,12 +84,8 @@ void CNoiseRemoverState::MeasureFlux(const double* levelDb) {
 
 // Evidence comes five times as fast from the purest noise as from a bin at the limit.
 void CNoiseRemoverState::ClassifyBands() {
-    const double limit = tuning_.noisinessLimit;
-    const std::span<const float> noisiness = modulation_.Noisiness();
-    for (std::size_t band = 0; band < bands_; ++band) {
-        const double ratio = noisiness[band] / limit;
-        evidenceRate_[band] = limit > noisiness[band] ? limit / (0.8 * ratio * std::sqrt(ratio) + 0.2) : 0;
-    }
+    vec::RatesBelowLimit(bands_, modulation_.Noisiness().data(), tuning_.noisinessLimit, 0.8, 0.2,
+                         evidenceRate_.data());
     vec::Convert(bands_, modulation_.Stability().data(), stability_.data());
     analysed_ = true;
 }
