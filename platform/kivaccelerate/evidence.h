@@ -41,6 +41,7 @@ ZERIZIZERID_API void RatesBelowLimit(std::size_t count, const float* values, dou
 ///   `time`; elements b and b + 2 of `contrary` gain neighbourCount.
 ///
 /// Writes the due bands to `due` in order and returns how many there are; `due` holds `count` elements.
+/// Here no array may overlap another.
 ZERIZIZERID_API std::size_t ShareEvidence(std::size_t count, const double* rates, const EvidenceRule& rule,
                                           bool restart, double time, double* evidence, double* contrary,
                                           double* settleTimes, std::size_t* due);
