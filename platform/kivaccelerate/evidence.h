@@ -32,8 +32,8 @@ ZERIZIZERID_API void RatesBelowLimit(std::size_t count, const float* values, dou
 /// Takes bands 0 to `count` - 1 in order. Band b's evidence and contrary evidence sit at element b + 1 of
 /// `evidence` and `contrary`, which hold `count` + 2 elements; elements b and b + 2 are its neighbours'.
 ///
-/// For band b with rate r = rates[b] (its neighbours having added their shares to element b + 1 first, and
-/// element b + 1 being set to 0 in both first if `restart`):
+/// For band b with rate r = rates[b], once band b - 1 has added its share to element b + 1, and element b + 1
+/// has then been set to 0 in both if `restart` (band b + 1 adds its share after):
 /// - if r > 0: e = evidence + ownShare * r; the band is due if e > due; evidence becomes afterDue if due,
 ///   else e; contrary becomes (contrary - (contrary > 1 ? contraryDecay : 0)) * (due ? contraryAfterDue : 1);
 ///   elements b and b + 2 of `evidence` gain neighbourShare * r.
