@@ -34,7 +34,8 @@ void FollowNonZero(std::size_t count, const double* targets, double* values, Ret
     ForEachVector<double>(count, [=](auto d, std::size_t i) HWY_ATTR {
         const auto value = hn::LoadU(d, values + i);
         const auto target = hn::LoadU(d, targets + i);
-        // Highway's Ne is false for a NaN, unlike !=, so a NaN target is kept by testing for equality.
+        // Highway's Ne is false for a NaN on some instruction sets, unlike !=, so a NaN target is kept by
+        // testing for equality.
         const auto chosen = hn::IfThenElse(hn::Eq(target, hn::Zero(d)), value, target);
         hn::StoreU(MoveToward(d, value, chosen, retentions), d, values + i);
     });
