@@ -14,6 +14,8 @@
 #include <kivaccelerate/conversion.h>
 #include <kivaccelerate/convolution.h>
 #include <kivaccelerate/copy.h>
+#include <kivaccelerate/evidence.h>
+#include <kivaccelerate/followers.h>
 #include <kivaccelerate/frame_arithmetic.h>
 #include <kivaccelerate/row_sums.h>
 #include <kivaccelerate/scaled_transcendental.h>

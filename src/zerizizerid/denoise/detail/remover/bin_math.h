@@ -136,6 +136,13 @@ public:
         for (std::size_t i = 0; i < state_.size(); ++i) state_[i] = values[i] / (kB0 + kB1);
     }
 
+    /// Process(), and then `follower` moves each of `followers` toward the output, in one pass.
+    void ProcessAndFollow(const double* in, double* out, const Follower<double>& follower,
+                          double* followers) {
+        vec::LowPassAndFollow(state_.size(), in, state_.data(), out, kB0, kB1, kA1,
+                              {.rise = follower.riseRetention, .fall = follower.fallRetention}, followers);
+    }
+
     void Process(const double* in, double* out) {
         for (std::size_t i = 0; i < state_.size(); ++i) {
             const double previous = state_[i];

@@ -3,7 +3,6 @@
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -20,8 +19,8 @@ constexpr double kOwnNoiseShare = 0.7;
 constexpr double kNeighbourNoiseShare = 0.15;
 constexpr double kOwnToneShare = 0.8;
 constexpr double kNeighbourToneShare = 0.1;
-constexpr double kToneDecay[] = {0, 0.5};  // Up to an evidence of 1, and above.
-constexpr double kToneLeft[] = {1, 0.5};   // Without a profile update, and with one.
+constexpr double kToneDecayAboveOne = 0.5;
+constexpr double kToneLeftAfterUpdate = 0.5;
 constexpr double kToneHoldFactor = 0.2;
 constexpr double kEvidenceAfterUpdate = 0.95;
 
@@ -85,73 +84,32 @@ void CNoiseRemoverState::MeasureFlux(const double* levelDb) {
 
 // Evidence comes five times as fast from the purest noise as from a bin at the limit.
 void CNoiseRemoverState::ClassifyBands() {
-    const double limit = tuning_.noisinessLimit;
-    const std::span<const float> noisiness = modulation_.Noisiness();
-    for (std::size_t band = 0; band < bands_; ++band) {
-        const double ratio = noisiness[band] / limit;
-        evidenceRate_[band] = limit > noisiness[band] ? limit / (0.8 * ratio * std::sqrt(ratio) + 0.2) : 0;
-    }
+    vec::RatesBelowLimit(bands_, modulation_.Noisiness().data(), tuning_.noisinessLimit, 0.8, 0.2,
+                         evidenceRate_.data());
     vec::Convert(bands_, modulation_.Stability().data(), stability_.data());
     analysed_ = true;
 }
 
 void CNoiseRemoverState::FollowFloors(const double* levelDb) {
-    levelLowPass_.Process(levelDb, smoothLevelDb_.data());
-    kLevelFloor.Follow(floorDb_, smoothLevelDb_.data());
-    for (std::size_t band = 0; band < bands_; ++band) {
-        const double floor = stabilityFloor_[band];
-        const double stability = stability_[band];
-        stabilityFloor_[band] = kStabilityFloor.Next(floor, stability != 0 ? stability : floor);
-    }
+    levelLowPass_.ProcessAndFollow(levelDb, smoothLevelDb_.data(), kLevelFloor, floorDb_.data());
+    vec::FollowNonZero(bands_, stability_.data(), stabilityFloor_.data(),
+                       {.rise = kStabilityFloor.riseRetention, .fall = kStabilityFloor.fallRetention});
 }
 
-// Bins share evidence with their neighbours as they go, so the order matters. Band b's evidence sits at
-// b + 1; the values at b, b + 1 and b + 2 are carried from band to band, so that no band waits for the store
-// of the one before.
+// Bins share evidence with their neighbours as they go. Band b's evidence sits at b + 1.
 void CNoiseRemoverState::GatherEvidence(double position) {
-    const bool reset = resetPending_;
-    const double holdFrames = tuning_.holdFrames;
-    const double evidenceAfterUpdate = kEvidenceAfterUpdate * tuning_.holdFrames;
-    double* noise = noiseEvidence_.data();
-    double* tone = toneEvidence_.data();
-    double noiseBelow = noise[0];
-    double noiseOwn = noise[1];
-    double toneBelow = tone[0];
-    double toneOwn = tone[1];
-    std::size_t dueCount = 0;
-    for (std::size_t band = 0; band < bands_; ++band) {
-        double noiseAbove = noise[band + 2];
-        double toneAbove = tone[band + 2];
-        if (reset) noiseOwn = toneOwn = 0;
-        dueBands_[dueCount] = band;
-        const double rate = evidenceRate_[band];
-        if (rate > 0) {
-            // Whether the profile is due is as good as random, so tables stand in for a branch.
-            const double evidence = noiseOwn + kOwnNoiseShare * rate;
-            const bool due = evidence > holdFrames;
-            const double evidenceLeft[] = {evidence, evidenceAfterUpdate};
-            noiseBelow += kNeighbourNoiseShare * rate;
-            noiseOwn = evidenceLeft[due];
-            noiseAbove += kNeighbourNoiseShare * rate;
-            toneOwn = (toneOwn - kToneDecay[toneOwn > 1]) * kToneLeft[due];
-            dueCount += due;
-        } else {
-            toneBelow += kNeighbourToneShare;
-            toneOwn += kOwnToneShare;
-            toneAbove += kNeighbourToneShare;
-            if (!(toneOwn < toneLimit_)) {
-                noiseOwn /= 2;
-                toneOwn /= 2;
-                lastUpdateTime_[band] = position;
-            }
-        }
-        noise[band] = std::exchange(noiseBelow, std::exchange(noiseOwn, noiseAbove));
-        tone[band] = std::exchange(toneBelow, std::exchange(toneOwn, toneAbove));
-    }
-    noise[bands_] = noiseBelow;
-    noise[bands_ + 1] = noiseOwn;
-    tone[bands_] = toneBelow;
-    tone[bands_ + 1] = toneOwn;
+    const vec::EvidenceRule rule{.ownShare = kOwnNoiseShare,
+                                 .neighbourShare = kNeighbourNoiseShare,
+                                 .ownCount = kOwnToneShare,
+                                 .neighbourCount = kNeighbourToneShare,
+                                 .due = static_cast<double>(tuning_.holdFrames),
+                                 .afterDue = kEvidenceAfterUpdate * tuning_.holdFrames,
+                                 .contraryDecay = kToneDecayAboveOne,
+                                 .contraryAfterDue = kToneLeftAfterUpdate,
+                                 .contraryLimit = static_cast<double>(toneLimit_)};
+    const std::size_t dueCount =
+        vec::ShareEvidence(bands_, evidenceRate_.data(), rule, resetPending_, position, noiseEvidence_.data(),
+                           toneEvidence_.data(), lastUpdateTime_.data(), dueBands_.data());
     for (const std::size_t band : std::span{dueBands_}.first(dueCount)) UpdateProfile(band, position);
 }
 
