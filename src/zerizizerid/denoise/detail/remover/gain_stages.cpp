@@ -5,6 +5,7 @@
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
+#include <numbers>
 
 namespace dsp::denoise {
 namespace {
@@ -44,7 +45,7 @@ void ReferenceEnvelope::SetTimes(double frameMs, double releaseMs) {
 }
 
 std::span<const double> ReferenceEnvelope::Process(const double* levelDb, double boostDb, bool jump) {
-    DbToGainsInSingle(input_.size(), levelDb, input_.data(), room_.data());
+    DbToGainsInSingle(input_.size(), levelDb, input_.data());
     if (boostDb != 0) vec::MulConstant_InPlace(input_.size(), input_.data(), DbToGain(boostDb));
     if (jump)
         std::ranges::copy(input_, envelope_.begin());
@@ -55,28 +56,19 @@ std::span<const double> ReferenceEnvelope::Process(const double* levelDb, double
 }
 
 std::span<const double> FloorGain::Process(const CNoiseRemoverState& tracker, double reductionDb) {
-    const std::size_t bands = gain_.size();
-    double* unsteadiness = gain_.data();
-    vec::MulConstant(bands, tracker.StabilityFloor().data(), unsteadiness, 1 / double{kStabilityThreshold});
-    RaiseToPowerInSingle(bands, unsteadiness, unsteadiness, static_cast<float>(kUnsteadinessExponent),
-                         room_.data());
-    vec::Threshold_GT_InPlace(bands, unsteadiness, 1.0);
-
-    const double limit = tracker.NoisinessLimit();
-    const double* noisiness = tracker.UpdateNoisiness().data();
-    double* depth = depth_.data();
-    vec::MulConstant(bands, noisiness, depth, 1 / limit);
-    vec::Threshold_LT_InPlace(bands, depth, kClearNoiseRatio);
-    for (std::size_t band = 0; band < bands; ++band) {
-        const double doubt = kDoubtPerRatio * (depth[band] - kClearNoiseRatio);
-        depth[band] = (1 - doubt) * kClearNoiseDepth + kSteadyNoiseDepth * (1 - unsteadiness[band]);
-    }
-    for (std::size_t band = 0; band < bands; ++band) {
-        const double usable = depth[band] != 0 ? depth[band] : 1;
-        depth[band] = limit > noisiness[band] ? usable : 1;
-    }
-    vec::MulConstant(bands, depth, gain_.data(), -reductionDb);
-    DbToGainsInSingle(bands, gain_.data(), gain_.data(), room_.data());
+    // The depth, in multiples of the reduction, falls from the clear and steady noise to 1 at the limit.
+    const vec::DepthCurve curve{.powerScale = 1 / double{kStabilityThreshold},
+                                .exponent = static_cast<float>(kUnsteadinessExponent),
+                                .ratioScale = 1 / tracker.NoisinessLimit(),
+                                .leastRatio = kClearNoiseRatio,
+                                .slope = kDoubtPerRatio,
+                                .ratioDepth = kClearNoiseDepth,
+                                .powerDepth = kSteadyNoiseDepth,
+                                .limit = tracker.NoisinessLimit(),
+                                .depthScale = -reductionDb,
+                                .expScale = std::numbers::ln10 / 20};
+    vec::DepthExpInSingle(gain_.size(), tracker.StabilityFloor().data(), tracker.UpdateNoisiness().data(),
+                          gain_.data(), curve);
     return gain_;
 }
 
@@ -86,20 +78,9 @@ void TargetGain::SetMargin(double marginDb) {
 
 std::span<const double> TargetGain::Process(std::span<const double> reference,
                                             std::span<const double> profile, std::span<const double> floor) {
-    const std::size_t bands = target_.size();
-    double* height = target_.data();
-    double* work = work_.data();
-    vec::MulConstant(bands, profile.data(), work, lowFactor_);
-    vec::Sub(bands, reference.data(), work, height);
-    vec::Sub(bands, profile.data(), work, work);
-    vec::Div(bands, height, work, height);
-    vec::Trim(bands, height, height, 0.0, 1.0);
-
     // The curve is the height to the power 1.25. Written from the top, its end is exactly 1.
-    vec::Sqrt(bands, height, work);
-    vec::Sqrt(bands, work, work);
-    for (std::size_t band = 0; band < bands; ++band)
-        target_[band] = 1 - (1 - floor[band]) * (1 - height[band] * work[band]);
+    vec::RaisedHeightBlend(target_.size(), reference.data(), profile.data(), floor.data(), target_.data(),
+                           lowFactor_);
     return target_;
 }
 
@@ -109,8 +90,7 @@ GainSmoother::GainSmoother(std::size_t bands)
       retention_(bands),
       wantedRetention_(bands, kPlainRetention),
       excess_(bands),
-      staged_(bands),
-      room_(bands) {}
+      staged_(bands) {}
 
 void GainSmoother::SetDeviationWidth(double widthHz, int sampleRate) {
     const int divisor = widthHz == 0 ? 0 : SaturatingCast(sampleRate * 0.5 / widthHz);
@@ -140,7 +120,7 @@ void GainSmoother::MeasureDeviation(const double* levelDb, std::span<const doubl
         count += wanted[band] > 0;
         wanted[band] = kPlainRetention;
     }
-    RaiseToPowerInSingle(count, excess, excess, static_cast<float>(kDeviationExponent / 2), room_.data());
+    RaiseToPowerInSingle(count, excess, excess, static_cast<float>(kDeviationExponent / 2));
     vec::Threshold_LT_InPlace(count, excess, kLeastRetention);
     for (std::size_t i = 0; i < count; ++i) wanted[staged_[i]] = excess[i];
 }

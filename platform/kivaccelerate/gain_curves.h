@@ -1,0 +1,53 @@
+#pragma once
+
+#include <kivcore/export.h>
+
+#include <cstddef>
+
+/// \file
+/// Curves that turn arrays of doubles into gains, each in one pass. The transcendental parts go through
+/// single precision, in which a gain ends anyway and where they run several times as fast. Each gives the
+/// very bits of the separate operations that it names.
+/// See utility.h for the rules common to all operations.
+
+namespace kivaccelerate::utility {
+
+/// dst[i] = e^(src[i] * scale), of which only the part that a float holds goes through the single-precision
+/// exponential: with x = src[i] * scale and f = x rounded to a float, dst[i] = e^f * (1 + (x - f)).
+/// MulConstant(), Convert() to float, the difference, Exp() of the floats, Convert() back, then the product.
+ZERIZIZERID_API void ExpInSingle(std::size_t count, const double* src, double* dst, double scale);
+
+/// powers[i] = bases[i]^exponent in single precision: Convert() to float, Power(), then Convert() back.
+ZERIZIZERID_API void PowerInSingle(std::size_t count, const double* bases, double* powers, float exponent);
+
+/// The coefficients of DepthExpInSingle().
+struct DepthCurve {
+    double powerScale;
+    float exponent;
+    double ratioScale;
+    double leastRatio;
+    double slope;
+    double ratioDepth;
+    double powerDepth;
+    double limit;
+    double depthScale;
+    double expScale;
+};
+
+/// gains[i] = ExpInSingle() of depth * c.depthScale with c.expScale, where, for a = powered[i] and
+/// r = ratios[i], depth is 1 unless c.limit > r, and otherwise, if it is not 0,
+///   (1 - c.slope * (max(r * c.ratioScale, c.leastRatio) - c.leastRatio)) * c.ratioDepth
+///     + c.powerDepth * (1 - min(PowerInSingle(a * c.powerScale, c.exponent), 1)).
+/// The same steps as MulConstant(), PowerInSingle(), Threshold_GT_InPlace(), MulConstant(),
+/// Threshold_LT_InPlace(), the two selections, MulConstant() and ExpInSingle(), in that order. `gains` may be
+/// `powered`, but not `ratios`.
+ZERIZIZERID_API void DepthExpInSingle(std::size_t count, const double* powered, const double* ratios,
+                                      double* gains, const DepthCurve& c);
+
+/// out[i] = 1 - (1 - floor[i]) * (1 - h * sqrt(sqrt(h))), with
+/// h = min(max((reference[i] - p * lowFactor) / (p - p * lowFactor), 0), 1) and p = profile[i]:
+/// MulConstant(), Sub(), Sub(), Div(), Trim(), Sqrt(), Sqrt(), then the blend.
+ZERIZIZERID_API void RaisedHeightBlend(std::size_t count, const double* reference, const double* profile,
+                                       const double* floor, double* out, double lowFactor);
+
+}  // namespace kivaccelerate::utility
