@@ -158,6 +158,40 @@ void RaisedHeightBlend(std::size_t count, const double* reference, const double*
     Map(count, out, blend, reference, profile, floor);
 }
 
+void SquaredExcessOverLn(std::size_t count, const double* level, const double* values, double* out,
+                         double scale, double offset, double highest) {
+    // The logarithms in a loop of their own, which is faster than one loop of everything.
+    const Wide<double> wide;
+    for (std::size_t i = 0; i < count; i += hn::Lanes(wide)) {
+        const auto db = Logarithm(wide, LoadUpTo(count - i, wide, values + i)) * hn::Set(wide, scale);
+        StoreUpTo(count - i, db, wide, out + i);
+    }
+    const auto squared = [offset, highest](auto d, auto lifted, auto db) HWY_ATTR {
+        const auto excess =
+            Smaller(Larger((lifted - db) + hn::Set(d, offset), hn::Zero(d)), hn::Set(d, highest));
+        return excess * excess;
+    };
+    Map(count, out, squared, level, static_cast<const double*>(out));
+}
+
+void FallWithAdaptedRetention(std::size_t count, const double* target, double* values, double* retention,
+                              const double* wanted, double meanRetention, double halfRange) {
+    ForEachVector<double>(count, [=](auto d, std::size_t i) HWY_ATTR {
+        const auto goal = hn::LoadU(d, target + i);
+        const auto value = hn::LoadU(d, values + i);
+        const auto kept = hn::LoadU(d, retention + i);
+        const auto want = hn::LoadU(d, wanted + i);
+        const auto excess = kept - want;
+        const auto adapted =
+            want + (excess * hn::Set(d, meanRetention) + hn::Abs(excess) * hn::Set(d, halfRange));
+        const auto rising = hn::Gt(goal, value);
+        const auto now = hn::IfThenElse(rising, kept, adapted);
+        const auto fallen = value * now + goal * (hn::Set(d, 1.0) - now);
+        hn::StoreU(now, d, retention + i);
+        hn::StoreU(hn::IfThenElse(hn::Gt(goal, fallen), goal, fallen), d, values + i);
+    });
+}
+
 }  // namespace
 }  // namespace kivaccelerate::utility::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -181,6 +215,17 @@ void DepthExpInSingle(std::size_t count, const double* powered, const double* ra
 void RaisedHeightBlend(std::size_t count, const double* reference, const double* profile, const double* floor,
                        double* out, double lowFactor) {
     KIVACCELERATE_DISPATCH(RaisedHeightBlend)(count, reference, profile, floor, out, lowFactor);
+}
+
+void SquaredExcessOverLn(std::size_t count, const double* level, const double* values, double* out,
+                         double scale, double offset, double highest) {
+    KIVACCELERATE_DISPATCH(SquaredExcessOverLn)(count, level, values, out, scale, offset, highest);
+}
+
+void FallWithAdaptedRetention(std::size_t count, const double* target, double* values, double* retention,
+                              const double* wanted, double meanRetention, double halfRange) {
+    KIVACCELERATE_DISPATCH(FallWithAdaptedRetention)
+    (count, target, values, retention, wanted, meanRetention, halfRange);
 }
 
 }  // namespace kivaccelerate::utility

@@ -50,4 +50,19 @@ ZERIZIZERID_API void DepthExpInSingle(std::size_t count, const double* powered, 
 ZERIZIZERID_API void RaisedHeightBlend(std::size_t count, const double* reference, const double* profile,
                                        const double* floor, double* out, double lowFactor);
 
+/// out[i] = e * e, with e = min(max((level[i] - ln(values[i]) * scale) + offset, 0), highest):
+/// ScaledLn(), Sub(), AddConstant(), Trim(), then Mul().
+ZERIZIZERID_API void SquaredExcessOverLn(std::size_t count, const double* level, const double* values,
+                                         double* out, double scale, double offset, double highest);
+
+/// A value that rises at once to its target and falls towards it at a rate of its own, which itself follows
+/// `wanted` while the value falls. With a the Follower step of retention[i] towards wanted[i],
+/// a = w + ((r - w) * meanRetention + |r - w| * halfRange) for r = retention[i] and w = wanted[i]:
+///   retention[i] = target[i] > values[i] ? r : a,
+///   fallen = values[i] * retention[i] + target[i] * (1 - retention[i]),
+///   values[i] = target[i] > fallen ? target[i] : fallen.
+ZERIZIZERID_API void FallWithAdaptedRetention(std::size_t count, const double* target, double* values,
+                                              double* retention, const double* wanted, double meanRetention,
+                                              double halfRange);
+
 }  // namespace kivaccelerate::utility

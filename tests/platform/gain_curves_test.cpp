@@ -1,6 +1,7 @@
 #include <kivaccelerate/utility.h>
 #include <platform/kernel_checks.h>
 
+#include <cmath>
 #include <limits>
 #include <numbers>
 
@@ -137,6 +138,55 @@ TEST(GainCurves, BlendHasTheBitsOfTheSeparateSteps) {
         Fenced<double> got(count);
         RaisedHeightBlend(count, reference.data(), profile.data(), floor.data(), got.data(), kLowFactor);
         ExpectSameValues(got.Values(), want);
+    });
+}
+
+TEST(GainCurves, ExcessHasTheBitsOfTheSeparateSteps) {
+    ForEachLength([](std::size_t count) {
+        const std::vector<double> values = Arguments(count, 8, 300);
+        const double scale = 20 / std::numbers::ln10;
+        // Most levels near the values in decibels, where the excess is neither clamped to 0 nor to 3.
+        std::vector<double> level = Arguments(count, 7, 2.5);
+        for (std::size_t i = 0; i < count; ++i)
+            if (i % 7 != 0 && values[i] > 0) level[i] += std::log(values[i]) * scale - 1.5;
+        std::vector<double> want(count);
+        ScaledLn(count, values.data(), want.data(), scale);
+        Sub(count, level.data(), want.data(), want.data());
+        AddConstant(count, want.data(), want.data(), 3.0);
+        Trim(count, want.data(), want.data(), 0.0, 3.0);
+        Mul(count, want.data(), want.data(), want.data());
+
+        Fenced<double> got(count);
+        SquaredExcessOverLn(count, level.data(), values.data(), got.data(), scale, 3.0, 3.0);
+        ExpectSameValues(got.Values(), want);
+    });
+}
+
+TEST(GainCurves, FallHasTheBitsOfTheSeparateSteps) {
+    ForEachLength([](std::size_t count) {
+        const std::vector<double> target = Arguments(count, 9, 1);
+        std::vector<double> values = Arguments(count, 10, 1);
+        std::vector<double> retention = Arguments(count, 11, 1);
+        const std::vector<double> wanted = Arguments(count, 12, 1);
+        for (std::size_t i = 2; i < count; i += 5) values[i] = target[i];
+        constexpr double kMean = 0.45, kHalfRange = 0.35;
+
+        std::vector<double> wantValues = values, wantRetention(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const double excess = retention[i] - wanted[i];
+            const double adapted = wanted[i] + (excess * kMean + std::abs(excess) * kHalfRange);
+            wantRetention[i] = target[i] > values[i] ? retention[i] : adapted;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const double fallen = values[i] * wantRetention[i] + target[i] * (1 - wantRetention[i]);
+            wantValues[i] = target[i] > fallen ? target[i] : fallen;
+        }
+
+        Fenced<double> gotValues(values), gotRetention(retention);
+        FallWithAdaptedRetention(count, target.data(), gotValues.data(), gotRetention.data(), wanted.data(),
+                                 kMean, kHalfRange);
+        ExpectSameValues(gotValues.Values(), wantValues);
+        ExpectSameValues(gotRetention.Values(), wantRetention);
     });
 }
 

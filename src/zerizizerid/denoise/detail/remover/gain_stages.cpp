@@ -100,11 +100,8 @@ void GainSmoother::SetDeviationWidth(double widthHz, int sampleRate) {
 void GainSmoother::MeasureDeviation(const double* levelDb, std::span<const double> profile, double marginDb) {
     if (halfWidth_ == 0 || 2 * halfWidth_ > bands_) return;
     double* excess = excess_.data();
-    GainsToDb(bands_, profile.data(), excess);
-    vec::Sub(bands_, levelDb, excess, excess);
-    vec::AddConstant(bands_, excess, excess, marginDb - kLargestExcessDb);
-    vec::Trim(bands_, excess, excess, 0.0, kLargestExcessDb);
-    vec::Mul(bands_, excess, excess, excess);
+    vec::SquaredExcessOverLn(bands_, levelDb, profile.data(), excess, 20 / std::numbers::ln10,
+                             marginDb - kLargestExcessDb, kLargestExcessDb);
     SumNeighbourhoods();
 
     // The deviation is the RMS excess over its largest value; halving the exponent takes the root.
@@ -145,30 +142,16 @@ std::span<const double> GainSmoother::Process(std::span<const double> target) {
     if (halfWidth_ == 0) {
         Follower<double>{.riseRetention = 0, .fallRetention = kPlainRetention}.Follow(gain, target.data());
     } else {
-        AdaptRetention(target, gain);
-        for (std::size_t band = 0; band < bands_; ++band) {
-            const double wanted = target[band];
-            const double fallen = gain[band] * retention_[band] + wanted * (1 - retention_[band]);
-            gain[band] = wanted > fallen ? wanted : fallen;
-        }
+        // The retention adapts only where the gain does not rise.
+        vec::FallWithAdaptedRetention(bands_, target.data(), gain.data(), retention_.data(),
+                                      wantedRetention_.data(),
+                                      (kRetention.fallRetention + kRetention.riseRetention) / 2,
+                                      (kRetention.fallRetention - kRetention.riseRetention) / 2);
     }
     gain_.front() = 0;
     gain_.back() = 1;
     SpreadPeaks(gain_);
     return gain;
-}
-
-/// Only where the gain does not rise. Choosing in a loop of its own lets both loops be vectorised.
-void GainSmoother::AdaptRetention(std::span<const double> target, std::span<const double> gain) {
-    double* adapted = excess_.data();
-    for (std::size_t band = 0; band < bands_; ++band)
-        adapted[band] = kRetention.Next(retention_[band], wantedRetention_[band]);
-    for (std::size_t band = 0; band < bands_; ++band) {
-        const double whenRising = retention_[band];
-        const double whenFalling = adapted[band];
-        adapted[band] = target[band] > gain[band] ? whenRising : whenFalling;
-    }
-    retention_.swap(excess_);
 }
 
 OutputMapping::OutputMapping(float reductionDb, float strengthPercent) {

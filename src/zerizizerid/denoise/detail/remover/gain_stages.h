@@ -66,7 +66,6 @@ public:
 
 private:
     void SumNeighbourhoods();
-    void AdaptRetention(std::span<const double> target, std::span<const double> gain);
 
     std::size_t bands_;
     std::size_t halfWidth_ = 0;  ///< In bins; 0 when off.
