@@ -192,6 +192,25 @@ void FallWithAdaptedRetention(std::size_t count, const double* target, double* v
     });
 }
 
+void RampToPlateau(std::size_t count, const double* gains, double* mapped, float deepest, float plateau,
+                   float rampStart, float rampEnd) {
+    const Floats df;
+    const auto low = hn::Set(df, deepest);
+    const auto flat = hn::Set(df, plateau);
+    const auto start = hn::Set(df, rampStart);
+    const auto end = hn::Set(df, rampEnd);
+    const auto one = hn::Set(df, 1.0f);
+    for (std::size_t i = 0; i < count; i += hn::Lanes(df)) {
+        const auto gain = ToSingle(LoadPair(count - i, gains + i));
+        const auto along = (gain - start) / (end - start);
+        const auto ramped = (one - along) * flat + along * gain;
+        const auto raised = hn::IfThenElse(hn::Lt(gain, low), low, gain);
+        const auto flattened = hn::IfThenElse(hn::Gt(gain, flat), flat, raised);
+        const auto belowEnd = hn::IfThenElse(hn::Gt(gain, start), ramped, flattened);
+        StorePair(count - i, FromSingle(hn::IfThenElse(hn::Gt(gain, end), gain, belowEnd)), mapped + i);
+    }
+}
+
 }  // namespace
 }  // namespace kivaccelerate::utility::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -226,6 +245,11 @@ void FallWithAdaptedRetention(std::size_t count, const double* target, double* v
                               const double* wanted, double meanRetention, double halfRange) {
     KIVACCELERATE_DISPATCH(FallWithAdaptedRetention)
     (count, target, values, retention, wanted, meanRetention, halfRange);
+}
+
+void RampToPlateau(std::size_t count, const double* gains, double* mapped, float deepest, float plateau,
+                   float rampStart, float rampEnd) {
+    KIVACCELERATE_DISPATCH(RampToPlateau)(count, gains, mapped, deepest, plateau, rampStart, rampEnd);
 }
 
 }  // namespace kivaccelerate::utility

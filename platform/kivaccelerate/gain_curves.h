@@ -65,4 +65,13 @@ ZERIZIZERID_API void FallWithAdaptedRetention(std::size_t count, const double* t
                                               double* retention, const double* wanted, double meanRetention,
                                               double halfRange);
 
+/// Gains in single precision, raised to at least `deepest`, cut to at most `plateau`, and between
+/// `rampStart` and `rampEnd` taken along a line from the plateau to themselves. With g = gains[i] rounded to
+/// a float and along = (g - rampStart) / (rampEnd - rampStart):
+///   mapped[i] = g > rampEnd ? g : g > rampStart ? (1 - along) * plateau + along * g
+///             : g > plateau ? plateau : g < deepest ? deepest : g,
+/// widened back to double.
+ZERIZIZERID_API void RampToPlateau(std::size_t count, const double* gains, double* mapped, float deepest,
+                                   float plateau, float rampStart, float rampEnd);
+
 }  // namespace kivaccelerate::utility

@@ -166,29 +166,8 @@ OutputMapping::OutputMapping(float reductionDb, float strengthPercent) {
     rampEnd_ = utility::Clamped(Attenuation(reductionDb / 2), kLowestRampGain, 1);
 }
 
-inline float OutputMapping::Ramped(float gain) const {
-    const float along = (gain - rampStart_) / (rampEnd_ - rampStart_);
-    return (1 - along) * plateau_ + along * gain;
-}
-
-inline float OutputMapping::operator()(float gain, float ramped) const {
-    const float raised = gain < deepest_ ? deepest_ : gain;
-    const float flattened = gain > plateau_ ? plateau_ : raised;
-    const float belowEnd = gain > rampStart_ ? ramped : flattened;
-    return gain > rampEnd_ ? gain : belowEnd;
-}
-
-// The ramp is found for every gain first, in a loop of its own, so that the choice between the ramp and the
-// rest needs no branch, which the gains of noise would make unpredictable.
-void OutputMapping::Process(std::span<const double> gains, double* mapped, float* room) const {
-    const std::size_t bands = gains.size();
-    float* single = room;
-    float* ramped = room + bands;
-    vec::Convert(bands, gains.data(), single);
-    const OutputMapping local = *this;
-    for (std::size_t band = 0; band < bands; ++band) ramped[band] = local.Ramped(single[band]);
-    for (std::size_t band = 0; band < bands; ++band) single[band] = local(single[band], ramped[band]);
-    vec::Convert(bands, single, mapped);
+void OutputMapping::Process(std::span<const double> gains, double* mapped) const {
+    vec::RampToPlateau(gains.size(), gains.data(), mapped, deepest_, plateau_, rampStart_, rampEnd_);
 }
 
 }  // namespace dsp::denoise

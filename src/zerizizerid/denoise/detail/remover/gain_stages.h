@@ -80,13 +80,9 @@ public:
     OutputMapping() = default;
     OutputMapping(float reductionDb, float strengthPercent);
 
-    /// `room` holds twice as many floats as there are gains.
-    void Process(std::span<const double> gains, double* mapped, float* room) const;
+    void Process(std::span<const double> gains, double* mapped) const;
 
 private:
-    float Ramped(float gain) const;
-    float operator()(float gain, float ramped) const;
-
     float deepest_ = 1;
     float plateau_ = 1;
     float rampStart_ = 1;
