@@ -106,6 +106,19 @@ void ExpInSingle(std::size_t count, const double* src, double* dst, double scale
         StorePair(count - i, SplitExp(Scaled(LoadPair(count - i, src + i), scale)), dst + i);
 }
 
+void FollowExpInSingle(std::size_t count, const double* src, double* envelope, double scale, double factor,
+                       double meanRetention, double halfRange) {
+    const Doubles d;
+    const auto follow = [&](auto value, auto target) HWY_ATTR {
+        const auto excess = value - target;
+        return target + (excess * hn::Set(d, meanRetention) + hn::Abs(excess) * hn::Set(d, halfRange));
+    };
+    for (std::size_t i = 0; i < count; i += hn::Lanes(Floats())) {
+        const Pair target = Scaled(SplitExp(Scaled(LoadPair(count - i, src + i), scale)), factor);
+        StorePair(count - i, Both(follow, LoadPair(count - i, envelope + i), target), envelope + i);
+    }
+}
+
 void PowerInSingle(std::size_t count, const double* bases, double* powers, float exponent) {
     for (std::size_t i = 0; i < count; i += hn::Lanes(Floats()))
         StorePair(count - i, SinglePower(ToSingle(LoadPair(count - i, bases + i)), exponent), powers + i);
@@ -220,6 +233,11 @@ namespace kivaccelerate::utility {
 
 void ExpInSingle(std::size_t count, const double* src, double* dst, double scale) {
     KIVACCELERATE_DISPATCH(ExpInSingle)(count, src, dst, scale);
+}
+
+void FollowExpInSingle(std::size_t count, const double* src, double* envelope, double scale, double factor,
+                       double meanRetention, double halfRange) {
+    KIVACCELERATE_DISPATCH(FollowExpInSingle)(count, src, envelope, scale, factor, meanRetention, halfRange);
 }
 
 void PowerInSingle(std::size_t count, const double* bases, double* powers, float exponent) {

@@ -17,6 +17,11 @@ namespace kivaccelerate::utility {
 /// MulConstant(), Convert() to float, the difference, Exp() of the floats, Convert() back, then the product.
 ZERIZIZERID_API void ExpInSingle(std::size_t count, const double* src, double* dst, double scale);
 
+/// envelope[i] moves towards t = ExpInSingle() of src[i] with `scale`, times `factor`, as the Follower step
+/// does: with e = envelope[i] - t, envelope[i] = t + (e * meanRetention + |e| * halfRange).
+ZERIZIZERID_API void FollowExpInSingle(std::size_t count, const double* src, double* envelope, double scale,
+                                       double factor, double meanRetention, double halfRange);
+
 /// powers[i] = bases[i]^exponent in single precision: Convert() to float, Power(), then Convert() back.
 ZERIZIZERID_API void PowerInSingle(std::size_t count, const double* bases, double* powers, float exponent);
 

@@ -75,6 +75,26 @@ TEST(GainCurves, TranscendentalsInSingleHaveTheBitsOfTheSeparateSteps) {
     });
 }
 
+TEST(GainCurves, FollowerHasTheBitsOfTheSeparateSteps) {
+    ForEachLength([](std::size_t count) {
+        const std::vector<double> levels = Arguments(count, 14, 60);
+        const std::vector<double> envelope = Arguments(count, 15, 1);
+        constexpr double kScale = std::numbers::ln10 / 20, kMean = 0.55, kHalfRange = 0.35;
+        for (const double factor : {1.0, 1.7}) {
+            std::vector<double> target(count), want(count);
+            SeparateExpInSingle(count, levels.data(), target.data(), kScale);
+            MulConstant_InPlace(count, target.data(), factor);
+            for (std::size_t i = 0; i < count; ++i) {
+                const double excess = envelope[i] - target[i];
+                want[i] = target[i] + (excess * kMean + std::abs(excess) * kHalfRange);
+            }
+            Fenced<double> got(envelope);
+            FollowExpInSingle(count, levels.data(), got.data(), kScale, factor, kMean, kHalfRange);
+            ExpectSameValues(got.Values(), want);
+        }
+    });
+}
+
 TEST(GainCurves, DepthHasTheBitsOfTheSeparateSteps) {
     ForEachLength([](std::size_t count) {
         std::vector<double> powered = Arguments(count, 2, 0.3);

@@ -45,12 +45,17 @@ void ReferenceEnvelope::SetTimes(double frameMs, double releaseMs) {
 }
 
 std::span<const double> ReferenceEnvelope::Process(const double* levelDb, double boostDb, bool jump) {
-    DbToGainsInSingle(input_.size(), levelDb, input_.data());
-    if (boostDb != 0) vec::MulConstant_InPlace(input_.size(), input_.data(), DbToGain(boostDb));
-    if (jump)
-        std::ranges::copy(input_, envelope_.begin());
-    else
-        follower_.Follow(envelope_, input_.data());
+    const std::size_t bands = envelope_.size();
+    if (jump) {
+        DbToGainsInSingle(bands, levelDb, envelope_.data());
+        if (boostDb != 0) vec::MulConstant_InPlace(bands, envelope_.data(), DbToGain(boostDb));
+    } else {
+        // The levels' gains are never subnormal, so a product by 1 leaves them exactly as they are.
+        const double boost = boostDb != 0 ? DbToGain(boostDb) : 1;
+        vec::FollowExpInSingle(bands, levelDb, envelope_.data(), std::numbers::ln10 / 20, boost,
+                               (follower_.fallRetention + follower_.riseRetention) / 2,
+                               (follower_.fallRetention - follower_.riseRetention) / 2);
+    }
     SpreadPeaks(envelope_);
     return envelope_;
 }

@@ -13,7 +13,7 @@ namespace dsp::denoise {
 /// The smoothed magnitude that is held against the profile.
 class ReferenceEnvelope {
 public:
-    explicit ReferenceEnvelope(std::size_t bands) : envelope_(bands), input_(bands) {}
+    explicit ReferenceEnvelope(std::size_t bands) : envelope_(bands) {}
 
     /// Times are to decay by 60 dB.
     void SetTimes(double frameMs, double releaseMs);
@@ -23,7 +23,7 @@ public:
 
 private:
     Follower<double> follower_{};
-    Bins envelope_, input_;
+    Bins envelope_;
 };
 
 /// The gain of a bin that holds nothing but noise: lower, the clearer and steadier that noise is.
