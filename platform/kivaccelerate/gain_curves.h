@@ -17,8 +17,9 @@ namespace kivaccelerate::utility {
 /// MulConstant(), Convert() to float, the difference, Exp() of the floats, Convert() back, then the product.
 ZERIZIZERID_API void ExpInSingle(std::size_t count, const double* src, double* dst, double scale);
 
-/// envelope[i] moves towards t = ExpInSingle() of src[i] with `scale`, times `factor`, as the Follower step
-/// does: with e = envelope[i] - t, envelope[i] = t + (e * meanRetention + |e| * halfRange).
+/// envelope[i] moves towards t = ExpInSingle() of src[i] with `scale`, times `factor`, keeping more of itself
+/// on one side than on the other: with e = envelope[i] - t, envelope[i] = t + (e * meanRetention + |e| *
+/// halfRange). ExpInSingle(), MulConstant(), then that step.
 ZERIZIZERID_API void FollowExpInSingle(std::size_t count, const double* src, double* envelope, double scale,
                                        double factor, double meanRetention, double halfRange);
 
@@ -61,8 +62,8 @@ ZERIZIZERID_API void SquaredExcessOverLn(std::size_t count, const double* level,
                                          double* out, double scale, double offset, double highest);
 
 /// A value that rises at once to its target and falls towards it at a rate of its own, which itself follows
-/// `wanted` while the value falls. With a the Follower step of retention[i] towards wanted[i],
-/// a = w + ((r - w) * meanRetention + |r - w| * halfRange) for r = retention[i] and w = wanted[i]:
+/// `wanted` while the value falls. With a = w + ((r - w) * meanRetention + |r - w| * halfRange), the step of
+/// r = retention[i] towards w = wanted[i] as in FollowExpInSingle():
 ///   retention[i] = target[i] > values[i] ? r : a,
 ///   fallen = values[i] * retention[i] + target[i] * (1 - retention[i]),
 ///   values[i] = target[i] > fallen ? target[i] : fallen.
