@@ -34,8 +34,8 @@ void RaiseToPower(std::size_t count, const T* bases, T* powers, T exponent) {
 }
 
 // What only goes into a gain may pass through single precision, in which a gain ends anyway: the functions
-// run several times as fast there. Logarithms stay in double: a level
-// held against a profile in decibels decides whether a bin deviates at all.
+// run several times as fast there. Logarithms stay in double: a level held against a profile in decibels
+// decides whether a bin deviates at all.
 
 /// The exponent is taken in double and only its float part goes through the single-precision exponential;
 /// the rest, below a millionth, multiplies the result as 1 + rest. Rounding a level of -150 dB itself to a
