@@ -57,7 +57,7 @@ ZERIZIZERID_API void RaisedHeightBlend(std::size_t count, const double* referenc
                                        const double* floor, double* out, double lowFactor);
 
 /// out[i] = e * e, with e = min(max((level[i] - ln(values[i]) * scale) + offset, 0), highest):
-/// ScaledLn(), Sub(), AddConstant(), Trim(), then Mul().
+/// ScaledLn(), Sub(), AddConstant(), Trim(), then Mul(). `out` may be `values`, but not `level`.
 ZERIZIZERID_API void SquaredExcessOverLn(std::size_t count, const double* level, const double* values,
                                          double* out, double scale, double offset, double highest);
 
