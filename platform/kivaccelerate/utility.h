@@ -17,6 +17,7 @@
 #include <kivaccelerate/evidence.h>
 #include <kivaccelerate/followers.h>
 #include <kivaccelerate/frame_arithmetic.h>
+#include <kivaccelerate/gain_curves.h>
 #include <kivaccelerate/row_sums.h>
 #include <kivaccelerate/scaled_transcendental.h>
 #include <kivaccelerate/selective.h>

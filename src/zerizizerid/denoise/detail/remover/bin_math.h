@@ -34,25 +34,18 @@ void RaiseToPower(std::size_t count, const T* bases, T* powers, T exponent) {
 }
 
 // What only goes into a gain may pass through single precision, in which a gain ends anyway: the functions
-// run several times as fast there. Each takes room for `count` floats. Logarithms stay in double: a level
-// held against a profile in decibels decides whether a bin deviates at all.
+// run several times as fast there. Logarithms stay in double: a level held against a profile in decibels
+// decides whether a bin deviates at all.
 
 /// The exponent is taken in double and only its float part goes through the single-precision exponential;
 /// the rest, below a millionth, multiplies the result as 1 + rest. Rounding a level of -150 dB itself to a
 /// float would move its gain by ten units in the last place.
-inline void DbToGainsInSingle(std::size_t count, const double* db, double* gains, float* room) {
-    vec::MulConstant(count, db, gains, std::numbers::ln10 / 20);
-    vec::Convert(count, gains, room);
-    for (std::size_t i = 0; i < count; ++i) gains[i] -= room[i];
-    vec::Exp(count, room, room);
-    for (std::size_t i = 0; i < count; ++i) gains[i] = room[i] * (1 + gains[i]);
+inline void DbToGainsInSingle(std::size_t count, const double* db, double* gains) {
+    vec::ExpInSingle(count, db, gains, std::numbers::ln10 / 20);
 }
 
-inline void RaiseToPowerInSingle(std::size_t count, const double* bases, double* powers, float exponent,
-                                 float* room) {
-    vec::Convert(count, bases, room);
-    vec::Power(count, room, room, exponent);
-    vec::Convert(count, room, powers);
+inline void RaiseToPowerInSingle(std::size_t count, const double* bases, double* powers, float exponent) {
+    vec::PowerInSingle(count, bases, powers, exponent);
 }
 
 /// A one-pole smoother with one speed up and another down. A retention is the part of the old value that

@@ -5,6 +5,7 @@
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
+#include <numbers>
 
 namespace dsp::denoise {
 namespace {
@@ -44,39 +45,35 @@ void ReferenceEnvelope::SetTimes(double frameMs, double releaseMs) {
 }
 
 std::span<const double> ReferenceEnvelope::Process(const double* levelDb, double boostDb, bool jump) {
-    DbToGainsInSingle(input_.size(), levelDb, input_.data(), room_.data());
-    if (boostDb != 0) vec::MulConstant_InPlace(input_.size(), input_.data(), DbToGain(boostDb));
-    if (jump)
-        std::ranges::copy(input_, envelope_.begin());
-    else
-        follower_.Follow(envelope_, input_.data());
+    const std::size_t bands = envelope_.size();
+    if (jump) {
+        DbToGainsInSingle(bands, levelDb, envelope_.data());
+        if (boostDb != 0) vec::MulConstant_InPlace(bands, envelope_.data(), DbToGain(boostDb));
+    } else {
+        // The levels' gains are never subnormal, so a product by 1 leaves them exactly as they are.
+        const double boost = boostDb != 0 ? DbToGain(boostDb) : 1;
+        vec::FollowExpInSingle(bands, levelDb, envelope_.data(), std::numbers::ln10 / 20, boost,
+                               (follower_.fallRetention + follower_.riseRetention) / 2,
+                               (follower_.fallRetention - follower_.riseRetention) / 2);
+    }
     SpreadPeaks(envelope_);
     return envelope_;
 }
 
 std::span<const double> FloorGain::Process(const CNoiseRemoverState& tracker, double reductionDb) {
-    const std::size_t bands = gain_.size();
-    double* unsteadiness = gain_.data();
-    vec::MulConstant(bands, tracker.StabilityFloor().data(), unsteadiness, 1 / double{kStabilityThreshold});
-    RaiseToPowerInSingle(bands, unsteadiness, unsteadiness, static_cast<float>(kUnsteadinessExponent),
-                         room_.data());
-    vec::Threshold_GT_InPlace(bands, unsteadiness, 1.0);
-
-    const double limit = tracker.NoisinessLimit();
-    const double* noisiness = tracker.UpdateNoisiness().data();
-    double* depth = depth_.data();
-    vec::MulConstant(bands, noisiness, depth, 1 / limit);
-    vec::Threshold_LT_InPlace(bands, depth, kClearNoiseRatio);
-    for (std::size_t band = 0; band < bands; ++band) {
-        const double doubt = kDoubtPerRatio * (depth[band] - kClearNoiseRatio);
-        depth[band] = (1 - doubt) * kClearNoiseDepth + kSteadyNoiseDepth * (1 - unsteadiness[band]);
-    }
-    for (std::size_t band = 0; band < bands; ++band) {
-        const double usable = depth[band] != 0 ? depth[band] : 1;
-        depth[band] = limit > noisiness[band] ? usable : 1;
-    }
-    vec::MulConstant(bands, depth, gain_.data(), -reductionDb);
-    DbToGainsInSingle(bands, gain_.data(), gain_.data(), room_.data());
+    // The depth, in multiples of the reduction, falls from the clear and steady noise to 1 at the limit.
+    const vec::DepthCurve curve{.powerScale = 1 / double{kStabilityThreshold},
+                                .exponent = static_cast<float>(kUnsteadinessExponent),
+                                .ratioScale = 1 / tracker.NoisinessLimit(),
+                                .leastRatio = kClearNoiseRatio,
+                                .slope = kDoubtPerRatio,
+                                .ratioDepth = kClearNoiseDepth,
+                                .powerDepth = kSteadyNoiseDepth,
+                                .limit = tracker.NoisinessLimit(),
+                                .depthScale = -reductionDb,
+                                .expScale = std::numbers::ln10 / 20};
+    vec::DepthExpInSingle(gain_.size(), tracker.StabilityFloor().data(), tracker.UpdateNoisiness().data(),
+                          gain_.data(), curve);
     return gain_;
 }
 
@@ -86,20 +83,9 @@ void TargetGain::SetMargin(double marginDb) {
 
 std::span<const double> TargetGain::Process(std::span<const double> reference,
                                             std::span<const double> profile, std::span<const double> floor) {
-    const std::size_t bands = target_.size();
-    double* height = target_.data();
-    double* work = work_.data();
-    vec::MulConstant(bands, profile.data(), work, lowFactor_);
-    vec::Sub(bands, reference.data(), work, height);
-    vec::Sub(bands, profile.data(), work, work);
-    vec::Div(bands, height, work, height);
-    vec::Trim(bands, height, height, 0.0, 1.0);
-
     // The curve is the height to the power 1.25. Written from the top, its end is exactly 1.
-    vec::Sqrt(bands, height, work);
-    vec::Sqrt(bands, work, work);
-    for (std::size_t band = 0; band < bands; ++band)
-        target_[band] = 1 - (1 - floor[band]) * (1 - height[band] * work[band]);
+    vec::RaisedHeightBlend(target_.size(), reference.data(), profile.data(), floor.data(), target_.data(),
+                           lowFactor_);
     return target_;
 }
 
@@ -109,8 +95,7 @@ GainSmoother::GainSmoother(std::size_t bands)
       retention_(bands),
       wantedRetention_(bands, kPlainRetention),
       excess_(bands),
-      staged_(bands),
-      room_(bands) {}
+      staged_(bands) {}
 
 void GainSmoother::SetDeviationWidth(double widthHz, int sampleRate) {
     const int divisor = widthHz == 0 ? 0 : SaturatingCast(sampleRate * 0.5 / widthHz);
@@ -120,11 +105,8 @@ void GainSmoother::SetDeviationWidth(double widthHz, int sampleRate) {
 void GainSmoother::MeasureDeviation(const double* levelDb, std::span<const double> profile, double marginDb) {
     if (halfWidth_ == 0 || 2 * halfWidth_ > bands_) return;
     double* excess = excess_.data();
-    GainsToDb(bands_, profile.data(), excess);
-    vec::Sub(bands_, levelDb, excess, excess);
-    vec::AddConstant(bands_, excess, excess, marginDb - kLargestExcessDb);
-    vec::Trim(bands_, excess, excess, 0.0, kLargestExcessDb);
-    vec::Mul(bands_, excess, excess, excess);
+    vec::SquaredExcessOverLn(bands_, levelDb, profile.data(), excess, 20 / std::numbers::ln10,
+                             marginDb - kLargestExcessDb, kLargestExcessDb);
     SumNeighbourhoods();
 
     // The deviation is the RMS excess over its largest value; halving the exponent takes the root.
@@ -140,7 +122,7 @@ void GainSmoother::MeasureDeviation(const double* levelDb, std::span<const doubl
         count += wanted[band] > 0;
         wanted[band] = kPlainRetention;
     }
-    RaiseToPowerInSingle(count, excess, excess, static_cast<float>(kDeviationExponent / 2), room_.data());
+    RaiseToPowerInSingle(count, excess, excess, static_cast<float>(kDeviationExponent / 2));
     vec::Threshold_LT_InPlace(count, excess, kLeastRetention);
     for (std::size_t i = 0; i < count; ++i) wanted[staged_[i]] = excess[i];
 }
@@ -165,30 +147,16 @@ std::span<const double> GainSmoother::Process(std::span<const double> target) {
     if (halfWidth_ == 0) {
         Follower<double>{.riseRetention = 0, .fallRetention = kPlainRetention}.Follow(gain, target.data());
     } else {
-        AdaptRetention(target, gain);
-        for (std::size_t band = 0; band < bands_; ++band) {
-            const double wanted = target[band];
-            const double fallen = gain[band] * retention_[band] + wanted * (1 - retention_[band]);
-            gain[band] = wanted > fallen ? wanted : fallen;
-        }
+        // The retention adapts only where the gain does not rise.
+        vec::FallWithAdaptedRetention(bands_, target.data(), gain.data(), retention_.data(),
+                                      wantedRetention_.data(),
+                                      (kRetention.fallRetention + kRetention.riseRetention) / 2,
+                                      (kRetention.fallRetention - kRetention.riseRetention) / 2);
     }
     gain_.front() = 0;
     gain_.back() = 1;
     SpreadPeaks(gain_);
     return gain;
-}
-
-/// Only where the gain does not rise. Choosing in a loop of its own lets both loops be vectorised.
-void GainSmoother::AdaptRetention(std::span<const double> target, std::span<const double> gain) {
-    double* adapted = excess_.data();
-    for (std::size_t band = 0; band < bands_; ++band)
-        adapted[band] = kRetention.Next(retention_[band], wantedRetention_[band]);
-    for (std::size_t band = 0; band < bands_; ++band) {
-        const double whenRising = retention_[band];
-        const double whenFalling = adapted[band];
-        adapted[band] = target[band] > gain[band] ? whenRising : whenFalling;
-    }
-    retention_.swap(excess_);
 }
 
 OutputMapping::OutputMapping(float reductionDb, float strengthPercent) {
@@ -203,29 +171,8 @@ OutputMapping::OutputMapping(float reductionDb, float strengthPercent) {
     rampEnd_ = utility::Clamped(Attenuation(reductionDb / 2), kLowestRampGain, 1);
 }
 
-inline float OutputMapping::Ramped(float gain) const {
-    const float along = (gain - rampStart_) / (rampEnd_ - rampStart_);
-    return (1 - along) * plateau_ + along * gain;
-}
-
-inline float OutputMapping::operator()(float gain, float ramped) const {
-    const float raised = gain < deepest_ ? deepest_ : gain;
-    const float flattened = gain > plateau_ ? plateau_ : raised;
-    const float belowEnd = gain > rampStart_ ? ramped : flattened;
-    return gain > rampEnd_ ? gain : belowEnd;
-}
-
-// The ramp is found for every gain first, in a loop of its own, so that the choice between the ramp and the
-// rest needs no branch, which the gains of noise would make unpredictable.
-void OutputMapping::Process(std::span<const double> gains, double* mapped, float* room) const {
-    const std::size_t bands = gains.size();
-    float* single = room;
-    float* ramped = room + bands;
-    vec::Convert(bands, gains.data(), single);
-    const OutputMapping local = *this;
-    for (std::size_t band = 0; band < bands; ++band) ramped[band] = local.Ramped(single[band]);
-    for (std::size_t band = 0; band < bands; ++band) single[band] = local(single[band], ramped[band]);
-    vec::Convert(bands, single, mapped);
+void OutputMapping::Process(std::span<const double> gains, double* mapped) const {
+    vec::RampToPlateau(gains.size(), gains.data(), mapped, deepest_, plateau_, rampStart_, rampEnd_);
 }
 
 }  // namespace dsp::denoise

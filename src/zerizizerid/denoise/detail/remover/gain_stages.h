@@ -13,7 +13,7 @@ namespace dsp::denoise {
 /// The smoothed magnitude that is held against the profile.
 class ReferenceEnvelope {
 public:
-    explicit ReferenceEnvelope(std::size_t bands) : envelope_(bands), input_(bands), room_(bands) {}
+    explicit ReferenceEnvelope(std::size_t bands) : envelope_(bands) {}
 
     /// Times are to decay by 60 dB.
     void SetTimes(double frameMs, double releaseMs);
@@ -23,27 +23,24 @@ public:
 
 private:
     Follower<double> follower_{};
-    Bins envelope_, input_;
-    FloatBins room_;
+    Bins envelope_;
 };
 
 /// The gain of a bin that holds nothing but noise: lower, the clearer and steadier that noise is.
 class FloorGain {
 public:
-    explicit FloorGain(std::size_t bands) : gain_(bands), depth_(bands), room_(bands) {}
+    explicit FloorGain(std::size_t bands) : gain_(bands) {}
 
     std::span<const double> Process(const CNoiseRemoverState& tracker, double reductionDb);
 
 private:
     Bins gain_;
-    Bins depth_;  ///< In multiples of the reduction.
-    FloatBins room_;
 };
 
 /// The gain that each bin heads for: 1 from the profile up, and the floor from `marginDb` below it down.
 class TargetGain {
 public:
-    explicit TargetGain(std::size_t bands) : target_(bands), work_(bands) {}
+    explicit TargetGain(std::size_t bands) : target_(bands) {}
 
     void SetMargin(double marginDb);
     std::span<const double> Process(std::span<const double> reference, std::span<const double> profile,
@@ -51,7 +48,7 @@ public:
 
 private:
     double lowFactor_ = 0;
-    Bins target_, work_;
+    Bins target_;
 };
 
 /// Lets gains rise at once and fall gradually: slowest where the neighbourhood stands above the profile.
@@ -69,14 +66,12 @@ public:
 
 private:
     void SumNeighbourhoods();
-    void AdaptRetention(std::span<const double> target, std::span<const double> gain);
 
     std::size_t bands_;
     std::size_t halfWidth_ = 0;  ///< In bins; 0 when off.
     Bins gain_;                  ///< Between a DC bin of 0 and a Nyquist bin of 1.
     Bins retention_, wantedRetention_, excess_;
     std::vector<std::size_t> staged_;
-    FloatBins room_;
 };
 
 /// Gathers the gains of residual noise on one plateau, so that it sounds even.
@@ -85,13 +80,9 @@ public:
     OutputMapping() = default;
     OutputMapping(float reductionDb, float strengthPercent);
 
-    /// `room` holds twice as many floats as there are gains.
-    void Process(std::span<const double> gains, double* mapped, float* room) const;
+    void Process(std::span<const double> gains, double* mapped) const;
 
 private:
-    float Ramped(float gain) const;
-    float operator()(float gain, float ramped) const;
-
     float deepest_ = 1;
     float plateau_ = 1;
     float rampStart_ = 1;

@@ -45,8 +45,7 @@ struct CNoiseRemover::Stages {
           reference(profile.size()),
           floor(profile.size()),
           target(profile.size()),
-          smoother(profile.size()),
-          mappingRoom(2 * profile.size()) {}
+          smoother(profile.size()) {}
 
     CNoiseRemoverState tracker;
     Bins profile;  ///< The tracker's, as of the previous frame, with its peaks spread.
@@ -55,7 +54,6 @@ struct CNoiseRemover::Stages {
     TargetGain target;
     GainSmoother smoother;
     OutputMapping mapping;
-    FloatBins mappingRoom;
 };
 
 CNoiseRemover::CNoiseRemover(int halfSize, int sampleRate, int hop)
@@ -147,7 +145,7 @@ void CNoiseRemover::ComputeGains(const double* levelDb, double* gains, const dou
     const auto floor = stages.floor.Process(stages.tracker, params_.reductionDb);
     const auto target = stages.target.Process(reference, stages.profile, floor);
     stages.smoother.MeasureDeviation(levelDb, stages.profile, params_.marginDb);
-    stages.mapping.Process(stages.smoother.Process(target), gains, stages.mappingRoom.data());
+    stages.mapping.Process(stages.smoother.Process(target), gains);
 }
 
 void CNoiseRemover::SpreadProfile() {
