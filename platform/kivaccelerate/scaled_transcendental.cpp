@@ -11,7 +11,9 @@ HWY_BEFORE_NAMESPACE();
 namespace kivaccelerate::utility::HWY_NAMESPACE {
 namespace {
 
-/// Vectors that each step of MagnitudeAndScaledLn() runs on before the next step (see StepByStep()).
+/// Vectors that each step of a kernel below runs on before the next step (see StepByStep()). A single
+/// logarithm or exponential is short enough for the core to overlap the next vector's on its own, so
+/// ScaledExp() and ScaledLn() gain nothing from it and go a vector at a time.
 constexpr std::size_t kVectors = 4;
 
 template <typename T>
@@ -33,10 +35,13 @@ void ScaledLn(std::size_t count, const T* src, T* dst, T scale) {
 template <typename T>
 void Power(std::size_t count, const T* bases, T* powers, T exponent) {
     const Wide<T> d;
-    for (std::size_t i = 0; i < count; i += hn::Lanes(d)) {
-        const auto exponentOfE = Logarithm(d, LoadUpTo(count - i, d, bases + i)) * hn::Set(d, exponent);
-        StoreUpTo(count - i, Exponential(d, exponentOfE), d, powers + i);
-    }
+    const auto factor = hn::Set(d, exponent);
+    StepByStep<kVectors, hn::Vec<decltype(d)>>(
+        d, count,
+        [&](auto& x, Place at)
+            KIVACCELERATE_STEP { x = Logarithm(d, LoadUpTo(at.available, d, bases + at.start)) * factor; },
+        [&](auto& x, Place at)
+            KIVACCELERATE_STEP { StoreUpTo(at.available, Exponential(d, x), d, powers + at.start); });
 }
 
 template <typename T>
