@@ -21,6 +21,9 @@ using Doubles = hn::Rebind<double, hn::Half<Floats>>;
 #endif
 using DoubleVec = hn::Vec<Doubles>;
 
+/// Vectors that each step of a kernel below runs on before the next step (see StepByStep()).
+constexpr std::size_t kVectors = 4;
+
 struct Pair {
     DoubleVec lower, upper;
 };
@@ -120,8 +123,16 @@ void FollowExpInSingle(std::size_t count, const double* src, double* envelope, d
 }
 
 void PowerInSingle(std::size_t count, const double* bases, double* powers, float exponent) {
-    for (std::size_t i = 0; i < count; i += hn::Lanes(Floats()))
-        StorePair(count - i, SinglePower(ToSingle(LoadPair(count - i, bases + i)), exponent), powers + i);
+    const Floats df;
+    const auto factor = hn::Set(df, exponent);
+    StepByStep<kVectors, hn::Vec<Floats>>(
+        df, count,
+        [&](auto& x, Place at) KIVACCELERATE_STEP {
+            x = Logarithm(df, ToSingle(LoadPair(at.available, bases + at.start))) * factor;
+        },
+        [&](auto& x, Place at) KIVACCELERATE_STEP {
+            StorePair(at.available, FromSingle(Exponential(df, x)), powers + at.start);
+        });
 }
 
 void DepthExpInSingle(std::size_t count, const double* powered, const double* ratios, double* gains,
@@ -133,13 +144,20 @@ void DepthExpInSingle(std::size_t count, const double* powered, const double* ra
     const std::size_t lanes = hn::Lanes(Floats());
     // In three passes over `gains`, the unsteadiness, the depth and the gain: each loop then keeps its
     // constants in registers, which makes them faster together than one loop of all.
-    for (std::size_t i = 0; i < count; i += lanes) {
-        const std::size_t available = count - i;
-        const auto bases = ToSingle(Scaled(LoadPair(available, powered + i), c.powerScale));
-        const Pair power = Both([one](auto p) HWY_ATTR { return hn::IfThenElse(hn::Lt(one, p), one, p); },
-                                SinglePower(bases, c.exponent));
-        StorePair(available, power, gains + i);
-    }
+    // The power, a logarithm and then an exponential, goes a group of vectors at a time.
+    const Floats df;
+    const auto exponent = hn::Set(df, c.exponent);
+    StepByStep<kVectors, hn::Vec<Floats>>(
+        df, count,
+        [&](auto& x, Place at) KIVACCELERATE_STEP {
+            const auto bases = ToSingle(Scaled(LoadPair(at.available, powered + at.start), c.powerScale));
+            x = Logarithm(df, bases) * exponent;
+        },
+        [&](auto& x, Place at) KIVACCELERATE_STEP {
+            const Pair power = Both([one](auto p) HWY_ATTR { return hn::IfThenElse(hn::Lt(one, p), one, p); },
+                                    FromSingle(Exponential(df, x)));
+            StorePair(at.available, power, gains + at.start);
+        });
     for (std::size_t i = 0; i < count; i += lanes) {
         const std::size_t available = count - i;
         const Pair r = LoadPair(available, ratios + i);
