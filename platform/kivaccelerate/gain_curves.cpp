@@ -95,11 +95,6 @@ HWY_INLINE Pair SplitExp(const Pair& x) {
                 exponential, x, rounded);
 }
 
-HWY_INLINE Pair SinglePower(hn::Vec<Floats> bases, float exponent) {
-    const Floats df;
-    return FromSingle(Exponential(df, Logarithm(df, bases) * hn::Set(df, exponent)));
-}
-
 HWY_INLINE Pair Scaled(const Pair& values, double factor) {
     return Both([factor](auto v) HWY_ATTR { return v * hn::Set(Doubles(), factor); }, values);
 }
