@@ -38,10 +38,12 @@ void Power(std::size_t count, const T* bases, T* powers, T exponent) {
     const auto factor = hn::Set(d, exponent);
     StepByStep<kVectors, hn::Vec<decltype(d)>>(
         d, count,
-        [&](auto& x, Place at)
-            KIVACCELERATE_STEP { x = Logarithm(d, LoadUpTo(at.available, d, bases + at.start)) * factor; },
-        [&](auto& x, Place at)
-            KIVACCELERATE_STEP { StoreUpTo(at.available, Exponential(d, x), d, powers + at.start); });
+        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
+            exponentOfE = Logarithm(d, LoadUpTo(at.available, d, bases + at.start)) * factor;
+        },
+        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
+            StoreUpTo(at.available, Exponential(d, exponentOfE), d, powers + at.start);
+        });
 }
 
 template <typename T>

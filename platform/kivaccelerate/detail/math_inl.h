@@ -57,8 +57,8 @@ HWY_API void LoadInterleaved2UpTo(std::size_t available, D d, const T* from, hn:
     hn::LoadInterleaved2(d, pairs, first, second);
 }
 
-/// Where a vector of an array starts, and how many elements the array has from there on: a whole vector
-/// or more for all but the last, which LoadUpTo() and StoreUpTo() fit to the end.
+/// Where a vector of an array starts, and how many elements the array has at least from there on: a whole
+/// vector or more for all but the last, which LoadUpTo() and StoreUpTo() fit to the end.
 struct Place {
     std::size_t start;
     std::size_t available;
@@ -77,7 +77,8 @@ struct Place {
 /// Walks `count` elements in vectors of d, each with a State of its own, through every step(state, place)
 /// in turn. Each step runs on `kVectors` vectors before the next one starts: a chain of square roots,
 /// divisions and polynomials on one vector is too long for the core to reach into the next vector's on its
-/// own, and its latency, not its throughput, would set the pace. What each lane computes is unchanged.
+/// own, and its latency, not its throughput, would set the pace. What each lane computes is unchanged. Use
+/// it for such long chains only; where one step is short, ForEachVector() or Map() does as well.
 template <std::size_t kVectors, typename State, typename D, typename... Steps>
 HWY_API void StepByStep(D d, std::size_t count, Steps... steps) {
     const std::size_t lanes = hn::Lanes(d);
