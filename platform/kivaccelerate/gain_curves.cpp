@@ -122,11 +122,11 @@ void PowerInSingle(std::size_t count, const double* bases, double* powers, float
     const auto factor = hn::Set(df, exponent);
     StepByStep<kVectors, hn::Vec<Floats>>(
         df, count,
-        [&](auto& x, Place at) KIVACCELERATE_STEP {
-            x = Logarithm(df, ToSingle(LoadPair(at.available, bases + at.start))) * factor;
+        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
+            exponentOfE = Logarithm(df, ToSingle(LoadPair(at.available, bases + at.start))) * factor;
         },
-        [&](auto& x, Place at) KIVACCELERATE_STEP {
-            StorePair(at.available, FromSingle(Exponential(df, x)), powers + at.start);
+        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
+            StorePair(at.available, FromSingle(Exponential(df, exponentOfE)), powers + at.start);
         });
 }
 
@@ -144,13 +144,13 @@ void DepthExpInSingle(std::size_t count, const double* powered, const double* ra
     const auto exponent = hn::Set(df, c.exponent);
     StepByStep<kVectors, hn::Vec<Floats>>(
         df, count,
-        [&](auto& x, Place at) KIVACCELERATE_STEP {
+        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
             const auto bases = ToSingle(Scaled(LoadPair(at.available, powered + at.start), c.powerScale));
-            x = Logarithm(df, bases) * exponent;
+            exponentOfE = Logarithm(df, bases) * exponent;
         },
-        [&](auto& x, Place at) KIVACCELERATE_STEP {
+        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
             const Pair power = Both([one](auto p) HWY_ATTR { return hn::IfThenElse(hn::Lt(one, p), one, p); },
-                                    FromSingle(Exponential(df, x)));
+                                    FromSingle(Exponential(df, exponentOfE)));
             StorePair(at.available, power, gains + at.start);
         });
     for (std::size_t i = 0; i < count; i += lanes) {
