@@ -21,6 +21,9 @@ using Doubles = hn::Rebind<double, hn::Half<Floats>>;
 #endif
 using DoubleVec = hn::Vec<Doubles>;
 
+/// Vectors that each step of a kernel below runs on before the next step (see StepByStep()).
+constexpr std::size_t kVectors = 4;
+
 struct Pair {
     DoubleVec lower, upper;
 };
@@ -92,11 +95,6 @@ HWY_INLINE Pair SplitExp(const Pair& x) {
                 exponential, x, rounded);
 }
 
-HWY_INLINE Pair SinglePower(hn::Vec<Floats> bases, float exponent) {
-    const Floats df;
-    return FromSingle(Exponential(df, Logarithm(df, bases) * hn::Set(df, exponent)));
-}
-
 HWY_INLINE Pair Scaled(const Pair& values, double factor) {
     return Both([factor](auto v) HWY_ATTR { return v * hn::Set(Doubles(), factor); }, values);
 }
@@ -120,8 +118,16 @@ void FollowExpInSingle(std::size_t count, const double* src, double* envelope, d
 }
 
 void PowerInSingle(std::size_t count, const double* bases, double* powers, float exponent) {
-    for (std::size_t i = 0; i < count; i += hn::Lanes(Floats()))
-        StorePair(count - i, SinglePower(ToSingle(LoadPair(count - i, bases + i)), exponent), powers + i);
+    const Floats df;
+    const auto factor = hn::Set(df, exponent);
+    StepByStep<kVectors, hn::Vec<Floats>>(
+        df, count,
+        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
+            exponentOfE = Logarithm(df, ToSingle(LoadPair(at.available, bases + at.start))) * factor;
+        },
+        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
+            StorePair(at.available, FromSingle(Exponential(df, exponentOfE)), powers + at.start);
+        });
 }
 
 void DepthExpInSingle(std::size_t count, const double* powered, const double* ratios, double* gains,
@@ -133,13 +139,20 @@ void DepthExpInSingle(std::size_t count, const double* powered, const double* ra
     const std::size_t lanes = hn::Lanes(Floats());
     // In three passes over `gains`, the unsteadiness, the depth and the gain: each loop then keeps its
     // constants in registers, which makes them faster together than one loop of all.
-    for (std::size_t i = 0; i < count; i += lanes) {
-        const std::size_t available = count - i;
-        const auto bases = ToSingle(Scaled(LoadPair(available, powered + i), c.powerScale));
-        const Pair power = Both([one](auto p) HWY_ATTR { return hn::IfThenElse(hn::Lt(one, p), one, p); },
-                                SinglePower(bases, c.exponent));
-        StorePair(available, power, gains + i);
-    }
+    // The power, a logarithm and then an exponential, goes a group of vectors at a time.
+    const Floats df;
+    const auto exponent = hn::Set(df, c.exponent);
+    StepByStep<kVectors, hn::Vec<Floats>>(
+        df, count,
+        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
+            const auto bases = ToSingle(Scaled(LoadPair(at.available, powered + at.start), c.powerScale));
+            exponentOfE = Logarithm(df, bases) * exponent;
+        },
+        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
+            const Pair power = Both([one](auto p) HWY_ATTR { return hn::IfThenElse(hn::Lt(one, p), one, p); },
+                                    FromSingle(Exponential(df, exponentOfE)));
+            StorePair(at.available, power, gains + at.start);
+        });
     for (std::size_t i = 0; i < count; i += lanes) {
         const std::size_t available = count - i;
         const Pair r = LoadPair(available, ratios + i);

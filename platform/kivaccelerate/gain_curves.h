@@ -24,6 +24,7 @@ ZERIZIZERID_API void FollowExpInSingle(std::size_t count, const double* src, dou
                                        double factor, double meanRetention, double halfRange);
 
 /// powers[i] = bases[i]^exponent in single precision: Convert() to float, Power(), then Convert() back.
+/// `powers` may be `bases`.
 ZERIZIZERID_API void PowerInSingle(std::size_t count, const double* bases, double* powers, float exponent);
 
 /// The coefficients of DepthExpInSingle().
