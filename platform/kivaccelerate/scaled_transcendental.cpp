@@ -1,8 +1,5 @@
 #include <kivaccelerate/scaled_transcendental.h>
 
-#include <algorithm>
-#include <utility>
-
 // clang-format off
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE <kivaccelerate/scaled_transcendental.cpp>
@@ -13,6 +10,11 @@
 HWY_BEFORE_NAMESPACE();
 namespace kivaccelerate::utility::HWY_NAMESPACE {
 namespace {
+
+/// Vectors that each step of a kernel below runs on before the next step (see StepByStep()). A single
+/// logarithm or exponential is short enough for the core to overlap the next vector's on its own, so
+/// ScaledExp() and ScaledLn() gain nothing from it and go a vector at a time.
+constexpr std::size_t kVectors = 4;
 
 template <typename T>
 void ScaledExp(std::size_t count, const T* src, T* dst, T scale) {
@@ -33,54 +35,38 @@ void ScaledLn(std::size_t count, const T* src, T* dst, T scale) {
 template <typename T>
 void Power(std::size_t count, const T* bases, T* powers, T exponent) {
     const Wide<T> d;
-    for (std::size_t i = 0; i < count; i += hn::Lanes(d)) {
-        const auto exponentOfE = Logarithm(d, LoadUpTo(count - i, d, bases + i)) * hn::Set(d, exponent);
-        StoreUpTo(count - i, Exponential(d, exponentOfE), d, powers + i);
-    }
-}
-
-/// Stores the magnitudes of as many vectors of pairs as `kVector` counts, raised to at least `floor`, and
-/// their scaled logarithms. Each step runs on all the vectors before the next: the square root, the
-/// division and the polynomial of one vector make a chain too long for the core to reach the next vector's
-/// on its own. Inlined into the loop, so that the constants stay in registers.
-template <typename D, std::size_t... kVector, typename T = hn::TFromD<D>, typename V = hn::Vec<D>>
-HWY_INLINE void MeasurePairs(D d, std::index_sequence<kVector...>, const T* pairs, V floor, V scale, V offset,
-                             T* magnitude, T* level) {
-    const std::size_t lanes = hn::Lanes(d);
-    V re[sizeof...(kVector)], im[sizeof...(kVector)], raised[sizeof...(kVector)];
-    (hn::LoadInterleaved2(d, pairs + 2 * kVector * lanes, re[kVector], im[kVector]), ...);
-    ((raised[kVector] = hn::Sqrt(re[kVector] * re[kVector] + im[kVector] * im[kVector])), ...);
-    ((raised[kVector] = hn::IfThenElse(hn::Gt(floor, raised[kVector]), floor, raised[kVector])), ...);
-    (hn::StoreU(raised[kVector], d, magnitude + kVector * lanes), ...);
-    ((raised[kVector] = Logarithm(d, raised[kVector])), ...);
-    (hn::StoreU(raised[kVector] * scale + offset, d, level + kVector * lanes), ...);
+    const auto factor = hn::Set(d, exponent);
+    StepByStep<kVectors, hn::Vec<decltype(d)>>(
+        d, count,
+        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
+            exponentOfE = Logarithm(d, LoadUpTo(at.available, d, bases + at.start)) * factor;
+        },
+        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
+            StoreUpTo(at.available, Exponential(d, exponentOfE), d, powers + at.start);
+        });
 }
 
 template <typename T>
 void MagnitudeAndScaledLn(std::size_t count, const T* pairs, T smallest, T scale, T offset, T* magnitude,
                           T* level) {
     const Wide<T> d;
-    const std::size_t lanes = hn::Lanes(d);
     const auto floor = hn::Set(d, smallest);
     const auto factor = hn::Set(d, scale);
     const auto shift = hn::Set(d, offset);
-    constexpr std::size_t kUnroll = 4;
-    std::size_t i = 0;
-    for (; i + kUnroll * lanes <= count; i += kUnroll * lanes)
-        MeasurePairs(d, std::make_index_sequence<kUnroll>(), pairs + 2 * i, floor, factor, shift,
-                     magnitude + i, level + i);
-    for (; i + lanes <= count; i += lanes)
-        MeasurePairs(d, std::index_sequence<0>(), pairs + 2 * i, floor, factor, shift, magnitude + i,
-                     level + i);
-    if (i < count) {
-        // A whole vector, in and out, from the last pairs.
-        T in[2 * hn::MaxLanes(d)] = {};
-        T out[2][hn::MaxLanes(d)];
-        std::copy_n(pairs + 2 * i, 2 * (count - i), in);
-        MeasurePairs(d, std::index_sequence<0>(), in, floor, factor, shift, out[0], out[1]);
-        std::copy_n(out[0], count - i, magnitude + i);
-        std::copy_n(out[1], count - i, level + i);
-    }
+    StepByStep<kVectors, hn::Vec<decltype(d)>>(
+        d, count,
+        [&](auto& raised, Place at) KIVACCELERATE_STEP {
+            hn::Vec<decltype(d)> re, im;
+            LoadInterleaved2UpTo(at.available, d, pairs + 2 * at.start, re, im);
+            raised = hn::Sqrt(re * re + im * im);
+        },
+        [&](auto& raised, Place at) KIVACCELERATE_STEP {
+            raised = hn::IfThenElse(hn::Gt(floor, raised), floor, raised);
+            StoreUpTo(at.available, raised, d, magnitude + at.start);
+        },
+        [&](auto& raised, Place at) KIVACCELERATE_STEP {
+            StoreUpTo(at.available, Logarithm(d, raised) * factor + shift, d, level + at.start);
+        });
 }
 
 }  // namespace

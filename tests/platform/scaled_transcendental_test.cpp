@@ -37,6 +37,9 @@ void ExpectPowerOfSeparateSteps(std::size_t count) {
         Fenced<T> got(count);
         Power(count, bases.data(), got.data(), exponent);
         ExpectSameValues(got.Values(), want);
+        Fenced<T> inPlace(bases);
+        Power(count, inPlace.data(), inPlace.data(), exponent);
+        ExpectSameValues(inPlace.Values(), want);
     }
 }
 

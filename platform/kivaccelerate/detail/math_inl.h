@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 HWY_BEFORE_NAMESPACE();
 namespace kivaccelerate::utility::HWY_NAMESPACE {
@@ -44,6 +45,56 @@ HWY_API void StoreUpTo(std::size_t available, hn::Vec<D> v, D d, T* to) {
 #else
     hn::BlendedStore(v, hn::FirstN(d, available), d, to);
 #endif
+}
+
+/// Loads at most `available` interleaved (first, second) pairs; the remaining lanes are 0.
+template <typename D, typename T>
+HWY_API void LoadInterleaved2UpTo(std::size_t available, D d, const T* from, hn::Vec<D>& first,
+                                  hn::Vec<D>& second) {
+    if (HWY_LIKELY(available >= hn::Lanes(d))) return hn::LoadInterleaved2(d, from, first, second);
+    T pairs[2 * hn::MaxLanes(D())] = {};
+    std::copy_n(from, 2 * available, pairs);
+    hn::LoadInterleaved2(d, pairs, first, second);
+}
+
+/// Where a vector of an array starts, and how many elements the array has at least from there on: a whole
+/// vector or more for all but the last, which LoadUpTo() and StoreUpTo() fit to the end.
+struct Place {
+    std::size_t start;
+    std::size_t available;
+};
+
+/// Marks the lambdas of StepByStep(), which must be inlined into its loop however long they are: called
+/// out of line, each would pass its vector through memory.
+#ifndef KIVACCELERATE_STEP
+#if defined(__GNUC__) || defined(__clang__)
+#define KIVACCELERATE_STEP HWY_ATTR __attribute__((always_inline))
+#else
+#define KIVACCELERATE_STEP HWY_ATTR [[msvc::forceinline]]
+#endif
+#endif
+
+/// Walks `count` elements in vectors of d, each with a State of its own, through every step(state, place)
+/// in turn. Each step runs on `kVectors` vectors before the next one starts: a chain of square roots,
+/// divisions and polynomials on one vector is too long for the core to reach into the next vector's on its
+/// own, and its latency, not its throughput, would set the pace. What each lane computes is unchanged. Use
+/// it for such long chains only; where one step is short, ForEachVector() or Map() does as well.
+template <std::size_t kVectors, typename State, typename D, typename... Steps>
+HWY_API void StepByStep(D d, std::size_t count, Steps... steps) {
+    const std::size_t lanes = hn::Lanes(d);
+    std::size_t i = 0;
+    const auto group = [&]<std::size_t... kVector>(std::index_sequence<kVector...>) KIVACCELERATE_STEP {
+        State states[kVectors];
+        const auto overAll = [&](auto& step) KIVACCELERATE_STEP {
+            (step(states[kVector], Place{i + kVector * lanes, (kVectors - kVector) * lanes}), ...);
+        };
+        (overAll(steps), ...);
+    };
+    for (; i + kVectors * lanes <= count; i += kVectors * lanes) group(std::make_index_sequence<kVectors>());
+    for (; i < count; i += lanes) {
+        State state;
+        (steps(state, Place{i, count - i}), ...);
+    }
 }
 
 /// fast(x) in the lanes where |x| <= limit, and the scalar exact(x) in the rare others.
