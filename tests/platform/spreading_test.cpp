@@ -34,7 +34,7 @@ std::vector<double> WithEdges(std::size_t count, std::uint64_t seed) {
 TEST(Spreading, HasTheBitsOfTheChain) {
     ForEachLength([](std::size_t count) {
         for (const std::uint64_t seed : {1, 2, 3}) {
-            for (const double factor : {0.2, 0.999}) {
+            for (const double factor : {0.0, 0.2, 0.999, 1.0}) {
                 const std::vector<double> values = WithEdges(count, seed);
                 std::vector<double> up = values;
                 std::vector<double> down = values;
