@@ -14,11 +14,13 @@ namespace kivaccelerate::utility::HWY_NAMESPACE {
 namespace {
 
 // One chain of dependent steps would leave the processor waiting, so eight stretches run side by side,
-// each as if the value before it were 0. Every value a stretch gives is 0 or more and not a NaN, and a step
-// never lowers a value for a larger one before it, so the true value before a stretch is at least as large
-// as the one it assumed, and raising a finished value again by it gives what the chain would have: max(a,
-// max(b, v)) = max(a, v) for a >= b. Running on until a value comes out unchanged repairs a stretch; where a
-// skirt meets larger values, that is within a few steps. Element k is first[k * step].
+// each as if the value before it were 0. For a factor above 0, every value a stretch gives is +0 or more and
+// not a NaN, and a step never lowers a value for a larger one before it, so the true value before a stretch
+// is at least as large as the one it assumed, and raising a finished value again by it gives what the chain
+// would have: max(a, max(b, v)) = max(a, v) for a >= b. Running on until a value comes out unchanged repairs
+// a stretch; where a skirt meets larger values, that is within a few steps. With a factor of 0, an infinity
+// makes a NaN of every value after it; a NaN never compares equal, so the repair carries it on to the end as
+// the chain does. Element k is first[k * step].
 constexpr std::ptrdiff_t kStretches = 8;
 
 HWY_INLINE double Raised(double before, double value, double factor) {
