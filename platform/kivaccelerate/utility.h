@@ -21,6 +21,7 @@
 #include <kivaccelerate/row_sums.h>
 #include <kivaccelerate/scaled_transcendental.h>
 #include <kivaccelerate/selective.h>
+#include <kivaccelerate/spreading.h>
 #include <kivaccelerate/statistics.h>
 #include <kivaccelerate/transcendental.h>
 #include <kivaccelerate/window.h>

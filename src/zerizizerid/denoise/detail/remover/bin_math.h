@@ -68,55 +68,12 @@ struct Follower {
     }
 };
 
-namespace spreading {
-
-inline constexpr double kSpread = 0.2;
-
-/// Raises each value, in order, to at least a fifth of the one before it as it then stands. Element k is
-/// first[k * step].
-///
-/// One long chain of dependent steps would leave the processor waiting, so eight stretches run side by
-/// side, each as if the value before it were 0. The true value before a stretch is at least as large, and
-/// raising a finished value again by it gives what the chain would have: max(a, max(b, v)) = max(a, v) for
-/// a >= b. Running it on until a value comes out unchanged repairs a stretch; where a skirt meets larger
-/// values, that is within a few steps.
-inline void Sweep(double* first, std::ptrdiff_t count, std::ptrdiff_t step) {
-    constexpr std::ptrdiff_t kStretches = 8;
-    const auto at = [first, step](std::ptrdiff_t k) -> double& { return first[k * step]; };
-    const std::ptrdiff_t length = count / kStretches;
-    double carry[kStretches] = {};
-    for (std::ptrdiff_t k = 0; k < length; ++k) {
-        // Unrolled whole, the carries stay in registers rather than pass through memory.
-#pragma GCC unroll 8
-        for (std::ptrdiff_t s = 0; s < kStretches; ++s) {
-            double& value = at(s * length + k);
-            value = carry[s] = std::max(carry[s] * kSpread, value);
-        }
-    }
-    // The last stretch takes what is left over.
-    for (std::ptrdiff_t k = kStretches * length; k < count; ++k)
-        at(k) = carry[kStretches - 1] = std::max(carry[kStretches - 1] * kSpread, at(k));
-
-    for (std::ptrdiff_t start = length; start < kStretches * length; start += length) {
-        const std::ptrdiff_t end = start + length < kStretches * length ? start + length : count;
-        double before = at(start - 1);
-        for (std::ptrdiff_t k = start; k < end; ++k) {
-            const double raised = std::max(before * kSpread, at(k));
-            if (raised == at(k)) break;
-            at(k) = before = raised;
-        }
-    }
-}
-
-}  // namespace spreading
-
 /// Raises every magnitude to at least a fifth of each neighbour, so that peaks get skirts of 14 dB a bin.
 /// For values that are not negative, the sweep down may as well follow the sweep up.
 inline void SpreadPeaks(std::span<double> values) {
-    const auto count = static_cast<std::ptrdiff_t>(values.size());
-    if (count == 0) return;
-    spreading::Sweep(values.data(), count, 1);
-    spreading::Sweep(values.data() + count - 1, count, -1);
+    constexpr double kSpread = 0.2;
+    vec::RaiseToDecayedPrevious(values.size(), values.data(), kSpread);
+    vec::RaiseToDecayedNext(values.size(), values.data(), kSpread);
 }
 
 /// Smooths each bin over about ten frames, with unity gain at DC.

@@ -111,15 +111,16 @@ void GainSmoother::MeasureDeviation(const double* levelDb, std::span<const doubl
 
     // The deviation is the RMS excess over its largest value; halving the exponent takes the root.
     double* wanted = wantedRetention_.data();
+    // Only the bins that deviate take the power; often most do not. The scaling rides along with their
+    // selection, which tests the scaled sum, so no pass of its own walks the bins.
     const double largestSum = 2.0 * static_cast<double>(halfWidth_) * kLargestExcessDb * kLargestExcessDb;
-    vec::MulConstant_InPlace(bands_, wanted, 1 / largestSum);
-
-    // Only the bins that deviate take the power; often most do not.
+    const double scale = 1 / largestSum;
     std::size_t count = 0;
     for (std::size_t band = 0; band < bands_; ++band) {
+        const double scaled = wanted[band] * scale;
         staged_[count] = band;
-        excess[count] = wanted[band];
-        count += wanted[band] > 0;
+        excess[count] = scaled;
+        count += scaled > 0;
         wanted[band] = kPlainRetention;
     }
     RaiseToPowerInSingle(count, excess, excess, static_cast<float>(kDeviationExponent / 2));
