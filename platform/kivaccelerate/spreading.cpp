@@ -129,8 +129,8 @@ void Sweep(double* first, std::ptrdiff_t count, double factor) {
 /// Eight stretches side by side in scalar registers; the last takes what is left over.
 template <bool kForward>
 void Sweep(double* first, std::ptrdiff_t count, double factor) {
-    const std::ptrdiff_t step = kForward ? 1 : -1;
-    const auto at = [first, step](std::ptrdiff_t k) -> double& { return first[k * step]; };
+    constexpr std::ptrdiff_t kStep = kForward ? 1 : -1;
+    const auto at = [first](std::ptrdiff_t k) -> double& { return first[k * kStep]; };
     const std::ptrdiff_t length = count / kStretches;
     double carry[kStretches] = {};
     for (std::ptrdiff_t k = 0; k < length; ++k) {
@@ -143,7 +143,7 @@ void Sweep(double* first, std::ptrdiff_t count, double factor) {
     }
     for (std::ptrdiff_t k = kStretches * length; k < count; ++k)
         at(k) = carry[kStretches - 1] = Raised(carry[kStretches - 1], at(k), factor);
-    if (length > 0) Repair(first, step, length, (kStretches - 1) * length, count, factor);
+    if (length > 0) Repair(first, kStep, length, (kStretches - 1) * length, count, factor);
 }
 #endif
 
