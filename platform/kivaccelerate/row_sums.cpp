@@ -42,14 +42,14 @@ struct EndingAt {
 };
 
 /// Computes and then stores `count` vectors of columns, 1 to kTogether, from `first` on, the last of them at
-/// `last` when `endsAtLast`.
+/// `last`.
 template <std::size_t kTogether, class D, class Kernel>
-HWY_INLINE void RunShortGroup(D d, std::size_t count, std::size_t first, bool endsAtLast, std::size_t last,
+HWY_INLINE void RunShortGroup(D d, std::size_t count, std::size_t first, std::size_t last,
                               const Kernel& kernel) {
     if constexpr (kTogether > 1) {
-        if (count < kTogether) return RunShortGroup<kTogether - 1>(d, count, first, endsAtLast, last, kernel);
+        if (count < kTogether) return RunShortGroup<kTogether - 1>(d, count, first, last, kernel);
     }
-    const EndingAt at{first, endsAtLast ? last : first + (kTogether - 1) * hn::Lanes(d)};
+    const EndingAt at{first, last};
     kernel.Store(d, at, kernel.template Compute<kTogether>(d, at));
 }
 
@@ -82,8 +82,9 @@ HWY_INLINE void ForEachGroupOfColumns(std::size_t width, const Kernel& kernel) {
         return kernel.Store(d, Contiguous{last}, lastColumns);
     }
     runWholeGroups();
+    // Without an overlap, the last vector left over starts at `last` all the same.
     if (left + overlaps > 0)
-        RunShortGroup<kTogether>(d, left + overlaps, wholeGroups * kTogether * lanes, overlaps, last, kernel);
+        RunShortGroup<kTogether>(d, left + overlaps, wholeGroups * kTogether * lanes, last, kernel);
 }
 
 template <std::size_t kSums>
