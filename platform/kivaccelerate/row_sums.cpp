@@ -16,8 +16,42 @@ namespace {
 // A sum over rows waits on the one before it, so a vector of columns at a time would leave the machine idle.
 // The kernels below take a few vectors of columns side by side instead; each column still adds its rows in
 // order. A width that is no whole number of vectors ends in a vector that overlaps the one before it: it is
-// computed first, from the values as they were, and stored last, so that the columns that it shares come out
-// as they did the first time.
+// computed together with, or before, the vector that it overlaps, from the values as they were, and stored
+// last, so that the columns that it shares come out as they did the first time. The vectors left over after
+// the whole groups go side by side with that last one, as one more group: each of them alone would take
+// about as long as a whole group.
+
+/// Where the vectors of a group start: vector v at first + v * lanes.
+struct Contiguous {
+    std::size_t first;
+
+    template <std::size_t kVectors, class D>
+    HWY_INLINE std::size_t At(D d, std::size_t v) const {
+        return first + v * hn::Lanes(d);
+    }
+};
+
+/// The same, but the last vector of the group at `last`.
+struct EndingAt {
+    std::size_t first, last;
+
+    template <std::size_t kVectors, class D>
+    HWY_INLINE std::size_t At(D d, std::size_t v) const {
+        return v + 1 == kVectors ? last : first + v * hn::Lanes(d);
+    }
+};
+
+/// Computes and then stores `count` vectors of columns, 1 to kTogether, from `first` on, the last of them at
+/// `last`.
+template <std::size_t kTogether, class D, class Kernel>
+HWY_INLINE void RunShortGroup(D d, std::size_t count, std::size_t first, std::size_t last,
+                              const Kernel& kernel) {
+    if constexpr (kTogether > 1) {
+        if (count < kTogether) return RunShortGroup<kTogether - 1>(d, count, first, last, kernel);
+    }
+    const EndingAt at{first, last};
+    kernel.Store(d, at, kernel.template Compute<kTogether>(d, at));
+}
 
 /// Runs kernel.Compute() and kernel.Store() over `width` columns, `kTogether` vectors at a time where it can.
 template <std::size_t kTogether, class Kernel>
@@ -27,19 +61,30 @@ HWY_INLINE void ForEachGroupOfColumns(std::size_t width, const Kernel& kernel) {
     const std::size_t lanes = hn::Lanes(d);
     if (width < lanes) {
         ForEachVector<float>(width, [&](auto narrow, std::size_t i) HWY_ATTR {
-            kernel.Store(narrow, i, kernel.template Compute<1>(narrow, i));
+            kernel.Store(narrow, Contiguous{i}, kernel.template Compute<1>(narrow, Contiguous{i}));
         });
         return;
     }
     const std::size_t last = width - lanes;
     const bool overlaps = width % lanes != 0;
-    typename Kernel::template Columns<D, 1> lastColumns{};
-    if (overlaps) lastColumns = kernel.template Compute<1>(d, last);
-    std::size_t i = 0;
-    for (; i + kTogether * lanes <= width; i += kTogether * lanes)
-        kernel.Store(d, i, kernel.template Compute<kTogether>(d, i));
-    for (; i + lanes <= width; i += lanes) kernel.Store(d, i, kernel.template Compute<1>(d, i));
-    if (overlaps) kernel.Store(d, last, lastColumns);
+    const std::size_t wholeGroups = width / lanes / kTogether;
+    const std::size_t left = width / lanes % kTogether;
+    const auto runWholeGroups = [&]() HWY_ATTR {
+        for (std::size_t group = 0; group < wholeGroups; ++group) {
+            const Contiguous at{group * kTogether * lanes};
+            kernel.Store(d, at, kernel.template Compute<kTogether>(d, at));
+        }
+    };
+    if (overlaps && left == 0) {
+        // The last vector overlaps the last whole group, so it goes first, on its own.
+        const auto lastColumns = kernel.template Compute<1>(d, Contiguous{last});
+        runWholeGroups();
+        return kernel.Store(d, Contiguous{last}, lastColumns);
+    }
+    runWholeGroups();
+    // Without an overlap, the last vector left over starts at `last` all the same.
+    if (left + overlaps > 0)
+        RunShortGroup<kTogether>(d, left + overlaps, wholeGroups * kTogether * lanes, last, kernel);
 }
 
 template <std::size_t kSums>
@@ -54,19 +99,20 @@ struct WeightedRows {
         hn::Vec<D> sum[kVectors][kSums];
     };
 
-    template <std::size_t kVectors, class D>
-    HWY_INLINE Columns<D, kVectors> Compute(D d, std::size_t i) const {
-        const std::size_t lanes = hn::Lanes(d);
+    template <std::size_t kVectors, class D, class Starts>
+    HWY_INLINE Columns<D, kVectors> Compute(D d, const Starts& at) const {
         Columns<D, kVectors> columns;
         HWY_UNROLL(4)
         for (std::size_t v = 0; v < kVectors; ++v) {
             HWY_UNROLL(4)
-            for (std::size_t s = 0; s < kSums; ++s) columns.sum[v][s] = hn::LoadU(d, sums[s] + i + v * lanes);
+            for (std::size_t s = 0; s < kSums; ++s)
+                columns.sum[v][s] = hn::LoadU(d, sums[s] + at.template At<kVectors>(d, v));
         }
         for (std::size_t r = 0; r < rowCount; ++r) {
             hn::Vec<D> row[kVectors];
             HWY_UNROLL(4)
-            for (std::size_t v = 0; v < kVectors; ++v) row[v] = hn::LoadU(d, rows[r] + i + v * lanes);
+            for (std::size_t v = 0; v < kVectors; ++v)
+                row[v] = hn::LoadU(d, rows[r] + at.template At<kVectors>(d, v));
             HWY_UNROLL(4)
             for (std::size_t s = 0; s < kSums; ++s) {
                 const auto weight = hn::Set(d, weights[s][r]);
@@ -78,13 +124,13 @@ struct WeightedRows {
         return columns;
     }
 
-    template <class D, std::size_t kVectors>
-    HWY_INLINE void Store(D d, std::size_t i, const Columns<D, kVectors>& columns) const {
+    template <class D, class Starts, std::size_t kVectors>
+    HWY_INLINE void Store(D d, const Starts& at, const Columns<D, kVectors>& columns) const {
         HWY_UNROLL(4)
         for (std::size_t v = 0; v < kVectors; ++v) {
             HWY_UNROLL(4)
             for (std::size_t s = 0; s < kSums; ++s)
-                hn::StoreU(columns.sum[v][s], d, sums[s] + i + v * hn::Lanes(d));
+                hn::StoreU(columns.sum[v][s], d, sums[s] + at.template At<kVectors>(d, v));
         }
     }
 };
@@ -108,16 +154,15 @@ void AddWeightedRows(std::size_t width, std::size_t rowCount, const float* const
 }
 
 /// The mean of the rows in each of `kVectors` vectors of columns: their sum in order, times 1 / rowCount.
-template <std::size_t kVectors, class D>
-HWY_INLINE void AverageColumns(D d, std::size_t i, std::size_t rowCount, const float* const* rows,
+template <std::size_t kVectors, class D, class Starts>
+HWY_INLINE void AverageColumns(D d, const Starts& at, std::size_t rowCount, const float* const* rows,
                                hn::Vec<D> (&average)[kVectors]) {
-    const std::size_t lanes = hn::Lanes(d);
     HWY_UNROLL(4)
     for (std::size_t v = 0; v < kVectors; ++v) average[v] = hn::Zero(d);
     for (std::size_t r = 0; r < rowCount; ++r) {
         HWY_UNROLL(4)
         for (std::size_t v = 0; v < kVectors; ++v)
-            average[v] = average[v] + hn::LoadU(d, rows[r] + i + v * lanes);
+            average[v] = average[v] + hn::LoadU(d, rows[r] + at.template At<kVectors>(d, v));
     }
     const auto share = hn::Set(d, 1 / static_cast<float>(rowCount));
     HWY_UNROLL(4)
@@ -134,18 +179,18 @@ struct RowAverages {
         hn::Vec<D> average[kVectors];
     };
 
-    template <std::size_t kVectors, class D>
-    HWY_INLINE Columns<D, kVectors> Compute(D d, std::size_t i) const {
+    template <std::size_t kVectors, class D, class Starts>
+    HWY_INLINE Columns<D, kVectors> Compute(D d, const Starts& at) const {
         Columns<D, kVectors> columns;
-        AverageColumns(d, i, rowCount, rows, columns.average);
+        AverageColumns(d, at, rowCount, rows, columns.average);
         return columns;
     }
 
-    template <class D, std::size_t kVectors>
-    HWY_INLINE void Store(D d, std::size_t i, const Columns<D, kVectors>& columns) const {
+    template <class D, class Starts, std::size_t kVectors>
+    HWY_INLINE void Store(D d, const Starts& at, const Columns<D, kVectors>& columns) const {
         HWY_UNROLL(4)
         for (std::size_t v = 0; v < kVectors; ++v)
-            hn::StoreU(columns.average[v], d, mean + i + v * hn::Lanes(d));
+            hn::StoreU(columns.average[v], d, mean + at.template At<kVectors>(d, v));
     }
 };
 
@@ -164,30 +209,30 @@ struct SquaredDeviations {
         hn::Vec<D> average[kVectors], squares[kVectors];
     };
 
-    template <std::size_t kVectors, class D>
-    HWY_INLINE Columns<D, kVectors> Compute(D d, std::size_t i) const {
-        const std::size_t lanes = hn::Lanes(d);
+    template <std::size_t kVectors, class D, class Starts>
+    HWY_INLINE Columns<D, kVectors> Compute(D d, const Starts& at) const {
         Columns<D, kVectors> columns;
-        AverageColumns(d, i, rowCount, rows, columns.average);
+        AverageColumns(d, at, rowCount, rows, columns.average);
         HWY_UNROLL(4)
         for (std::size_t v = 0; v < kVectors; ++v)
-            columns.squares[v] = hn::LoadU(d, sumsOfSquares + i + v * lanes);
+            columns.squares[v] = hn::LoadU(d, sumsOfSquares + at.template At<kVectors>(d, v));
         for (std::size_t r = 0; r < rowCount; ++r) {
             HWY_UNROLL(4)
             for (std::size_t v = 0; v < kVectors; ++v) {
-                const auto deviation = hn::LoadU(d, rows[r] + i + v * lanes) - columns.average[v];
+                const auto deviation =
+                    hn::LoadU(d, rows[r] + at.template At<kVectors>(d, v)) - columns.average[v];
                 columns.squares[v] = columns.squares[v] + deviation * deviation;
             }
         }
         return columns;
     }
 
-    template <class D, std::size_t kVectors>
-    HWY_INLINE void Store(D d, std::size_t i, const Columns<D, kVectors>& columns) const {
+    template <class D, class Starts, std::size_t kVectors>
+    HWY_INLINE void Store(D d, const Starts& at, const Columns<D, kVectors>& columns) const {
         HWY_UNROLL(4)
         for (std::size_t v = 0; v < kVectors; ++v) {
-            hn::StoreU(columns.average[v], d, mean + i + v * hn::Lanes(d));
-            hn::StoreU(columns.squares[v], d, sumsOfSquares + i + v * hn::Lanes(d));
+            hn::StoreU(columns.average[v], d, mean + at.template At<kVectors>(d, v));
+            hn::StoreU(columns.squares[v], d, sumsOfSquares + at.template At<kVectors>(d, v));
         }
     }
 };

@@ -1,5 +1,7 @@
 #include <kivaccelerate/selective.h>
 
+#include <cmath>
+
 // clang-format off
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE <kivaccelerate/selective.cpp>
@@ -21,6 +23,35 @@ void DivideWhereGreater(std::size_t count, const float* tested, float level, con
     });
 }
 
+void FollowDiscountedAboveFloor(std::size_t count, const float* values, const float* measures,
+                                const DiscountedFollow& rule, float* followers) {
+    const float keep = (rule.fall + rule.rise) / 2;
+    const float keepBySize = (rule.fall - rule.rise) / 2;
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+    // Highway's portable DemoteTo saturates where the hardware would not; this is the loop itself.
+    for (std::size_t i = 0; i < count; ++i) {
+        const float ratio = measures[i] / rule.full;
+        const double r = 1.0f < ratio ? 1.0f : ratio;
+        const float target = (rule.floor < values[i] ? values[i] : rule.floor) *
+                             static_cast<float>(r * r * rule.scale + rule.offset);
+        const float excess = followers[i] - target;
+        followers[i] = target + (excess * keep + std::abs(excess) * keepBySize);
+    }
+#else
+    // A double vector at a time, with the floats of as many lanes beside it.
+    ForEachVector<double>(count, [=, &rule](auto d, std::size_t i) HWY_ATTR {
+        const hn::Rebind<float, decltype(d)> f;
+        const auto ratio = Smaller(hn::LoadU(f, measures + i) / hn::Set(f, rule.full), hn::Set(f, 1.0f));
+        const auto r = hn::PromoteTo(d, ratio);
+        const auto discount = hn::DemoteTo(f, r * r * hn::Set(d, rule.scale) + hn::Set(d, rule.offset));
+        const auto target = Larger(hn::Set(f, rule.floor), hn::LoadU(f, values + i)) * discount;
+        const auto excess = hn::LoadU(f, followers + i) - target;
+        hn::StoreU(target + (excess * hn::Set(f, keep) + hn::Abs(excess) * hn::Set(f, keepBySize)), f,
+                   followers + i);
+    });
+#endif
+}
+
 }  // namespace
 }  // namespace kivaccelerate::utility::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -31,6 +62,11 @@ namespace kivaccelerate::utility {
 void DivideWhereGreater(std::size_t count, const float* tested, float level, const float* divisors,
                         float* io) {
     KIVACCELERATE_DISPATCH(DivideWhereGreater)(count, tested, level, divisors, io);
+}
+
+void FollowDiscountedAboveFloor(std::size_t count, const float* values, const float* measures,
+                                const DiscountedFollow& rule, float* followers) {
+    KIVACCELERATE_DISPATCH(FollowDiscountedAboveFloor)(count, values, measures, rule, followers);
 }
 
 }  // namespace kivaccelerate::utility

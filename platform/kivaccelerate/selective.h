@@ -14,4 +14,24 @@ namespace kivaccelerate::utility {
 ZERIZIZERID_API void DivideWhereGreater(std::size_t count, const float* tested, float level,
                                         const float* divisors, float* io);
 
+/// How FollowDiscountedAboveFloor() makes its targets and moves toward them, all in single precision but the
+/// discount, which is taken in double: r = (double)min(measure / full, 1.0f), and the discount is
+/// (float)(r * r * scale + offset). A follower keeps `rise` of its old value on the way up and `fall` on the
+/// way down.
+struct DiscountedFollow {
+    float floor;
+    float full;
+    double scale;
+    double offset;
+    float rise;
+    float fall;
+};
+
+/// followers[i] moves toward target = max(rule.floor, values[i]) * discount(measures[i]), as f + (x * ((fall
+/// + rise) / 2) + |x| * ((fall - rise) / 2)), where f is the target and x = followers[i] - f. The bits are
+/// those of that scalar loop, with max(a, b) = a < b ? b : a and min(a, b) = b < a ? b : a, so a NaN value
+/// gives the floor and a NaN measure a NaN discount.
+ZERIZIZERID_API void FollowDiscountedAboveFloor(std::size_t count, const float* values, const float* measures,
+                                                const DiscountedFollow& rule, float* followers);
+
 }  // namespace kivaccelerate::utility

@@ -1,6 +1,8 @@
 #include <kivaccelerate/utility.h>
 #include <platform/kernel_checks.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kivaccelerate::test {
@@ -29,6 +31,40 @@ TEST(Selective, DividesWhereTheBranchWould) {
         for (std::size_t i = 0; i < count; ++i)
             ASSERT_TRUE(Same(got[i], want[i])) << i << ": " << tested[i] << ", " << divisors[i];
     });
+}
+
+// Against the scalar loop it stands for, with NaN, infinities, signed zeros and values below the normal range
+// in every input, and measures on both sides of the full one.
+TEST(Selective, FollowsDiscountedTargetsAsTheLoopWould) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr DiscountedFollow kRules[] = {
+        {.floor = 1e-4f, .full = 0.1f, .scale = 0.75, .offset = 0.25, .rise = 0, .fall = 0.5f},
+        {.floor = 0.3f, .full = 0.7f, .scale = 0.3, .offset = 0.1, .rise = 0.9f, .fall = 0.2f}};
+    const float edges[] = {0,          -0.0f, 1e-40f, -1e-40f, kInfinity,
+                           -kInfinity, 0.1f,  1e-4f,  3e38f,   std::numeric_limits<float>::quiet_NaN()};
+    for (const DiscountedFollow& rule : kRules) {
+        ForEachLength([&](std::size_t count) {
+            std::vector<float> values = RandomValues<float>(count, 1),
+                               measures = RandomValues<float>(count, 2);
+            std::vector<float> want = RandomValues<float>(count, 3, 2);
+            for (std::size_t i = 0; i < count; i += 2) values[i] = edges[i / 2 % std::size(edges)];
+            for (std::size_t i = 0; i < count; i += 3) measures[i] = edges[i / 3 % std::size(edges)];
+            for (std::size_t i = 0; i < count; i += 5) want[i] = edges[i / 5 % std::size(edges)];
+            Fenced<float> got(want);
+            for (std::size_t i = 0; i < count; ++i) {
+                const double ratio = std::min(measures[i] / rule.full, 1.0f);
+                const float target = std::max(rule.floor, values[i]) *
+                                     static_cast<float>(ratio * ratio * rule.scale + rule.offset);
+                const float excess = want[i] - target;
+                want[i] = target + (excess * ((rule.fall + rule.rise) / 2) +
+                                    std::abs(excess) * ((rule.fall - rule.rise) / 2));
+            }
+
+            FollowDiscountedAboveFloor(count, values.data(), measures.data(), rule, got.data());
+            for (std::size_t i = 0; i < count; ++i)
+                ASSERT_TRUE(Same(got[i], want[i])) << i << ": " << values[i] << ", " << measures[i];
+        });
+    }
 }
 
 }  // namespace

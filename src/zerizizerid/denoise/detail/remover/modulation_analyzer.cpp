@@ -24,11 +24,15 @@ constexpr float kSmallestSpread = 1e-4f;
 /// The modulation spectrum need only be flat within each of these runs of bins.
 constexpr struct { std::size_t first, count; } kFlatRuns[] = {{0, 8}, {8, 16}, {24, 8}};
 
-/// From a quarter for a perfectly steady band to 1 at the threshold and above.
-float SteadinessDiscount(float stability) {
-    const double ratio = std::min(stability / kStabilityThreshold, 1.0f);
-    return static_cast<float>(ratio * ratio * 0.75 + 0.25);
-}
+/// The noisiness of a steady band is discounted, from a quarter for a perfectly steady band to none at the
+/// stability threshold and above: spread * (r * r * 0.75 + 0.25), where r is the stability over the
+/// threshold, at most 1.
+constexpr vec::DiscountedFollow kDiscountedNoisiness{.floor = kSmallestSpread,
+                                                     .full = kStabilityThreshold,
+                                                     .scale = 0.75,
+                                                     .offset = 0.25,
+                                                     .rise = kNoisiness.riseRetention,
+                                                     .fall = kNoisiness.fallRetention};
 
 }  // namespace
 
@@ -123,10 +127,8 @@ void ModulationAnalyzer::UpdateNoisiness() {
     for (const auto& run : kFlatRuns) AddSquaredDeviations(std::span{spectrum}.subspan(run.first, run.count));
     AverageRows(spectrum);
     FinishRelativeDeviation(kModulationBins - 1, kSpreadExponent);
-    for (std::size_t band = 0; band < bands_; ++band) {
-        const float spread = std::max(kSmallestSpread, deviation_[band]);
-        noisiness_[band] = kNoisiness.Next(noisiness_[band], spread * SteadinessDiscount(stability_[band]));
-    }
+    vec::FollowDiscountedAboveFloor(bands_, deviation_.data(), stability_.data(), kDiscountedNoisiness,
+                                    noisiness_.data());
 }
 
 /// Into `mean_`.
