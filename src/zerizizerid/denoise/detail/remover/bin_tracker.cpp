@@ -43,7 +43,7 @@ CNoiseRemoverState::CNoiseRemoverState(int binCount)
       toneEvidence_(bands_ + 2),
       dueBands_(bands_) {
     for (Bins* array : {&smoothLevelDb_, &floorDb_, &stability_, &stabilityFloor_, &evidenceRate_,
-                        &lastUpdateTime_, &updateNoisiness_})
+                        &confidentRiseDbPerSec_, &lastUpdateTime_, &updateNoisiness_})
         array->resize(bands_);
 }
 
@@ -87,6 +87,13 @@ void CNoiseRemoverState::ClassifyBands() {
     vec::RatesBelowLimit(bands_, modulation_.Noisiness().data(), tuning_.noisinessLimit, 0.8, 0.2,
                          evidenceRate_.data());
     vec::Convert(bands_, modulation_.Stability().data(), stability_.data());
+    // What a profile update adds to this first, as the sum in NextProfileDb() begins with it.
+    const float* noisiness = modulation_.Noisiness().data();
+    for (std::size_t band = 0; band < bands_; ++band) {
+        const double confidence = 1 - noisiness[band] / tuning_.noisinessLimit;
+        confidentRiseDbPerSec_[band] =
+            kConfidentRiseDbPerSec * confidence * confidence * confidence + tuning_.profileRiseDbPerSec;
+    }
     analysed_ = true;
 }
 
@@ -124,10 +131,8 @@ inline double CNoiseRemoverState::NextProfileDb(std::size_t band, double positio
     const double targetDb = tuning_.profileOffsetDb + floorDb_[band];
     if (lastUpdateTime_[band] == 0 || profile_.Magnitudes()[band] == 0) return targetDb;
 
-    const double confidence = 1 - modulation_.Noisiness()[band] / tuning_.noisinessLimit;
-    const double riseDbPerSec = kConfidentRiseDbPerSec * confidence * confidence * confidence +
-                                tuning_.profileRiseDbPerSec +
-                                std::max(0.0, kFastRiseBelowDb - floorDb_[band]);
+    const double riseDbPerSec =
+        confidentRiseDbPerSec_[band] + std::max(0.0, kFastRiseBelowDb - floorDb_[band]);
     const double seconds = (position - lastUpdateTime_[band]) / tuning_.sampleRate;
     return std::min(targetDb, profile_.LevelsDb()[band] + riseDbPerSec * seconds);
 }

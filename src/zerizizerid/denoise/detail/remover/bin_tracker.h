@@ -70,7 +70,8 @@ private:
     dsp::denoise::NoiseProfile profile_;
     Bins lastLevelDb_, smoothLevelDb_, floorDb_;
     Bins stability_, stabilityFloor_;
-    Bins evidenceRate_;                  ///< For each frame; 0 where the bin is not noise-like.
+    Bins evidenceRate_;           ///< For each frame; 0 where the bin is not noise-like.
+    Bins confidentRiseDbPerSec_;  ///< The rise of a profile that the bin's noisiness and the tuning set.
     Bins noiseEvidence_, toneEvidence_;  ///< With a spare element at either end.
     std::vector<std::size_t> dueBands_;  ///< Those whose profile this frame updates.
     Bins lastUpdateTime_;                ///< 0 for never.
