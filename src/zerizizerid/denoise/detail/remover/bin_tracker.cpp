@@ -28,7 +28,6 @@ constexpr double kConfidentRiseDbPerSec = 60;
 constexpr double kFastRiseBelowDb = -120;
 
 constexpr double kAudibleMagnitude = 3.1622776601683795e-5;  // -90 dB
-constexpr double kNotSilence = kAudibleMagnitude;            // Any level above the silence marker would do.
 constexpr int kQuietPassesBeforeSilence = 3;
 
 }  // namespace
@@ -64,7 +63,7 @@ void CNoiseRemoverState::ProcessBands(double position, const double* magnitude, 
 
     const bool updated = profile_.Commit();
     profile_.LimitTo(smoothLevelDb_.data(), tuning_.profileOffsetDb);
-    if (updated) MeasureNoiseLevel();
+    if (updated) WatchForSilence();
 }
 
 void CNoiseRemoverState::Restart(const double* levelDb) {
@@ -137,25 +136,20 @@ inline double CNoiseRemoverState::NextProfileDb(std::size_t band, double positio
     return std::min(targetDb, profile_.LevelsDb()[band] + riseDbPerSec * seconds);
 }
 
-void CNoiseRemoverState::MeasureNoiseLevel() {
-    double sumDb = 0;
-    std::size_t audible = 0;
-    std::size_t quiet = 0;
-    for (std::size_t band = 0; band < bands_; ++band) {
-        const double magnitude = profile_.Magnitudes()[band];
-        quiet += magnitude < kQuietMagnitude;
-        if (magnitude > kAudibleMagnitude) {
-            sumDb += profile_.LevelsDb()[band];
-            ++audible;
-        }
-    }
-
-    if (audible > 0) {
+// The remover stops once the profile has gone silent. The mean level of the bands above -90 dB could never
+// fall to the -140 dB at which it would stop, so one audible band rules silence out, and no sum of levels is
+// needed.
+void CNoiseRemoverState::WatchForSilence() {
+    const std::span<const double> magnitudes = profile_.Magnitudes();
+    if (std::ranges::any_of(magnitudes, [](double magnitude) { return magnitude > kAudibleMagnitude; })) {
         quietCount_ = 0;
-        resetPending_ = noiseLevelDb_ == kSilenceDb;
-        noiseLevelDb_ = resetPending_ ? kNotSilence : sumDb / static_cast<double>(audible);
-    } else {
-        if (quiet + 1 >= bands_ && quietCount_ <= kQuietPassesBeforeSilence) ++quietCount_;
-        noiseLevelDb_ = quietCount_ > kQuietPassesBeforeSilence ? kSilenceDb : kNotSilence;
+        resetPending_ = silent_;
+        silent_ = false;
+        return;
     }
+    const auto quiet =
+        std::ranges::count_if(magnitudes, [](double magnitude) { return magnitude < kQuietMagnitude; });
+    if (static_cast<std::size_t>(quiet) + 1 >= bands_ && quietCount_ <= kQuietPassesBeforeSilence)
+        ++quietCount_;
+    silent_ = quietCount_ > kQuietPassesBeforeSilence;
 }

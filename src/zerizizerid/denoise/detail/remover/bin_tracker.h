@@ -17,9 +17,6 @@ public:
         double noisinessLimit = 0;  ///< A bin below it is noise-like.
     };
 
-    /// What NoiseLevelDb() reads once the profile has been empty for a while.
-    static constexpr double kSilenceDb = -150;
-
     explicit CNoiseRemoverState(int binCount);
 
     /// Keeps all that has been learnt.
@@ -41,8 +38,8 @@ public:
     /// The RMS rise of the levels since the last frame, in dB, less the 3.5 that noise alone gives.
     double Flux() const { return flux_; }
 
-    /// The mean level of the profile where that is above -90 dB.
-    double NoiseLevelDb() const { return noiseLevelDb_; }
+    /// Whether the profile has been as good as empty at several updates in a row, with no band above -90 dB.
+    bool Silent() const { return silent_; }
 
 private:
     using Bins = dsp::denoise::Bins;
@@ -54,7 +51,7 @@ private:
     void GatherEvidence(double position);
     void UpdateProfile(std::size_t band, double position);
     double NextProfileDb(std::size_t band, double position) const;
-    void MeasureNoiseLevel();
+    void WatchForSilence();
 
     std::size_t bands_;
     Tuning tuning_;
@@ -63,7 +60,7 @@ private:
     bool analysed_ = false;
     int quietCount_ = 0;
     double flux_ = 0;
-    double noiseLevelDb_ = -80;
+    bool silent_ = false;
 
     dsp::denoise::ModulationAnalyzer modulation_;
     dsp::denoise::BinLowPass levelLowPass_;
