@@ -86,7 +86,8 @@ void CNoiseRemoverState::ClassifyBands() {
     vec::RatesBelowLimit(bands_, modulation_.Noisiness().data(), tuning_.noisinessLimit, 0.8, 0.2,
                          evidenceRate_.data());
     vec::Convert(bands_, modulation_.Stability().data(), stability_.data());
-    // What a profile update adds to this first, as the sum in NextProfileDb() begins with it.
+    // The tuning's rise is added here and the faster rise of a low floor only in NextProfileDb(), which
+    // keeps the three terms of the rise summed in that order.
     const float* noisiness = modulation_.Noisiness().data();
     for (std::size_t band = 0; band < bands_; ++band) {
         const double confidence = 1 - noisiness[band] / tuning_.noisinessLimit;
@@ -136,9 +137,10 @@ inline double CNoiseRemoverState::NextProfileDb(std::size_t band, double positio
     return std::min(targetDb, profile_.LevelsDb()[band] + riseDbPerSec * seconds);
 }
 
-// The remover stops once the profile has gone silent. The mean level of the bands above -90 dB could never
-// fall to the -140 dB at which it would stop, so one audible band rules silence out, and no sum of levels is
-// needed.
+// The remover stops once the profile's noise level, the mean level of its bands above -90 dB, is below
+// -140 dB. A mean of such bands never is; the level drops that far only as a mark of silence, set after more
+// than three updates that found the profile as good as empty with no band above -90 dB in between. So one
+// band above -90 dB rules silence out (and ends it with a fresh start), and the mean itself is never needed.
 void CNoiseRemoverState::WatchForSilence() {
     const std::span<const double> magnitudes = profile_.Magnitudes();
     if (std::ranges::any_of(magnitudes, [](double magnitude) { return magnitude > kAudibleMagnitude; })) {

@@ -38,7 +38,8 @@ public:
     /// The RMS rise of the levels since the last frame, in dB, less the 3.5 that noise alone gives.
     double Flux() const { return flux_; }
 
-    /// Whether the profile has been as good as empty at several updates in a row, with no band above -90 dB.
+    /// Whether more than three profile updates since a band was last above -90 dB have found every band but
+    /// one below -120 dB. The first later update with a band above -90 dB starts the learning afresh.
     bool Silent() const { return silent_; }
 
 private:
