@@ -8,6 +8,7 @@
 #define HWY_TARGET_INCLUDE <kivaccelerate/evidence.cpp>
 #include <hwy/foreach_target.h>
 #include <kivaccelerate/detail/loops_inl.h>
+#include <kivaccelerate/detail/pack_inl.h>
 // clang-format on
 
 HWY_BEFORE_NAMESPACE();
@@ -72,14 +73,11 @@ HWY_INLINE std::size_t ShareAt(D d, std::size_t at, const Row row, std::size_t d
         double* settleTimes = row.settleTimes + band;
         hn::StoreU(hn::IfThenElse(settled, hn::Set(d, row.time), hn::LoadU(d, settleTimes)), d, settleTimes);
 
-        std::uint8_t bits[8] = {};
-        hn::StoreMaskBits(d, hn::And(positive, over), bits);
-        // Each lane's index goes to the next place, which only a due lane keeps. Unrolled whole, so that
-        // the count stays in a register.
-        [&]<std::size_t... kLane>(std::index_sequence<kLane...>) {
-            ((row.due[dueCount] = band + kLane, dueCount += (bits[kLane / 8] >> (kLane % 8)) & 1), ...);
-        }
-        (std::make_index_sequence<hn::MaxLanes(D())>());
+        // Bands come due at most once, so no more than `band` are listed before this vector, which ends
+        // before the last band; the next vector writes over what is past those that are due.
+        const auto due = hn::And(positive, over);
+        StoreIndices(d, band, due, LaneBits(d, due), row.due + dueCount);
+        dueCount += hn::CountTrue(d, due);
     }
 
     // The band above (at) adds to this element as the one below it.

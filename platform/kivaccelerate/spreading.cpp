@@ -60,9 +60,12 @@ HWY_INLINE void Transpose(V4& r0, V4& r1, V4& r2, V4& r3) {
     r3 = hn::ConcatUpperUpper(d, t3, t1);
 }
 
+// maxpd(a, b) is a > b ? a : b, NaN and zeros included, so with the value first it is std::max(scaled, value)
+// to the bit, in one instruction on the chain rather than a comparison and a blend. Highway leaves the
+// treatment of NaN by its Max to the machine, so the instruction is named here.
 HWY_INLINE V4 Step(V4& carry, V4 value, V4 factor) {
     const V4 scaled = carry * factor;
-    return carry = hn::IfThenElse(hn::Lt(scaled, value), value, scaled);
+    return carry = V4{_mm256_max_pd(value.raw, scaled.raw)};
 }
 
 /// Four steps of the four stretches that start at `stretch`, one a lane, from their element k.

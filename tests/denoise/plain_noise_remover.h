@@ -19,10 +19,17 @@ public:
     using Values = std::vector<double>;
 
     PlainNoiseRemover(int half, int rate, int hop, const CNoiseRemoverParams& params)
-        : half_(half), rate_(rate), hop_(hop), p_(params), bins_(half + 1) {
-        offsetDb_ = 15.3 - 0.5 * std::log2(2 * half) + p_.thresholdOffsetDb + p_.strength / 20 - 1 +
+        : half_(half), rate_(rate), hop_(hop), bins_(half + 1) {
+        SetParameters(params);
+    }
+
+    /// Keeps what has been learnt; only a transient boost starts again.
+    void SetParameters(const CNoiseRemoverParams& params) {
+        p_ = params;
+        offsetDb_ = 15.3 - 0.5 * std::log2(2 * half_) + p_.thresholdOffsetDb + p_.strength / 20 - 1 +
                     0.6 * p_.marginDb;
         limit_ = std::exp2(p_.sensitivity / 10) * (p_.strength * 0.51 + 9) / 150;
+        boostDb_ = 0;
     }
 
     void Process(const Values& magnitude, const Values& level, Values& gains) {

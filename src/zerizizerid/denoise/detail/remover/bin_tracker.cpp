@@ -28,7 +28,6 @@ constexpr double kConfidentRiseDbPerSec = 60;
 constexpr double kFastRiseBelowDb = -120;
 
 constexpr double kAudibleMagnitude = 3.1622776601683795e-5;  // -90 dB
-constexpr double kNotSilence = kAudibleMagnitude;            // Any level above the silence marker would do.
 constexpr int kQuietPassesBeforeSilence = 3;
 
 }  // namespace
@@ -43,7 +42,7 @@ CNoiseRemoverState::CNoiseRemoverState(int binCount)
       toneEvidence_(bands_ + 2),
       dueBands_(bands_) {
     for (Bins* array : {&smoothLevelDb_, &floorDb_, &stability_, &stabilityFloor_, &evidenceRate_,
-                        &lastUpdateTime_, &updateNoisiness_})
+                        &confidentRiseDbPerSec_, &lastUpdateTime_, &updateNoisiness_})
         array->resize(bands_);
 }
 
@@ -64,7 +63,7 @@ void CNoiseRemoverState::ProcessBands(double position, const double* magnitude, 
 
     const bool updated = profile_.Commit();
     profile_.LimitTo(smoothLevelDb_.data(), tuning_.profileOffsetDb);
-    if (updated) MeasureNoiseLevel();
+    if (updated) WatchForSilence();
 }
 
 void CNoiseRemoverState::Restart(const double* levelDb) {
@@ -87,6 +86,14 @@ void CNoiseRemoverState::ClassifyBands() {
     vec::RatesBelowLimit(bands_, modulation_.Noisiness().data(), tuning_.noisinessLimit, 0.8, 0.2,
                          evidenceRate_.data());
     vec::Convert(bands_, modulation_.Stability().data(), stability_.data());
+    // The tuning's rise is added here and the faster rise of a low floor only in NextProfileDb(), which
+    // keeps the three terms of the rise summed in that order.
+    const float* noisiness = modulation_.Noisiness().data();
+    for (std::size_t band = 0; band < bands_; ++band) {
+        const double confidence = 1 - noisiness[band] / tuning_.noisinessLimit;
+        confidentRiseDbPerSec_[band] =
+            kConfidentRiseDbPerSec * confidence * confidence * confidence + tuning_.profileRiseDbPerSec;
+    }
     analysed_ = true;
 }
 
@@ -124,33 +131,27 @@ inline double CNoiseRemoverState::NextProfileDb(std::size_t band, double positio
     const double targetDb = tuning_.profileOffsetDb + floorDb_[band];
     if (lastUpdateTime_[band] == 0 || profile_.Magnitudes()[band] == 0) return targetDb;
 
-    const double confidence = 1 - modulation_.Noisiness()[band] / tuning_.noisinessLimit;
-    const double riseDbPerSec = kConfidentRiseDbPerSec * confidence * confidence * confidence +
-                                tuning_.profileRiseDbPerSec +
-                                std::max(0.0, kFastRiseBelowDb - floorDb_[band]);
+    const double riseDbPerSec =
+        confidentRiseDbPerSec_[band] + std::max(0.0, kFastRiseBelowDb - floorDb_[band]);
     const double seconds = (position - lastUpdateTime_[band]) / tuning_.sampleRate;
     return std::min(targetDb, profile_.LevelsDb()[band] + riseDbPerSec * seconds);
 }
 
-void CNoiseRemoverState::MeasureNoiseLevel() {
-    double sumDb = 0;
-    std::size_t audible = 0;
-    std::size_t quiet = 0;
-    for (std::size_t band = 0; band < bands_; ++band) {
-        const double magnitude = profile_.Magnitudes()[band];
-        quiet += magnitude < kQuietMagnitude;
-        if (magnitude > kAudibleMagnitude) {
-            sumDb += profile_.LevelsDb()[band];
-            ++audible;
-        }
-    }
-
-    if (audible > 0) {
+// The remover stops once the profile's noise level, the mean level of its bands above -90 dB, is below
+// -140 dB. A mean of such bands never is; the level drops that far only as a mark of silence, set after more
+// than three updates that found the profile as good as empty with no band above -90 dB in between. So one
+// band above -90 dB rules silence out (and ends it with a fresh start), and the mean itself is never needed.
+void CNoiseRemoverState::WatchForSilence() {
+    const std::span<const double> magnitudes = profile_.Magnitudes();
+    if (std::ranges::any_of(magnitudes, [](double magnitude) { return magnitude > kAudibleMagnitude; })) {
         quietCount_ = 0;
-        resetPending_ = noiseLevelDb_ == kSilenceDb;
-        noiseLevelDb_ = resetPending_ ? kNotSilence : sumDb / static_cast<double>(audible);
-    } else {
-        if (quiet + 1 >= bands_ && quietCount_ <= kQuietPassesBeforeSilence) ++quietCount_;
-        noiseLevelDb_ = quietCount_ > kQuietPassesBeforeSilence ? kSilenceDb : kNotSilence;
+        resetPending_ = silent_;
+        silent_ = false;
+        return;
     }
+    const auto quiet =
+        std::ranges::count_if(magnitudes, [](double magnitude) { return magnitude < kQuietMagnitude; });
+    if (static_cast<std::size_t>(quiet) + 1 >= bands_ && quietCount_ <= kQuietPassesBeforeSilence)
+        ++quietCount_;
+    silent_ = quietCount_ > kQuietPassesBeforeSilence;
 }

@@ -17,9 +17,6 @@ public:
         double noisinessLimit = 0;  ///< A bin below it is noise-like.
     };
 
-    /// What NoiseLevelDb() reads once the profile has been empty for a while.
-    static constexpr double kSilenceDb = -150;
-
     explicit CNoiseRemoverState(int binCount);
 
     /// Keeps all that has been learnt.
@@ -41,8 +38,9 @@ public:
     /// The RMS rise of the levels since the last frame, in dB, less the 3.5 that noise alone gives.
     double Flux() const { return flux_; }
 
-    /// The mean level of the profile where that is above -90 dB.
-    double NoiseLevelDb() const { return noiseLevelDb_; }
+    /// Whether more than three profile updates since a band was last above -90 dB have found every band but
+    /// one below -120 dB. The first later update with a band above -90 dB starts the learning afresh.
+    bool Silent() const { return silent_; }
 
 private:
     using Bins = dsp::denoise::Bins;
@@ -54,7 +52,7 @@ private:
     void GatherEvidence(double position);
     void UpdateProfile(std::size_t band, double position);
     double NextProfileDb(std::size_t band, double position) const;
-    void MeasureNoiseLevel();
+    void WatchForSilence();
 
     std::size_t bands_;
     Tuning tuning_;
@@ -63,14 +61,15 @@ private:
     bool analysed_ = false;
     int quietCount_ = 0;
     double flux_ = 0;
-    double noiseLevelDb_ = -80;
+    bool silent_ = false;
 
     dsp::denoise::ModulationAnalyzer modulation_;
     dsp::denoise::BinLowPass levelLowPass_;
     dsp::denoise::NoiseProfile profile_;
     Bins lastLevelDb_, smoothLevelDb_, floorDb_;
     Bins stability_, stabilityFloor_;
-    Bins evidenceRate_;                  ///< For each frame; 0 where the bin is not noise-like.
+    Bins evidenceRate_;           ///< For each frame; 0 where the bin is not noise-like.
+    Bins confidentRiseDbPerSec_;  ///< The rise of a profile that the bin's noisiness and the tuning set.
     Bins noiseEvidence_, toneEvidence_;  ///< With a spare element at either end.
     std::vector<std::size_t> dueBands_;  ///< Those whose profile this frame updates.
     Bins lastUpdateTime_;                ///< 0 for never.

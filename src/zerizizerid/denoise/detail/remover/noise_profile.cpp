@@ -28,14 +28,8 @@ void NoiseProfile::LimitTo(const double* levelDb, double offsetDb) {
     constexpr double kRetention = 0.15;
     constexpr double kCeilingWeight = 0.85;
 
-    std::size_t count = 0;
-    for (std::size_t band = 0; band < levelDb_.size(); ++band) {
-        const double ceilingDb = levelDb[band] + offsetDb;
-        staged_[count] = band;
-        values_[count] = ceilingDb;
-        count += levelDb_[band] > ceilingDb;
-    }
-
+    const std::size_t count = vec::ListAboveOffset(levelDb_.size(), levelDb_.data(), levelDb, offsetDb,
+                                                   staged_.data(), values_.data());
     DbToGains(count, values_.data(), values_.data());
     for (std::size_t i = 0; i < count; ++i) {
         double& magnitude = magnitude_[staged_[i]];

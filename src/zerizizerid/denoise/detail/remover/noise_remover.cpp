@@ -18,7 +18,6 @@ constexpr double kBaseProfileOffsetDb = 15.3;
 constexpr double kProfileOffsetPerMargin = 0.6;
 
 constexpr double kStartAboveDb = -110;
-constexpr double kStopBelowDb = -140;
 
 constexpr double kBoostFluxThreshold = 0.7;
 constexpr double kBoostPerFlux = 3;
@@ -134,7 +133,7 @@ void CNoiseRemover::ProcessBands(const double* magnitude, const double* levelDb)
 void CNoiseRemover::Learn(const double* magnitude, const double* levelDb) {
     ProcessBands(magnitude, levelDb);
     const CNoiseRemoverState& tracker = stages_->tracker;
-    if (tracker.NoiseLevelDb() < kStopBelowDb) active_ = false;
+    if (tracker.Silent()) active_ = false;
     if (params_.transientBoost && tracker.Flux() > kBoostFluxThreshold)
         boostDb_ = tracker.Flux() * kBoostPerFlux;
 }
