@@ -55,6 +55,16 @@ HWY_INLINE void StorePair(std::size_t available, const Pair& values, double* to)
     if (HasUpper() && available > lanes) StoreUpTo(available - lanes, values.upper, d, to + lanes);
 }
 
+/// Calls step(i, available) for the vectors of floats that cover `count` elements from i on: `available` is a
+/// whole vector for all but a last partial one, so that the loads and stores of the others test nothing.
+template <typename Step>
+HWY_INLINE void ForEachOfFloats(std::size_t count, Step step) {
+    const std::size_t lanes = hn::Lanes(Floats());
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) step(i, lanes);
+    if (i < count) step(i, count - i);
+}
+
 /// Rounded as Convert() rounds.
 HWY_INLINE hn::Vec<Floats> ToSingle(const Pair& values) {
     const Floats df;
@@ -100,8 +110,9 @@ HWY_INLINE Pair Scaled(const Pair& values, double factor) {
 }
 
 void ExpInSingle(std::size_t count, const double* src, double* dst, double scale) {
-    for (std::size_t i = 0; i < count; i += hn::Lanes(Floats()))
-        StorePair(count - i, SplitExp(Scaled(LoadPair(count - i, src + i), scale)), dst + i);
+    ForEachOfFloats(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+        StorePair(available, SplitExp(Scaled(LoadPair(available, src + i), scale)), dst + i);
+    });
 }
 
 void FollowExpInSingle(std::size_t count, const double* src, double* envelope, double scale, double factor,
@@ -111,10 +122,10 @@ void FollowExpInSingle(std::size_t count, const double* src, double* envelope, d
         const auto excess = value - target;
         return target + (excess * hn::Set(d, meanRetention) + hn::Abs(excess) * hn::Set(d, halfRange));
     };
-    for (std::size_t i = 0; i < count; i += hn::Lanes(Floats())) {
-        const Pair target = Scaled(SplitExp(Scaled(LoadPair(count - i, src + i), scale)), factor);
-        StorePair(count - i, Both(follow, LoadPair(count - i, envelope + i), target), envelope + i);
-    }
+    ForEachOfFloats(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+        const Pair target = Scaled(SplitExp(Scaled(LoadPair(available, src + i), scale)), factor);
+        StorePair(available, Both(follow, LoadPair(available, envelope + i), target), envelope + i);
+    });
 }
 
 void PowerInSingle(std::size_t count, const double* bases, double* powers, float exponent) {
@@ -136,7 +147,6 @@ void DepthExpInSingle(std::size_t count, const double* powered, const double* ra
     const DoubleVec one = hn::Set(d, 1.0);
     const DoubleVec limit = hn::Set(d, c.limit);
     const DoubleVec least = hn::Set(d, c.leastRatio);
-    const std::size_t lanes = hn::Lanes(Floats());
     // In three passes over `gains`, the unsteadiness, the depth and the gain: each loop then keeps its
     // constants in registers, which makes them faster together than one loop of all.
     // The power, a logarithm and then an exponential, goes a group of vectors at a time.
@@ -153,8 +163,7 @@ void DepthExpInSingle(std::size_t count, const double* powered, const double* ra
                                     FromSingle(Exponential(df, exponentOfE)));
             StorePair(at.available, power, gains + at.start);
         });
-    for (std::size_t i = 0; i < count; i += lanes) {
-        const std::size_t available = count - i;
+    ForEachOfFloats(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
         const Pair r = LoadPair(available, ratios + i);
         const Pair power = LoadPair(available, gains + i);
         const auto depthOf = [&](auto ratio, auto unsteadiness) HWY_ATTR {
@@ -167,9 +176,10 @@ void DepthExpInSingle(std::size_t count, const double* powered, const double* ra
             return hn::IfThenElse(hn::Gt(limit, ratio), usable, one);
         };
         StorePair(available, Scaled(Both(depthOf, r, power), c.depthScale), gains + i);
-    }
-    for (std::size_t i = 0; i < count; i += lanes)
-        StorePair(count - i, SplitExp(Scaled(LoadPair(count - i, gains + i), c.expScale)), gains + i);
+    });
+    ForEachOfFloats(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+        StorePair(available, SplitExp(Scaled(LoadPair(available, gains + i), c.expScale)), gains + i);
+    });
 }
 
 void RaisedHeightBlend(std::size_t count, const double* reference, const double* profile, const double* floor,
@@ -226,15 +236,15 @@ void RampToPlateau(std::size_t count, const double* gains, double* mapped, float
     const auto start = hn::Set(df, rampStart);
     const auto end = hn::Set(df, rampEnd);
     const auto one = hn::Set(df, 1.0f);
-    for (std::size_t i = 0; i < count; i += hn::Lanes(df)) {
-        const auto gain = ToSingle(LoadPair(count - i, gains + i));
+    ForEachOfFloats(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+        const auto gain = ToSingle(LoadPair(available, gains + i));
         const auto along = (gain - start) / (end - start);
         const auto ramped = (one - along) * flat + along * gain;
         const auto raised = hn::IfThenElse(hn::Lt(gain, low), low, gain);
         const auto flattened = hn::IfThenElse(hn::Gt(gain, flat), flat, raised);
         const auto belowEnd = hn::IfThenElse(hn::Gt(gain, start), ramped, flattened);
-        StorePair(count - i, FromSingle(hn::IfThenElse(hn::Gt(gain, end), gain, belowEnd)), mapped + i);
-    }
+        StorePair(available, FromSingle(hn::IfThenElse(hn::Gt(gain, end), gain, belowEnd)), mapped + i);
+    });
 }
 
 }  // namespace
