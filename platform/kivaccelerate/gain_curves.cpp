@@ -1,5 +1,7 @@
 #include <kivaccelerate/gain_curves.h>
 
+#include <algorithm>
+
 // clang-format off
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE <kivaccelerate/gain_curves.cpp>
@@ -141,42 +143,53 @@ void PowerInSingle(std::size_t count, const double* bases, double* powers, float
         });
 }
 
+/// Elements that DepthExpInSingle() takes at a time, for the single-precision powers in a row of its own.
+constexpr std::size_t kDepthStretch = 512;
+
 void DepthExpInSingle(std::size_t count, const double* powered, const double* ratios, double* gains,
                       const DepthCurve& c) {
     const Doubles d;
     const DoubleVec one = hn::Set(d, 1.0);
     const DoubleVec limit = hn::Set(d, c.limit);
     const DoubleVec least = hn::Set(d, c.leastRatio);
-    // In three passes over `gains`, the unsteadiness, the depth and the gain: each loop then keeps its
-    // constants in registers, which makes them faster together than one loop of all.
-    // The power, a logarithm and then an exponential, goes a group of vectors at a time.
     const Floats df;
     const auto exponent = hn::Set(df, c.exponent);
-    StepByStep<kVectors, hn::Vec<Floats>>(
-        df, count,
-        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
-            const auto bases = ToSingle(Scaled(LoadPair(at.available, powered + at.start), c.powerScale));
-            exponentOfE = Logarithm(df, bases) * exponent;
-        },
-        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
-            const Pair power = Both([one](auto p) HWY_ATTR { return hn::IfThenElse(hn::Lt(one, p), one, p); },
-                                    FromSingle(Exponential(df, exponentOfE)));
-            StorePair(at.available, power, gains + at.start);
+    const auto oneOfFloats = hn::Set(df, 1.0f);
+    // In three passes, the unsteadiness, the depth and the gain: each loop then keeps its constants in
+    // registers, which makes them faster together than one loop of all. The unsteadiness stays a float, which
+    // it is, and its limit to 1 is the same in either width. Whole vectors of it are stored, those of a last
+    // partial vector from lanes of 0.
+    HWY_ALIGN float unsteadiness[kDepthStretch];
+    for (std::size_t from = 0; from < count; from += kDepthStretch) {
+        const std::size_t stretch = std::min(count - from, kDepthStretch);
+        // The power, a logarithm and then an exponential, goes a group of vectors at a time.
+        StepByStep<kVectors, hn::Vec<Floats>>(
+            df, stretch,
+            [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
+                const auto bases =
+                    ToSingle(Scaled(LoadPair(at.available, powered + from + at.start), c.powerScale));
+                exponentOfE = Logarithm(df, bases) * exponent;
+            },
+            [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
+                const auto power = Exponential(df, exponentOfE);
+                hn::Store(hn::IfThenElse(hn::Lt(oneOfFloats, power), oneOfFloats, power), df,
+                          unsteadiness + at.start);
+            });
+        ForEachOfFloats(stretch, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+            const Pair r = LoadPair(available, ratios + from + i);
+            const Pair power = FromSingle(hn::Load(df, unsteadiness + i));
+            const auto depthOf = [&](auto ratio, auto unsteady) HWY_ATTR {
+                const auto scaled = ratio * hn::Set(d, c.ratioScale);
+                const auto clear = hn::IfThenElse(hn::Gt(least, scaled), least, scaled);
+                const auto doubt = hn::Set(d, c.slope) * (clear - least);
+                const auto depth =
+                    (one - doubt) * hn::Set(d, c.ratioDepth) + hn::Set(d, c.powerDepth) * (one - unsteady);
+                const auto usable = hn::IfThenElse(hn::Eq(depth, hn::Zero(d)), one, depth);
+                return hn::IfThenElse(hn::Gt(limit, ratio), usable, one);
+            };
+            StorePair(available, Scaled(Both(depthOf, r, power), c.depthScale), gains + from + i);
         });
-    ForEachOfFloats(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
-        const Pair r = LoadPair(available, ratios + i);
-        const Pair power = LoadPair(available, gains + i);
-        const auto depthOf = [&](auto ratio, auto unsteadiness) HWY_ATTR {
-            const auto scaled = ratio * hn::Set(d, c.ratioScale);
-            const auto clear = hn::IfThenElse(hn::Gt(least, scaled), least, scaled);
-            const auto doubt = hn::Set(d, c.slope) * (clear - least);
-            const auto depth =
-                (one - doubt) * hn::Set(d, c.ratioDepth) + hn::Set(d, c.powerDepth) * (one - unsteadiness);
-            const auto usable = hn::IfThenElse(hn::Eq(depth, hn::Zero(d)), one, depth);
-            return hn::IfThenElse(hn::Gt(limit, ratio), usable, one);
-        };
-        StorePair(available, Scaled(Both(depthOf, r, power), c.depthScale), gains + i);
-    });
+    }
     ForEachOfFloats(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
         StorePair(available, SplitExp(Scaled(LoadPair(available, gains + i), c.expScale)), gains + i);
     });
