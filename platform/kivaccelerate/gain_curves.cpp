@@ -57,11 +57,11 @@ HWY_INLINE void StorePair(std::size_t available, const Pair& values, double* to)
     if (HasUpper() && available > lanes) StoreUpTo(available - lanes, values.upper, d, to + lanes);
 }
 
-/// Calls step(i, available) for the vectors of floats that cover `count` elements from i on: `available` is a
+/// Calls step(i, available) for the vectors of d that cover `count` elements from i on: `available` is a
 /// whole vector for all but a last partial one, so that the loads and stores of the others test nothing.
-template <typename Step>
-HWY_INLINE void ForEachOfFloats(std::size_t count, Step step) {
-    const std::size_t lanes = hn::Lanes(Floats());
+template <typename D = Floats, typename Step>
+HWY_INLINE void ForEachUpTo(std::size_t count, Step step) {
+    const std::size_t lanes = hn::Lanes(D());
     std::size_t i = 0;
     for (; i + lanes <= count; i += lanes) step(i, lanes);
     if (i < count) step(i, count - i);
@@ -112,7 +112,7 @@ HWY_INLINE Pair Scaled(const Pair& values, double factor) {
 }
 
 void ExpInSingle(std::size_t count, const double* src, double* dst, double scale) {
-    ForEachOfFloats(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+    ForEachUpTo(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
         StorePair(available, SplitExp(Scaled(LoadPair(available, src + i), scale)), dst + i);
     });
 }
@@ -124,7 +124,7 @@ void FollowExpInSingle(std::size_t count, const double* src, double* envelope, d
         const auto excess = value - target;
         return target + (excess * hn::Set(d, meanRetention) + hn::Abs(excess) * hn::Set(d, halfRange));
     };
-    ForEachOfFloats(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+    ForEachUpTo(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
         const Pair target = Scaled(SplitExp(Scaled(LoadPair(available, src + i), scale)), factor);
         StorePair(available, Both(follow, LoadPair(available, envelope + i), target), envelope + i);
     });
@@ -175,7 +175,7 @@ void DepthExpInSingle(std::size_t count, const double* powered, const double* ra
                 hn::Store(hn::IfThenElse(hn::Lt(oneOfFloats, power), oneOfFloats, power), df,
                           unsteadiness + at.start);
             });
-        ForEachOfFloats(stretch, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+        ForEachUpTo(stretch, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
             const Pair r = LoadPair(available, ratios + from + i);
             const Pair power = FromSingle(hn::Load(df, unsteadiness + i));
             const auto depthOf = [&](auto ratio, auto unsteady) HWY_ATTR {
@@ -190,7 +190,7 @@ void DepthExpInSingle(std::size_t count, const double* powered, const double* ra
             StorePair(available, Scaled(Both(depthOf, r, power), c.depthScale), gains + from + i);
         });
     }
-    ForEachOfFloats(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+    ForEachUpTo(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
         StorePair(available, SplitExp(Scaled(LoadPair(available, gains + i), c.expScale)), gains + i);
     });
 }
@@ -211,10 +211,10 @@ void SquaredExcessOverLn(std::size_t count, const double* level, const double* v
                          double scale, double offset, double highest) {
     // The logarithms in a loop of their own, which is faster than one loop of everything.
     const Wide<double> wide;
-    for (std::size_t i = 0; i < count; i += hn::Lanes(wide)) {
-        const auto db = Logarithm(wide, LoadUpTo(count - i, wide, values + i)) * hn::Set(wide, scale);
-        StoreUpTo(count - i, db, wide, out + i);
-    }
+    ForEachUpTo<Wide<double>>(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+        const auto db = Logarithm(wide, LoadUpTo(available, wide, values + i)) * hn::Set(wide, scale);
+        StoreUpTo(available, db, wide, out + i);
+    });
     const auto squared = [offset, highest](auto d, auto lifted, auto db) HWY_ATTR {
         const auto excess =
             Smaller(Larger((lifted - db) + hn::Set(d, offset), hn::Zero(d)), hn::Set(d, highest));
@@ -249,7 +249,7 @@ void RampToPlateau(std::size_t count, const double* gains, double* mapped, float
     const auto start = hn::Set(df, rampStart);
     const auto end = hn::Set(df, rampEnd);
     const auto one = hn::Set(df, 1.0f);
-    ForEachOfFloats(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+    ForEachUpTo(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
         const auto gain = ToSingle(LoadPair(available, gains + i));
         const auto along = (gain - start) / (end - start);
         const auto ramped = (one - along) * flat + along * gain;
