@@ -143,8 +143,10 @@ void PowerInSingle(std::size_t count, const double* bases, double* powers, float
         });
 }
 
-/// Elements that DepthExpInSingle() takes at a time, for the single-precision powers in a row of its own.
+/// Elements that DepthExpInSingle() takes at a time, for the single-precision powers in a row of its own. The
+/// row takes whole vectors, so it holds a whole number of them.
 constexpr std::size_t kDepthStretch = 512;
+static_assert(kDepthStretch % hn::MaxLanes(Floats()) == 0);
 
 void DepthExpInSingle(std::size_t count, const double* powered, const double* ratios, double* gains,
                       const DepthCurve& c) {
