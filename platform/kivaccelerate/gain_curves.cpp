@@ -1,5 +1,7 @@
 #include <kivaccelerate/gain_curves.h>
 
+#include <algorithm>
+
 // clang-format off
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE <kivaccelerate/gain_curves.cpp>
@@ -55,6 +57,16 @@ HWY_INLINE void StorePair(std::size_t available, const Pair& values, double* to)
     if (HasUpper() && available > lanes) StoreUpTo(available - lanes, values.upper, d, to + lanes);
 }
 
+/// Calls step(i, available) for the vectors of d that cover `count` elements from i on: `available` is a
+/// whole vector for all but a last partial one, so that the loads and stores of the others test nothing.
+template <typename D = Floats, typename Step>
+HWY_INLINE void ForEachUpTo(std::size_t count, Step step) {
+    const std::size_t lanes = hn::Lanes(D());
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes) step(i, lanes);
+    if (i < count) step(i, count - i);
+}
+
 /// Rounded as Convert() rounds.
 HWY_INLINE hn::Vec<Floats> ToSingle(const Pair& values) {
     const Floats df;
@@ -100,8 +112,9 @@ HWY_INLINE Pair Scaled(const Pair& values, double factor) {
 }
 
 void ExpInSingle(std::size_t count, const double* src, double* dst, double scale) {
-    for (std::size_t i = 0; i < count; i += hn::Lanes(Floats()))
-        StorePair(count - i, SplitExp(Scaled(LoadPair(count - i, src + i), scale)), dst + i);
+    ForEachUpTo(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+        StorePair(available, SplitExp(Scaled(LoadPair(available, src + i), scale)), dst + i);
+    });
 }
 
 void FollowExpInSingle(std::size_t count, const double* src, double* envelope, double scale, double factor,
@@ -111,10 +124,10 @@ void FollowExpInSingle(std::size_t count, const double* src, double* envelope, d
         const auto excess = value - target;
         return target + (excess * hn::Set(d, meanRetention) + hn::Abs(excess) * hn::Set(d, halfRange));
     };
-    for (std::size_t i = 0; i < count; i += hn::Lanes(Floats())) {
-        const Pair target = Scaled(SplitExp(Scaled(LoadPair(count - i, src + i), scale)), factor);
-        StorePair(count - i, Both(follow, LoadPair(count - i, envelope + i), target), envelope + i);
-    }
+    ForEachUpTo(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+        const Pair target = Scaled(SplitExp(Scaled(LoadPair(available, src + i), scale)), factor);
+        StorePair(available, Both(follow, LoadPair(available, envelope + i), target), envelope + i);
+    });
 }
 
 void PowerInSingle(std::size_t count, const double* bases, double* powers, float exponent) {
@@ -130,46 +143,58 @@ void PowerInSingle(std::size_t count, const double* bases, double* powers, float
         });
 }
 
+/// Elements that DepthExpInSingle() takes at a time, for the single-precision powers in a row of its own. The
+/// row takes whole vectors, so it holds a whole number of them.
+constexpr std::size_t kDepthStretch = 512;
+static_assert(kDepthStretch % hn::MaxLanes(Floats()) == 0);
+
 void DepthExpInSingle(std::size_t count, const double* powered, const double* ratios, double* gains,
                       const DepthCurve& c) {
     const Doubles d;
     const DoubleVec one = hn::Set(d, 1.0);
     const DoubleVec limit = hn::Set(d, c.limit);
     const DoubleVec least = hn::Set(d, c.leastRatio);
-    const std::size_t lanes = hn::Lanes(Floats());
-    // In three passes over `gains`, the unsteadiness, the depth and the gain: each loop then keeps its
-    // constants in registers, which makes them faster together than one loop of all.
-    // The power, a logarithm and then an exponential, goes a group of vectors at a time.
     const Floats df;
     const auto exponent = hn::Set(df, c.exponent);
-    StepByStep<kVectors, hn::Vec<Floats>>(
-        df, count,
-        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
-            const auto bases = ToSingle(Scaled(LoadPair(at.available, powered + at.start), c.powerScale));
-            exponentOfE = Logarithm(df, bases) * exponent;
-        },
-        [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
-            const Pair power = Both([one](auto p) HWY_ATTR { return hn::IfThenElse(hn::Lt(one, p), one, p); },
-                                    FromSingle(Exponential(df, exponentOfE)));
-            StorePair(at.available, power, gains + at.start);
+    const auto oneOfFloats = hn::Set(df, 1.0f);
+    // In three passes, the unsteadiness, the depth and the gain: each loop then keeps its constants in
+    // registers, which makes them faster together than one loop of all. The unsteadiness stays a float, which
+    // it is, and its limit to 1 is the same in either width. Whole vectors of it are stored, those of a last
+    // partial vector from lanes of 0.
+    HWY_ALIGN float unsteadiness[kDepthStretch];
+    for (std::size_t from = 0; from < count; from += kDepthStretch) {
+        const std::size_t stretch = std::min(count - from, kDepthStretch);
+        // The power, a logarithm and then an exponential, goes a group of vectors at a time.
+        StepByStep<kVectors, hn::Vec<Floats>>(
+            df, stretch,
+            [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
+                const auto bases =
+                    ToSingle(Scaled(LoadPair(at.available, powered + from + at.start), c.powerScale));
+                exponentOfE = Logarithm(df, bases) * exponent;
+            },
+            [&](auto& exponentOfE, Place at) KIVACCELERATE_STEP {
+                const auto power = Exponential(df, exponentOfE);
+                hn::Store(hn::IfThenElse(hn::Lt(oneOfFloats, power), oneOfFloats, power), df,
+                          unsteadiness + at.start);
+            });
+        ForEachUpTo(stretch, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+            const Pair r = LoadPair(available, ratios + from + i);
+            const Pair power = FromSingle(hn::Load(df, unsteadiness + i));
+            const auto depthOf = [&](auto ratio, auto unsteady) HWY_ATTR {
+                const auto scaled = ratio * hn::Set(d, c.ratioScale);
+                const auto clear = hn::IfThenElse(hn::Gt(least, scaled), least, scaled);
+                const auto doubt = hn::Set(d, c.slope) * (clear - least);
+                const auto depth =
+                    (one - doubt) * hn::Set(d, c.ratioDepth) + hn::Set(d, c.powerDepth) * (one - unsteady);
+                const auto usable = hn::IfThenElse(hn::Eq(depth, hn::Zero(d)), one, depth);
+                return hn::IfThenElse(hn::Gt(limit, ratio), usable, one);
+            };
+            StorePair(available, Scaled(Both(depthOf, r, power), c.depthScale), gains + from + i);
         });
-    for (std::size_t i = 0; i < count; i += lanes) {
-        const std::size_t available = count - i;
-        const Pair r = LoadPair(available, ratios + i);
-        const Pair power = LoadPair(available, gains + i);
-        const auto depthOf = [&](auto ratio, auto unsteadiness) HWY_ATTR {
-            const auto scaled = ratio * hn::Set(d, c.ratioScale);
-            const auto clear = hn::IfThenElse(hn::Gt(least, scaled), least, scaled);
-            const auto doubt = hn::Set(d, c.slope) * (clear - least);
-            const auto depth =
-                (one - doubt) * hn::Set(d, c.ratioDepth) + hn::Set(d, c.powerDepth) * (one - unsteadiness);
-            const auto usable = hn::IfThenElse(hn::Eq(depth, hn::Zero(d)), one, depth);
-            return hn::IfThenElse(hn::Gt(limit, ratio), usable, one);
-        };
-        StorePair(available, Scaled(Both(depthOf, r, power), c.depthScale), gains + i);
     }
-    for (std::size_t i = 0; i < count; i += lanes)
-        StorePair(count - i, SplitExp(Scaled(LoadPair(count - i, gains + i), c.expScale)), gains + i);
+    ForEachUpTo(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+        StorePair(available, SplitExp(Scaled(LoadPair(available, gains + i), c.expScale)), gains + i);
+    });
 }
 
 void RaisedHeightBlend(std::size_t count, const double* reference, const double* profile, const double* floor,
@@ -188,10 +213,10 @@ void SquaredExcessOverLn(std::size_t count, const double* level, const double* v
                          double scale, double offset, double highest) {
     // The logarithms in a loop of their own, which is faster than one loop of everything.
     const Wide<double> wide;
-    for (std::size_t i = 0; i < count; i += hn::Lanes(wide)) {
-        const auto db = Logarithm(wide, LoadUpTo(count - i, wide, values + i)) * hn::Set(wide, scale);
-        StoreUpTo(count - i, db, wide, out + i);
-    }
+    ForEachUpTo<Wide<double>>(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+        const auto db = Logarithm(wide, LoadUpTo(available, wide, values + i)) * hn::Set(wide, scale);
+        StoreUpTo(available, db, wide, out + i);
+    });
     const auto squared = [offset, highest](auto d, auto lifted, auto db) HWY_ATTR {
         const auto excess =
             Smaller(Larger((lifted - db) + hn::Set(d, offset), hn::Zero(d)), hn::Set(d, highest));
@@ -226,15 +251,15 @@ void RampToPlateau(std::size_t count, const double* gains, double* mapped, float
     const auto start = hn::Set(df, rampStart);
     const auto end = hn::Set(df, rampEnd);
     const auto one = hn::Set(df, 1.0f);
-    for (std::size_t i = 0; i < count; i += hn::Lanes(df)) {
-        const auto gain = ToSingle(LoadPair(count - i, gains + i));
+    ForEachUpTo(count, [&](std::size_t i, std::size_t available) KIVACCELERATE_STEP {
+        const auto gain = ToSingle(LoadPair(available, gains + i));
         const auto along = (gain - start) / (end - start);
         const auto ramped = (one - along) * flat + along * gain;
         const auto raised = hn::IfThenElse(hn::Lt(gain, low), low, gain);
         const auto flattened = hn::IfThenElse(hn::Gt(gain, flat), flat, raised);
         const auto belowEnd = hn::IfThenElse(hn::Gt(gain, start), ramped, flattened);
-        StorePair(count - i, FromSingle(hn::IfThenElse(hn::Gt(gain, end), gain, belowEnd)), mapped + i);
-    }
+        StorePair(available, FromSingle(hn::IfThenElse(hn::Gt(gain, end), gain, belowEnd)), mapped + i);
+    });
 }
 
 }  // namespace

@@ -60,6 +60,32 @@ TEST(NoiseRemoverGains, TellTheSmallestRiseAboveTheProfileFromNone) {
     }
 }
 
+// Four bands at 6 kHz: 1 kHz reaches two bands to either side, so every band's neighbourhood is the whole
+// spectrum; 1.5 kHz reaches three, wider than the spectrum, and the retention stays the plain one.
+TEST(NoiseRemoverGains, TakeTheWholeSpectrumAsTheWidestNeighbourhood) {
+    constexpr std::size_t kBands = 4;
+    constexpr double kMarginDb = 3;  // So that the excess is the level above the profile.
+    const double aboveDb[kBands] = {0.5, 1, 1.5, 2};
+    const double wholeDeviation = std::sqrt((0.25 + 1 + 2.25 + 4) / 4) / 3;
+    const struct {
+        double widthHz, wantRetention;
+    } cases[] = {{1000, std::pow(wholeDeviation, 0.08)}, {1500, 0.7}};
+    for (const auto& c : cases) {
+        std::vector<double> profile(kBands), levelsDb(kBands);
+        for (std::size_t band = 0; band < kBands; ++band) {
+            const double profileDb = -40.5 - 3.25 * static_cast<double>(band);
+            profile[band] = std::pow(10, profileDb / 20);
+            levelsDb[band] = profileDb + aboveDb[band];
+        }
+        denoise::GainSmoother smoother(kBands);
+        smoother.SetDeviationWidth(c.widthHz, 6000);
+        smoother.Process(std::vector<double>(kBands, 1));
+        smoother.MeasureDeviation(levelsDb.data(), profile, kMarginDb);
+        for (const double gain : smoother.Process(std::vector<double>(kBands, 0)))
+            ASSERT_NEAR(gain, 0.9 * c.wantRetention, 1e-6) << c.widthHz << " Hz";
+    }
+}
+
 // Each value ends as the largest of all, each taken down by a factor of 0.2 for every bin that it lies away,
 // one rounding a bin. The peaks below leave skirts that reach across many bins of much smaller values.
 TEST(NoiseRemoverGains, SpreadPeaksAsFarAsANaiveTwin) {

@@ -95,6 +95,7 @@ GainSmoother::GainSmoother(std::size_t bands)
       retention_(bands),
       wantedRetention_(bands, kPlainRetention),
       excess_(bands),
+      deviation_(bands),
       staged_(bands) {}
 
 void GainSmoother::SetDeviationWidth(double widthHz, int sampleRate) {
@@ -102,45 +103,53 @@ void GainSmoother::SetDeviationWidth(double widthHz, int sampleRate) {
     halfWidth_ = divisor == 0 ? 0 : std::max(RoundHalfUp(static_cast<double>(bands_ + 1) / divisor), 1);
 }
 
+/// Hands take(band, sum) the sum of `excess_` over each band's neighbourhood, band by band. The bands near
+/// the ends take the nearest whole neighbourhood.
+template <typename Take>
+void GainSmoother::SumNeighbourhoods(Take take) const {
+    // In locals, which the stores of `take` cannot alias.
+    const std::size_t bands = bands_;
+    const std::size_t halfWidth = halfWidth_;
+    const std::size_t width = 2 * halfWidth;
+    const double* excess = excess_.data();
+    double sum = vec::Sum(width - 1, excess) + excess[width - 1];
+    for (std::size_t band = 0; band < halfWidth; ++band) take(band, sum);
+    double last = sum;
+    for (std::size_t newest = width;; ++newest) {
+        sum -= excess[newest - width];
+        if (sum < kNegligibleSum) sum = 0;
+        if (newest == bands) break;
+        sum += excess[newest];
+        take(newest - halfWidth, sum);
+        last = sum;
+    }
+    for (std::size_t band = bands - halfWidth; band < bands; ++band) take(band, last);
+}
+
 void GainSmoother::MeasureDeviation(const double* levelDb, std::span<const double> profile, double marginDb) {
     if (halfWidth_ == 0 || 2 * halfWidth_ > bands_) return;
-    double* excess = excess_.data();
-    vec::SquaredExcessOverLn(bands_, levelDb, profile.data(), excess, 20 / std::numbers::ln10,
+    vec::SquaredExcessOverLn(bands_, levelDb, profile.data(), excess_.data(), 20 / std::numbers::ln10,
                              marginDb - kLargestExcessDb, kLargestExcessDb);
-    SumNeighbourhoods();
 
     // The deviation is the RMS excess over its largest value; halving the exponent takes the root.
     double* wanted = wantedRetention_.data();
-    // Only the bins that deviate take the power; often most do not. The scaling rides along with their
-    // selection, which tests the scaled sum, so no pass of its own walks the bins.
+    // Only the bins that deviate take the power; often most do not. Their selection rides along with the
+    // sums, whose chain of additions leaves the core idle enough to do it on the side.
     const double largestSum = 2.0 * static_cast<double>(halfWidth_) * kLargestExcessDb * kLargestExcessDb;
     const double scale = 1 / largestSum;
+    double* deviation = deviation_.data();
+    std::size_t* staged = staged_.data();
     std::size_t count = 0;
-    for (std::size_t band = 0; band < bands_; ++band) {
-        const double scaled = wanted[band] * scale;
-        staged_[count] = band;
-        excess[count] = scaled;
+    SumNeighbourhoods([&](std::size_t band, double sum) {
+        const double scaled = sum * scale;
+        staged[count] = band;
+        deviation[count] = scaled;
         count += scaled > 0;
         wanted[band] = kPlainRetention;
-    }
-    RaiseToPowerInSingle(count, excess, excess, static_cast<float>(kDeviationExponent / 2));
-    vec::Threshold_LT_InPlace(count, excess, kLeastRetention);
-    for (std::size_t i = 0; i < count; ++i) wanted[staged_[i]] = excess[i];
-}
-
-/// From `excess_` into `wantedRetention_`. The bins near the ends take the nearest whole neighbourhood.
-void GainSmoother::SumNeighbourhoods() {
-    const std::size_t width = 2 * halfWidth_;
-    double* sums = wantedRetention_.data();
-    double sum = vec::Sum(width - 1, excess_.data());
-    for (std::size_t newest = width - 1; newest < bands_; ++newest) {
-        sum += excess_[newest];
-        sums[newest - halfWidth_] = sum;
-        sum -= excess_[newest + 1 - width];
-        if (sum < kNegligibleSum) sum = 0;
-    }
-    std::fill_n(sums, halfWidth_ - 1, sums[halfWidth_ - 1]);
-    std::fill_n(sums + bands_ - halfWidth_, halfWidth_, sums[bands_ - halfWidth_ - 1]);
+    });
+    RaiseToPowerInSingle(count, deviation, deviation, static_cast<float>(kDeviationExponent / 2));
+    vec::Threshold_LT_InPlace(count, deviation, kLeastRetention);
+    for (std::size_t i = 0; i < count; ++i) wanted[staged[i]] = deviation[i];
 }
 
 std::span<const double> GainSmoother::Process(std::span<const double> target) {

@@ -65,12 +65,13 @@ public:
     std::span<const double> Process(std::span<const double> target);
 
 private:
-    void SumNeighbourhoods();
+    template <typename Take>
+    void SumNeighbourhoods(Take take) const;
 
     std::size_t bands_;
     std::size_t halfWidth_ = 0;  ///< In bins; 0 when off.
     Bins gain_;                  ///< Between a DC bin of 0 and a Nyquist bin of 1.
-    Bins retention_, wantedRetention_, excess_;
+    Bins retention_, wantedRetention_, excess_, deviation_;
     std::vector<std::size_t> staged_;
 };
 
