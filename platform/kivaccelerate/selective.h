@@ -5,8 +5,9 @@
 #include <cstddef>
 
 /// \file
-/// Operations that apply only where a test holds, without a branch for each element: a test that noise
-/// decides would make such branches unpredictable. See utility.h for the rules common to all operations.
+/// Operations that apply only where a test holds, and lists of the elements that pass one, without a branch
+/// for each element: a test that noise decides would make such branches unpredictable. A list packs each
+/// vector, the elements that pass first. See utility.h for the rules common to all operations.
 
 namespace kivaccelerate::utility {
 
@@ -33,5 +34,11 @@ struct DiscountedFollow {
 /// gives the floor and a NaN measure a NaN discount.
 ZERIZIZERID_API void FollowDiscountedAboveFloor(std::size_t count, const float* values, const float* measures,
                                                 const DiscountedFollow& rule, float* followers);
+
+/// For each i in order where values[i] > bounds[i] + offset, appends i to `indices` and bounds[i] + offset to
+/// `limits`, and returns how many there are. A NaN passes no test. `indices` and `limits` hold `count`
+/// elements; those past the returned count are left undefined. Here no array may overlap another.
+ZERIZIZERID_API std::size_t ListAboveOffset(std::size_t count, const double* values, const double* bounds,
+                                            double offset, std::size_t* indices, double* limits);
 
 }  // namespace kivaccelerate::utility

@@ -20,7 +20,6 @@
 #include <kivaccelerate/gain_curves.h>
 #include <kivaccelerate/row_sums.h>
 #include <kivaccelerate/scaled_transcendental.h>
-#include <kivaccelerate/selection.h>
 #include <kivaccelerate/selective.h>
 #include <kivaccelerate/spreading.h>
 #include <kivaccelerate/statistics.h>
