@@ -21,11 +21,6 @@ double CosineOfTurn(int index, int period) {
     return std::cos(2 * std::numbers::pi * index / period);
 }
 
-void WindowData(const float* samples, const Bins& window, Bins& frame) {
-    vec::MulWidened(window.size(), samples, window.data(), frame.data());
-    std::fill(frame.begin() + std::ssize(window), frame.end(), 0.0);
-}
-
 /// Scales the short-time spectrum, and cross-fades the middle two hops of the result into the output.
 class SpectralOutput final : public FrameOutput {
 public:
@@ -42,7 +37,7 @@ public:
     void Add(FrameWorkspace& workspace, const float* history, const double* gains,
              float* accumulator) override {
         double* frame = workspace.frame.data();
-        WindowData(history, window_, workspace.frame);
+        vec::MulWidened(size_, history, window_.data(), frame);
         workspace.fft.Forward(frame, frame);
         vec::MulPairs(size_ / 2 - 1, gains + 1, frame + 2);
         workspace.fft.InverseUnscaled(frame, frame);
@@ -65,21 +60,23 @@ public:
           hop_(geometry.hop),
           blockStart_(geometry.analysisLength - geometry.hop),
           kernelWindow_(size_),
-          transfer_(size_ + 2) {
+          response_(size_ + 2),
+          transfer_(size_ + 2),
+          block_(size_) {
         for (int i = 0; i < size_; ++i) kernelWindow_[i] = BlackmanHarris(i, size_) / size_;
+        response_[0] = response_[size_] = 1;  // DC and Nyquist pass.
     }
 
     void Add(FrameWorkspace& workspace, const float* history, const double* gains,
              float* accumulator) override {
         RealFFT<double>& fft = workspace.fft;
         ComputeXfms(fft, gains);
-        double* block = workspace.frame.data();
-        vec::Convert(hop_, history + blockStart_, block);
-        std::fill(workspace.frame.begin() + hop_, workspace.frame.end(), 0.0);
-        fft.Forward(block, block);
-        vec::MulComplexPairs(size_ / 2 + 1, transfer_.data(), block);
-        fft.Inverse(block, block);
-        vec::AddRounded(size_, block, accumulator);
+        double* spectrum = workspace.frame.data();
+        vec::Convert(hop_, history + blockStart_, block_.data());
+        fft.Forward(block_.data(), spectrum);
+        vec::MulComplexPairs(size_ / 2 + 1, transfer_.data(), spectrum);
+        fft.Inverse(spectrum, spectrum);
+        vec::AddRounded(size_, spectrum, accumulator);
     }
 
 private:
@@ -88,19 +85,22 @@ private:
         fft.Forward(transfer_.data(), transfer_.data());
     }
 
-    /// DC and Nyquist pass. Turning the odd bins over puts the centre of the kernel at N/2.
+    /// Turning the odd bins over puts the centre of the kernel at N/2.
     void ComputeComponent(RealFFT<double>& fft, const double* gains, double* kernel) {
-        std::fill_n(kernel, size_ + 2, 0.0);
-        kernel[0] = kernel[size_] = 1;
-        for (int bin = 1; bin < size_ / 2; ++bin) kernel[2 * bin] = bin % 2 ? -gains[bin] : gains[bin];
-        fft.InverseUnscaled(kernel, kernel);
+        for (int bin = 1; bin < size_ / 2; ++bin) response_[2 * bin] = bin % 2 ? -gains[bin] : gains[bin];
+        fft.InverseUnscaled(response_.data(), kernel);
         vec::Mul_InPlace(size_, kernelWindow_.data(), kernel);
     }
 
     int size_;
     int hop_;
     int blockStart_;
-    Bins kernelWindow_, transfer_;
+    Bins kernelWindow_;
+    // A transform into another array leaves its input intact, so the parts of these two that stay 0 are
+    // written only once.
+    Bins response_;  ///< The gains as a real spectrum.
+    Bins transfer_;
+    Bins block_;  ///< One hop of input, then zeros.
 };
 
 }  // namespace
@@ -109,7 +109,10 @@ FrameWorkspace::FrameWorkspace(const AdaptiveGeometry& geometry)
     : fft(FFTOrderFor(geometry.fftSize)), frame(geometry.fftSize + 2) {}
 
 FrameAnalysis::FrameAnalysis(const AdaptiveGeometry& geometry)
-    : geometry_(geometry), window_(geometry.analysisLength), magnitude_(geometry.fftSize / 2 + 1) {
+    : geometry_(geometry),
+      window_(geometry.analysisLength),
+      padded_(geometry.analysisLength < geometry.fftSize ? geometry.fftSize : 0),
+      magnitude_(geometry.fftSize / 2 + 1) {
     const int last = geometry.analysisLength - 1;
     const double scale = 4.0 / geometry.fftSize;
     for (int i = 0; i <= last / 2; ++i)
@@ -119,8 +122,9 @@ FrameAnalysis::FrameAnalysis(const AdaptiveGeometry& geometry)
 void FrameAnalysis::Analyze(FrameWorkspace& workspace, const float* history, Bins& levelDb) {
     assert(levelDb.size() == magnitude_.size());
     double* frame = workspace.frame.data();
-    WindowData(history + geometry_.lookAhead, window_, workspace.frame);
-    workspace.fft.Forward(frame, frame);
+    double* windowed = padded_.empty() ? frame : padded_.data();
+    vec::MulWidened(window_.size(), history + geometry_.lookAhead, window_.data(), windowed);
+    workspace.fft.Forward(windowed, frame);
 
     vec::MagnitudeAndScaledLn(geometry_.fftSize / 2, frame + 2, kSmallestMagnitude, 20 / std::numbers::ln10,
                               kLevelCalibrationDb, magnitude_.data(), levelDb.data());

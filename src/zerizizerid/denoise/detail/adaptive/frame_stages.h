@@ -35,7 +35,11 @@ public:
 
 private:
     AdaptiveGeometry geometry_;
-    Bins window_, magnitude_;
+    Bins window_;
+    /// The windowed samples of an analysis shorter than the transform, then zeros that stay: a transform
+    /// into another array leaves its input intact. Empty where the two are as long.
+    Bins padded_;
+    Bins magnitude_;
 };
 
 /// Applies the gains of bins 1 to N/2 - 1 to an input history, and adds the result to N output samples.
