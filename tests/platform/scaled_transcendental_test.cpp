@@ -68,8 +68,9 @@ TEST(ScaledTranscendental, HasTheBitsOfTheSeparateSteps) {
     });
 }
 
-// Floors of 0 and below let zero magnitudes through to the logarithm. The squares of the pairs near the
-// smallest doubles are subnormal, or vanish.
+// Floors of 0 and below let zero magnitudes through to the logarithm, and a subnormal floor lets subnormal
+// ones through: no magnitude is subnormal by itself. The squares of the pairs near the smallest doubles are
+// subnormal, or vanish.
 TEST(ScaledTranscendental, MeasuresPairsLikeTheSeparateSteps) {
     ForEachLength([](std::size_t count) {
         std::vector<double> pairs = Arguments<double>(2 * count);
@@ -78,7 +79,7 @@ TEST(ScaledTranscendental, MeasuresPairsLikeTheSeparateSteps) {
             pairs[2 * i] = 3 * std::numeric_limits<double>::denorm_min();
             pairs[2 * i + 1] = -1e-160;
         }
-        for (const double smallest : {1e-20, 0.0, -1.0}) {
+        for (const double smallest : {1e-20, 3e-310, 0.0, -1.0}) {
             SCOPED_TRACE(smallest);
             std::vector<double> re(count), im(count), magnitude(count), level(count);
             Deinterleave(count, pairs.data(), re.data(), im.data());
