@@ -60,8 +60,8 @@ public:
           hop_(geometry.hop),
           blockStart_(geometry.analysisLength - geometry.hop),
           kernelWindow_(size_),
-          response_(size_ + 2),
           transfer_(size_ + 2),
+          response_(size_ + 2),
           block_(size_) {
         for (int i = 0; i < size_; ++i) kernelWindow_[i] = BlackmanHarris(i, size_) / size_;
         response_[0] = response_[size_] = 1;  // DC and Nyquist pass.
@@ -96,11 +96,11 @@ private:
     int hop_;
     int blockStart_;
     Bins kernelWindow_;
+    Bins transfer_;
     // A transform into another array leaves its input intact, so the parts of these two that stay 0 are
     // written only once.
     Bins response_;  ///< The gains as a real spectrum.
-    Bins transfer_;
-    Bins block_;  ///< One hop of input, then zeros.
+    Bins block_;     ///< One hop of input, then zeros.
 };
 
 }  // namespace
