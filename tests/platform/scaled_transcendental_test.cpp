@@ -68,22 +68,33 @@ TEST(ScaledTranscendental, HasTheBitsOfTheSeparateSteps) {
     });
 }
 
+// Floors of 0 and below let zero magnitudes through to the logarithm, and a subnormal floor lets subnormal
+// ones through: no magnitude is subnormal by itself. The squares of the pairs near the smallest doubles are
+// subnormal, or vanish.
 TEST(ScaledTranscendental, MeasuresPairsLikeTheSeparateSteps) {
     ForEachLength([](std::size_t count) {
         std::vector<double> pairs = Arguments<double>(2 * count);
         for (std::size_t i = 0; i < count; i += 5) pairs[2 * i] = pairs[2 * i + 1] = 0;
-        std::vector<double> re(count), im(count), magnitude(count), level(count);
-        Deinterleave(count, pairs.data(), re.data(), im.data());
-        Magnitude(count, re.data(), im.data(), magnitude.data());
-        Threshold_LT_InPlace(count, magnitude.data(), 1e-20);
-        Ln(count, magnitude.data(), level.data());
-        MulConstant_InPlace(count, level.data(), 8.7);
-        AddConstant(count, level.data(), level.data(), 4.6);
+        for (std::size_t i = 3; i < count; i += 7) {
+            pairs[2 * i] = 3 * std::numeric_limits<double>::denorm_min();
+            pairs[2 * i + 1] = -1e-160;
+        }
+        for (const double smallest : {1e-20, 3e-310, 0.0, -1.0}) {
+            SCOPED_TRACE(smallest);
+            std::vector<double> re(count), im(count), magnitude(count), level(count);
+            Deinterleave(count, pairs.data(), re.data(), im.data());
+            Magnitude(count, re.data(), im.data(), magnitude.data());
+            Threshold_LT_InPlace(count, magnitude.data(), smallest);
+            Ln(count, magnitude.data(), level.data());
+            MulConstant_InPlace(count, level.data(), 8.7);
+            AddConstant(count, level.data(), level.data(), 4.6);
 
-        Fenced<double> gotMagnitude(count), gotLevel(count);
-        MagnitudeAndScaledLn(count, pairs.data(), 1e-20, 8.7, 4.6, gotMagnitude.data(), gotLevel.data());
-        ExpectSameValues(gotMagnitude.Values(), magnitude);
-        ExpectSameValues(gotLevel.Values(), level);
+            Fenced<double> gotMagnitude(count), gotLevel(count);
+            MagnitudeAndScaledLn(count, pairs.data(), smallest, 8.7, 4.6, gotMagnitude.data(),
+                                 gotLevel.data());
+            ExpectSameValues(gotMagnitude.Values(), magnitude);
+            ExpectSameValues(gotLevel.Values(), level);
+        }
     });
 }
 

@@ -21,42 +21,34 @@ double CosineOfTurn(int index, int period) {
     return std::cos(2 * std::numbers::pi * index / period);
 }
 
-void WindowData(const float* samples, const Bins& window, Bins& frame) {
-    vec::MulWidened(window.size(), samples, window.data(), frame.data());
-    std::fill(frame.begin() + std::ssize(window), frame.end(), 0.0);
-}
-
 /// Scales the short-time spectrum, and cross-fades the middle two hops of the result into the output.
 class SpectralOutput final : public FrameOutput {
 public:
     explicit SpectralOutput(const AdaptiveGeometry& geometry)
         : size_(geometry.fftSize),
           firstKept_(size_ / 2 - geometry.hop),
-          fft_(FFTOrderFor(size_)),
           window_(size_),
-          fade_(2 * geometry.hop),
-          frame_(size_ + 2) {
+          fade_(2 * geometry.hop) {
         for (int i = 0; i < size_; ++i) window_[i] = 0.5001 - 0.4999 * CosineOfTurn(i, size_);
         for (int i = 0; i < 2 * geometry.hop; ++i)
             fade_[i] = (1 - CosineOfTurn(i, 2 * geometry.hop)) / 2 / window_[firstKept_ + i] / size_;
     }
 
-    void Add(const float* history, const double* gains, float* accumulator) override {
-        double* frame = frame_.data();
-        WindowData(history, window_, frame_);
-        fft_.Forward(frame, frame);
+    void Add(FrameWorkspace& workspace, const float* history, const double* gains,
+             float* accumulator) override {
+        double* frame = workspace.frame.data();
+        vec::MulWidened(size_, history, window_.data(), frame);
+        workspace.fft.Forward(frame, frame);
         vec::MulPairs(size_ / 2 - 1, gains + 1, frame + 2);
-        fft_.InverseUnscaled(frame, frame);
+        workspace.fft.InverseUnscaled(frame, frame);
         vec::AddProductRounded(fade_.size(), frame + firstKept_, fade_.data(), accumulator + firstKept_);
     }
 
 private:
     int size_;
     int firstKept_;
-    RealFFT<double> fft_;
     Bins window_;
     Bins fade_;  ///< Also undoes the window and the gain of the transforms.
-    Bins frame_;
 };
 
 /// Filters one hop of input with an N-tap kernel sampled from the gains. The convolution is circular: what
@@ -67,53 +59,59 @@ public:
         : size_(geometry.fftSize),
           hop_(geometry.hop),
           blockStart_(geometry.analysisLength - geometry.hop),
-          fft_(FFTOrderFor(size_)),
           kernelWindow_(size_),
           transfer_(size_ + 2),
-          block_(size_ + 2) {
+          response_(size_ + 2),
+          block_(size_) {
         for (int i = 0; i < size_; ++i) kernelWindow_[i] = BlackmanHarris(i, size_) / size_;
+        response_[0] = response_[size_] = 1;  // DC and Nyquist pass.
     }
 
-    void Add(const float* history, const double* gains, float* accumulator) override {
-        ComputeXfms(gains);
-        double* block = block_.data();
-        vec::Convert(hop_, history + blockStart_, block);
-        std::fill(block_.begin() + hop_, block_.end(), 0.0);
-        fft_.Forward(block, block);
-        vec::MulComplexPairs(size_ / 2 + 1, transfer_.data(), block);
-        fft_.Inverse(block, block);
-        vec::AddRounded(size_, block, accumulator);
+    void Add(FrameWorkspace& workspace, const float* history, const double* gains,
+             float* accumulator) override {
+        RealFFT<double>& fft = workspace.fft;
+        ComputeXfms(fft, gains);
+        double* spectrum = workspace.frame.data();
+        vec::Convert(hop_, history + blockStart_, block_.data());
+        fft.Forward(block_.data(), spectrum);
+        vec::MulComplexPairs(size_ / 2 + 1, transfer_.data(), spectrum);
+        fft.Inverse(spectrum, spectrum);
+        vec::AddRounded(size_, spectrum, accumulator);
     }
 
 private:
-    void ComputeXfms(const double* gains) {
-        ComputeComponent(gains, transfer_.data());
-        fft_.Forward(transfer_.data(), transfer_.data());
+    void ComputeXfms(RealFFT<double>& fft, const double* gains) {
+        ComputeComponent(fft, gains, transfer_.data());
+        fft.Forward(transfer_.data(), transfer_.data());
     }
 
-    /// DC and Nyquist pass. Turning the odd bins over puts the centre of the kernel at N/2.
-    void ComputeComponent(const double* gains, double* kernel) {
-        std::fill_n(kernel, size_ + 2, 0.0);
-        kernel[0] = kernel[size_] = 1;
-        for (int bin = 1; bin < size_ / 2; ++bin) kernel[2 * bin] = bin % 2 ? -gains[bin] : gains[bin];
-        fft_.InverseUnscaled(kernel, kernel);
+    /// Turning the odd bins over puts the centre of the kernel at N/2.
+    void ComputeComponent(RealFFT<double>& fft, const double* gains, double* kernel) {
+        for (int bin = 1; bin < size_ / 2; ++bin) response_[2 * bin] = bin % 2 ? -gains[bin] : gains[bin];
+        fft.InverseUnscaled(response_.data(), kernel);
         vec::Mul_InPlace(size_, kernelWindow_.data(), kernel);
     }
 
     int size_;
     int hop_;
     int blockStart_;
-    RealFFT<double> fft_;
-    Bins kernelWindow_, transfer_, block_;
+    Bins kernelWindow_;
+    Bins transfer_;
+    // A transform into another array leaves its input intact, so the parts of these two that stay 0 are
+    // written only once.
+    Bins response_;  ///< The gains as a real spectrum.
+    Bins block_;     ///< One hop of input, then zeros.
 };
 
 }  // namespace
 
+FrameWorkspace::FrameWorkspace(const AdaptiveGeometry& geometry)
+    : fft(FFTOrderFor(geometry.fftSize)), frame(geometry.fftSize + 2) {}
+
 FrameAnalysis::FrameAnalysis(const AdaptiveGeometry& geometry)
     : geometry_(geometry),
-      fft_(FFTOrderFor(geometry.fftSize)),
       window_(geometry.analysisLength),
-      frame_(geometry.fftSize + 2),
+      padded_(geometry.analysisLength < geometry.fftSize ? geometry.fftSize : 0),
       magnitude_(geometry.fftSize / 2 + 1) {
     const int last = geometry.analysisLength - 1;
     const double scale = 4.0 / geometry.fftSize;
@@ -121,14 +119,15 @@ FrameAnalysis::FrameAnalysis(const AdaptiveGeometry& geometry)
         window_[i] = window_[last - i] = (0.5 - 0.5 * CosineOfTurn(i, last)) * scale;
 }
 
-void FrameAnalysis::Analyze(const float* history, Bins& levelDb) {
+void FrameAnalysis::Analyze(FrameWorkspace& workspace, const float* history, Bins& levelDb) {
     assert(levelDb.size() == magnitude_.size());
-    WindowData(history + geometry_.lookAhead, window_, frame_);
-    fft_.Forward(frame_.data(), frame_.data());
+    double* frame = workspace.frame.data();
+    double* windowed = padded_.empty() ? frame : padded_.data();
+    vec::MulWidened(window_.size(), history + geometry_.lookAhead, window_.data(), windowed);
+    workspace.fft.Forward(windowed, frame);
 
-    vec::MagnitudeAndScaledLn(geometry_.fftSize / 2, frame_.data() + 2, kSmallestMagnitude,
-                              20 / std::numbers::ln10, kLevelCalibrationDb, magnitude_.data(),
-                              levelDb.data());
+    vec::MagnitudeAndScaledLn(geometry_.fftSize / 2, frame + 2, kSmallestMagnitude, 20 / std::numbers::ln10,
+                              kLevelCalibrationDb, magnitude_.data(), levelDb.data());
     levelDb.front() = levelDb.back() = kEdgeLevelDb;
 }
 

@@ -12,6 +12,16 @@
 
 namespace dsp::denoise {
 
+/// The transform and the frame that the analysis and the output of every frame take in turn. Sharing them
+/// keeps one set of transform tables and one work area in the cache instead of two. Nothing in them lasts
+/// from one use to the next.
+struct FrameWorkspace {
+    explicit FrameWorkspace(const AdaptiveGeometry& geometry);
+
+    kivaccelerate::transform::RealFFT<double> fft;
+    Bins frame;  ///< N + 2 values: the samples, then the bins.
+};
+
 /// Measures the newest stretch of an input history for the engine. Entry k of both results is bin k + 1.
 class FrameAnalysis {
 public:
@@ -19,14 +29,17 @@ public:
 
     /// Fills `levelDb`, of N/2 + 1 entries, and Magnitudes(). The levels go to the caller, who may keep
     /// them for the next frame without copying them.
-    void Analyze(const float* history, Bins& levelDb);
+    void Analyze(FrameWorkspace& workspace, const float* history, Bins& levelDb);
 
     const Bins& Magnitudes() const { return magnitude_; }
 
 private:
     AdaptiveGeometry geometry_;
-    kivaccelerate::transform::RealFFT<double> fft_;
-    Bins window_, frame_, magnitude_;
+    Bins window_;
+    /// The windowed samples of an analysis shorter than the transform, then zeros that stay: a transform
+    /// into another array leaves its input intact. Empty where the two are as long.
+    Bins padded_;
+    Bins magnitude_;
 };
 
 /// Applies the gains of bins 1 to N/2 - 1 to an input history, and adds the result to N output samples.
@@ -36,7 +49,8 @@ public:
     static std::unique_ptr<FrameOutput> Create(const AdaptiveGeometry& geometry);
 
     virtual ~FrameOutput() = default;
-    virtual void Add(const float* history, const double* gains, float* accumulator) = 0;
+    virtual void Add(FrameWorkspace& workspace, const float* history, const double* gains,
+                     float* accumulator) = 0;
 };
 
 }  // namespace dsp::denoise

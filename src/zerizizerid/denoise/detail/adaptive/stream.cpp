@@ -36,6 +36,7 @@ AdaptiveStream::Channel::Channel(const AdaptiveSettings& settings, const Adaptiv
 
 AdaptiveStream::AdaptiveStream(const AdaptiveSettings& settings)
     : geometry_(settings.Geometry()),
+      workspace_(geometry_),
       analysis_(geometry_),
       output_(FrameOutput::Create(geometry_)),
       gains_(geometry_.fftSize / 2 + 1),
@@ -93,12 +94,12 @@ void AdaptiveStream::RunFrame() {
 
 // The gain that is measured on bin k + 1 is applied to bin k. That is part of how this effect sounds.
 void AdaptiveStream::Convolve(Channel& channel) {
-    analysis_.Analyze(channel.history.data(), channel.levelDb);
+    analysis_.Analyze(workspace_, channel.history.data(), channel.levelDb);
     const Bins& referenceDb = firstFrame_ ? channel.levelDb : channel.previousLevelDb;
     channel.engine->Process(analysis_.Magnitudes().data(), channel.levelDb.data(), gains_.data(),
                             referenceDb.data());
     std::swap(channel.levelDb, channel.previousLevelDb);
-    output_->Add(channel.history.data(), gains_.data(), channel.accumulator.data());
+    output_->Add(workspace_, channel.history.data(), gains_.data(), channel.accumulator.data());
 }
 
 }  // namespace dsp::denoise

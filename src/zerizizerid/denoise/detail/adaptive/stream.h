@@ -35,6 +35,7 @@ private:
     void Convolve(Channel& channel);
 
     AdaptiveGeometry geometry_;
+    FrameWorkspace workspace_;
     FrameAnalysis analysis_;
     std::unique_ptr<FrameOutput> output_;
     Bins gains_;
