@@ -46,18 +46,6 @@ void Power(std::size_t count, const T* bases, T* powers, T exponent) {
         });
 }
 
-/// Logarithm(), taken the short way when every lane is a positive, finite, normal number, as floored
-/// magnitudes nearly always are. For those, Logarithm() comes down to Highway's logarithm, whose rescaling
-/// of subnormal arguments then changes nothing: leaving it out keeps the bits.
-template <typename D, typename T = hn::TFromD<D>>
-HWY_INLINE hn::Vec<D> LogarithmMostlyOfNormals(D d, hn::Vec<D> x) {
-    const auto normal = hn::And(hn::Ge(x, hn::Set(d, std::numeric_limits<T>::min())),
-                                hn::Lt(x, hn::Set(d, std::numeric_limits<T>::infinity())));
-    if (HWY_LIKELY(hn::AllTrue(d, normal)))
-        return hn::impl::Log<D, hn::Vec<D>, /*kAllowSubnormals=*/false>(d, x);
-    return Logarithm(d, x);
-}
-
 template <typename T>
 void MagnitudeAndScaledLn(std::size_t count, const T* pairs, T smallest, T scale, T offset, T* magnitude,
                           T* level) {

@@ -132,6 +132,21 @@ HWY_API hn::Vec<D> Logarithm(D d, hn::Vec<D> x) {
     return hn::IfThenElse(ordinary, hn::Log(d, hn::IfThenElse(ordinary, x, hn::Set(d, 1))), special);
 }
 
+/// Logarithm(), taken the short way when every lane is a positive, finite, normal number, as floored
+/// magnitudes nearly always are. For those, Logarithm() comes down to Highway's logarithm, whose rescaling
+/// of subnormal arguments then changes nothing: leaving it out keeps the bits. The short way is an internal
+/// of Highway 1.0, so another version takes the long one.
+template <typename D, typename T = hn::TFromD<D>>
+HWY_API hn::Vec<D> LogarithmMostlyOfNormals(D d, hn::Vec<D> x) {
+#if HWY_MAJOR == 1 && HWY_MINOR == 0
+    const auto normal = hn::And(hn::Ge(x, hn::Set(d, std::numeric_limits<T>::min())),
+                                hn::Lt(x, hn::Set(d, std::numeric_limits<T>::infinity())));
+    if (HWY_LIKELY(hn::AllTrue(d, normal)))
+        return hn::impl::Log<D, hn::Vec<D>, /*kAllowSubnormals=*/false>(d, x);
+#endif
+    return Logarithm(d, x);
+}
+
 /// As far as Highway's reduction of an angle to one period stays accurate.
 inline constexpr int kReducibleRadians = 39000;
 
