@@ -21,6 +21,9 @@ std::vector<T> Arguments(std::size_t randomCount) {
         values.insert(values.end(), {edge, -edge});
     for (const double peak : {1e-6, 2.0, 110.0, 750.0, 39000.0})
         std::ranges::copy(RandomValues<T>(randomCount, values.size(), peak), std::back_inserter(values));
+    // Whole vectors of positive subnormals, and of the normal numbers just above them.
+    for (int i = 1; i <= 16; ++i) values.push_back(Limits::denorm_min() * static_cast<T>(i * i * i));
+    for (int i = 0; i < 16; ++i) values.push_back(Limits::min() * (1 + static_cast<T>(i) / 8));
     return values;
 }
 

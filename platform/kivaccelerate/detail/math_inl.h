@@ -122,8 +122,9 @@ HWY_API hn::Vec<D> Exponential(D d, hn::Vec<D> x) {
         vanishes, FastWithin(d, hn::IfThenZeroElse(vanishes, x), kNormalResultLimit, fast, exact));
 }
 
+/// Logarithm() for any argument: zeros, infinities, NaN and subnormals included.
 template <typename D, typename T = hn::TFromD<D>>
-HWY_API hn::Vec<D> Logarithm(D d, hn::Vec<D> x) {
+HWY_API hn::Vec<D> LogarithmOfAny(D d, hn::Vec<D> x) {
     const auto infinity = hn::Set(d, std::numeric_limits<T>::infinity());
     const auto nan = hn::Set(d, std::numeric_limits<T>::quiet_NaN());
     const auto ordinary = hn::And(hn::Gt(x, hn::Zero(d)), hn::Lt(x, infinity));
@@ -132,19 +133,18 @@ HWY_API hn::Vec<D> Logarithm(D d, hn::Vec<D> x) {
     return hn::IfThenElse(ordinary, hn::Log(d, hn::IfThenElse(ordinary, x, hn::Set(d, 1))), special);
 }
 
-/// Logarithm(), taken the short way when every lane is a positive, finite, normal number, as floored
-/// magnitudes nearly always are. For those, Logarithm() comes down to Highway's logarithm, whose rescaling
-/// of subnormal arguments then changes nothing: leaving it out keeps the bits. The short way is an internal
-/// of Highway 1.0, so another version takes the long one.
 template <typename D, typename T = hn::TFromD<D>>
-HWY_API hn::Vec<D> LogarithmMostlyOfNormals(D d, hn::Vec<D> x) {
+HWY_API hn::Vec<D> Logarithm(D d, hn::Vec<D> x) {
 #if HWY_MAJOR == 1 && HWY_MINOR == 0
+    // Where every lane is a positive, finite, normal number, as nearly always, Highway's logarithm has no
+    // special case to take and its rescaling of subnormal arguments changes nothing: leaving both out keeps
+    // the bits. The short way is an internal of Highway 1.0, so another version always takes the long one.
     const auto normal = hn::And(hn::Ge(x, hn::Set(d, std::numeric_limits<T>::min())),
                                 hn::Lt(x, hn::Set(d, std::numeric_limits<T>::infinity())));
     if (HWY_LIKELY(hn::AllTrue(d, normal)))
         return hn::impl::Log<D, hn::Vec<D>, /*kAllowSubnormals=*/false>(d, x);
 #endif
-    return Logarithm(d, x);
+    return LogarithmOfAny(d, x);
 }
 
 /// As far as Highway's reduction of an angle to one period stays accurate.
