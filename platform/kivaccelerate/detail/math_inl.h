@@ -110,16 +110,29 @@ HWY_API hn::Vec<D> FastWithin(D d, hn::Vec<D> x, hn::TFromD<D> limit, Fast fast,
     return hn::IfThenElse(inRange, result, hn::LoadU(d, lanes));
 }
 
+/// Within it either way, the exponential of a float or of a double is a normal number.
+template <typename T>
+inline constexpr T kNormalResultLimit = sizeof(T) == sizeof(float) ? 87 : 706;
+
+/// Exponential() for any argument.
 template <typename D, typename T = hn::TFromD<D>>
-HWY_API hn::Vec<D> Exponential(D d, hn::Vec<D> x) {
-    constexpr T kNormalResultLimit = sizeof(T) == sizeof(float) ? 87 : 706;
+HWY_API hn::Vec<D> ExponentialOfAny(D d, hn::Vec<D> x) {
     constexpr T kZeroResultBelow = sizeof(T) == sizeof(float) ? -104 : -746;
     // The logarithm of silence comes back often enough to be kept off the scalar path.
     const auto vanishes = hn::Lt(x, hn::Set(d, kZeroResultBelow));
     const auto fast = [d](auto v) HWY_ATTR { return hn::Exp(d, v); };
     const auto exact = [](T v) { return std::exp(v); };
     return hn::IfThenZeroElse(
-        vanishes, FastWithin(d, hn::IfThenZeroElse(vanishes, x), kNormalResultLimit, fast, exact));
+        vanishes, FastWithin(d, hn::IfThenZeroElse(vanishes, x), kNormalResultLimit<T>, fast, exact));
+}
+
+template <typename D, typename T = hn::TFromD<D>>
+HWY_API hn::Vec<D> Exponential(D d, hn::Vec<D> x) {
+    // Where every lane is within the range of normal results, as nearly always, none vanishes and none
+    // needs the scalar exponential: Highway's alone gives the bits.
+    if (HWY_LIKELY(hn::AllTrue(d, hn::Le(hn::Abs(x), hn::Set(d, kNormalResultLimit<T>)))))
+        return hn::Exp(d, x);
+    return ExponentialOfAny(d, x);
 }
 
 /// Logarithm() for any argument: zeros, infinities, NaN and subnormals included.
