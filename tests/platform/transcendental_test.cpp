@@ -67,6 +67,34 @@ TEST(Transcendental, AgreesWithTheStandardLibraryEverywhere) {
     ForEachInstructionSet(ExpectStandardResults<double>);
 }
 
+/// Across the ends of the range of normal results, where whole vectors hold nothing else: each exponential
+/// is the same as beside a NaN, and where it is subnormal or overflows, it is the standard library's.
+template <typename T>
+void ExpectExpNearTheEndsOfTheNormalNumbers() {
+    using Limits = std::numeric_limits<T>;
+    std::vector<T> arguments, besideNaN;
+    for (const T end : {std::log(Limits::denorm_min()), std::log(Limits::min()), std::log(Limits::max())})
+        for (int i = -256; i <= 256; ++i) {
+            arguments.push_back(end + static_cast<T>(i) / 64);
+            besideNaN.insert(besideNaN.end(), {arguments.back(), Limits::quiet_NaN()});
+        }
+    Fenced results(arguments), resultsBesideNaN(besideNaN);
+    Exp(arguments.size(), results.data(), results.data());
+    Exp(besideNaN.size(), resultsBesideNaN.data(), resultsBesideNaN.data());
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const T x = arguments[i], want = std::exp(x);
+        ASSERT_PRED2(Same<T>, results[i], resultsBesideNaN[2 * i]) << "exp of " << x;
+        if (std::abs(want) < Limits::min() || std::isinf(want)) {
+            ASSERT_PRED2(Same<T>, results[i], want) << "exp of " << x;
+        }
+    }
+}
+
+TEST(Transcendental, ExpNearTheEndsOfTheNormalNumbersIsTheSameInAnyVector) {
+    ForEachInstructionSet(ExpectExpNearTheEndsOfTheNormalNumbers<float>);
+    ForEachInstructionSet(ExpectExpNearTheEndsOfTheNormalNumbers<double>);
+}
+
 template <typename T>
 void ExpectStandardAngles() {
     const auto ys = Arguments<T>(20);
