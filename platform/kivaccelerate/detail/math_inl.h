@@ -110,7 +110,7 @@ HWY_API hn::Vec<D> FastWithin(D d, hn::Vec<D> x, hn::TFromD<D> limit, Fast fast,
     return hn::IfThenElse(inRange, result, hn::LoadU(d, lanes));
 }
 
-/// Within it either way, the exponential of a float or of a double is a normal number.
+/// For every x with |x| up to it, e^x of a float or of a double is a normal number.
 template <typename T>
 inline constexpr T kNormalResultLimit = sizeof(T) == sizeof(float) ? 87 : 706;
 
