@@ -65,8 +65,7 @@ void MagnitudeAndScaledLn(std::size_t count, const T* pairs, T smallest, T scale
             StoreUpTo(at.available, raised, d, magnitude + at.start);
         },
         [&](auto& raised, Place at) KIVACCELERATE_STEP {
-            StoreUpTo(at.available, LogarithmMostlyOfNormals(d, raised) * factor + shift, d,
-                      level + at.start);
+            StoreUpTo(at.available, Logarithm(d, raised) * factor + shift, d, level + at.start);
         });
 }
 

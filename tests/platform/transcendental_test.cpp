@@ -21,6 +21,9 @@ std::vector<T> Arguments(std::size_t randomCount) {
         values.insert(values.end(), {edge, -edge});
     for (const double peak : {1e-6, 2.0, 110.0, 750.0, 39000.0})
         std::ranges::copy(RandomValues<T>(randomCount, values.size(), peak), std::back_inserter(values));
+    // Whole vectors of positive subnormals, and of the normal numbers just above them.
+    for (int i = 1; i <= 16; ++i) values.push_back(Limits::denorm_min() * static_cast<T>(i * i * i));
+    for (int i = 0; i < 16; ++i) values.push_back(Limits::min() * (1 + static_cast<T>(i) / 8));
     return values;
 }
 
@@ -62,6 +65,34 @@ void ExpectStandardResults() {
 TEST(Transcendental, AgreesWithTheStandardLibraryEverywhere) {
     ForEachInstructionSet(ExpectStandardResults<float>);
     ForEachInstructionSet(ExpectStandardResults<double>);
+}
+
+/// Across the ends of the range of normal results, where whole vectors hold nothing else: each exponential
+/// is the same as beside a NaN, and where it is subnormal or overflows, it is the standard library's.
+template <typename T>
+void ExpectExpNearTheEndsOfTheNormalNumbers() {
+    using Limits = std::numeric_limits<T>;
+    std::vector<T> arguments, besideNaN;
+    for (const T end : {std::log(Limits::denorm_min()), std::log(Limits::min()), std::log(Limits::max())})
+        for (int i = -256; i <= 256; ++i) {
+            arguments.push_back(end + static_cast<T>(i) / 64);
+            besideNaN.insert(besideNaN.end(), {arguments.back(), Limits::quiet_NaN()});
+        }
+    Fenced results(arguments), resultsBesideNaN(besideNaN);
+    Exp(arguments.size(), results.data(), results.data());
+    Exp(besideNaN.size(), resultsBesideNaN.data(), resultsBesideNaN.data());
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const T x = arguments[i], want = std::exp(x);
+        ASSERT_PRED2(Same<T>, results[i], resultsBesideNaN[2 * i]) << "exp of " << x;
+        if (std::abs(want) < Limits::min() || std::isinf(want)) {
+            ASSERT_PRED2(Same<T>, results[i], want) << "exp of " << x;
+        }
+    }
+}
+
+TEST(Transcendental, ExpNearTheEndsOfTheNormalNumbersIsTheSameInAnyVector) {
+    ForEachInstructionSet(ExpectExpNearTheEndsOfTheNormalNumbers<float>);
+    ForEachInstructionSet(ExpectExpNearTheEndsOfTheNormalNumbers<double>);
 }
 
 template <typename T>

@@ -110,20 +110,34 @@ HWY_API hn::Vec<D> FastWithin(D d, hn::Vec<D> x, hn::TFromD<D> limit, Fast fast,
     return hn::IfThenElse(inRange, result, hn::LoadU(d, lanes));
 }
 
+/// For every x with |x| up to it, e^x of a float or of a double is a normal number.
+template <typename T>
+inline constexpr T kNormalResultLimit = sizeof(T) == sizeof(float) ? 87 : 706;
+
+/// Exponential() for any argument.
 template <typename D, typename T = hn::TFromD<D>>
-HWY_API hn::Vec<D> Exponential(D d, hn::Vec<D> x) {
-    constexpr T kNormalResultLimit = sizeof(T) == sizeof(float) ? 87 : 706;
+HWY_API hn::Vec<D> ExponentialOfAny(D d, hn::Vec<D> x) {
     constexpr T kZeroResultBelow = sizeof(T) == sizeof(float) ? -104 : -746;
     // The logarithm of silence comes back often enough to be kept off the scalar path.
     const auto vanishes = hn::Lt(x, hn::Set(d, kZeroResultBelow));
     const auto fast = [d](auto v) HWY_ATTR { return hn::Exp(d, v); };
     const auto exact = [](T v) { return std::exp(v); };
     return hn::IfThenZeroElse(
-        vanishes, FastWithin(d, hn::IfThenZeroElse(vanishes, x), kNormalResultLimit, fast, exact));
+        vanishes, FastWithin(d, hn::IfThenZeroElse(vanishes, x), kNormalResultLimit<T>, fast, exact));
 }
 
 template <typename D, typename T = hn::TFromD<D>>
-HWY_API hn::Vec<D> Logarithm(D d, hn::Vec<D> x) {
+HWY_API hn::Vec<D> Exponential(D d, hn::Vec<D> x) {
+    // Where every lane is within the range of normal results, as nearly always, none vanishes and none
+    // needs the scalar exponential: Highway's alone gives the bits.
+    if (HWY_LIKELY(hn::AllTrue(d, hn::Le(hn::Abs(x), hn::Set(d, kNormalResultLimit<T>)))))
+        return hn::Exp(d, x);
+    return ExponentialOfAny(d, x);
+}
+
+/// Logarithm() for any argument: zeros, infinities, NaN and subnormals included.
+template <typename D, typename T = hn::TFromD<D>>
+HWY_API hn::Vec<D> LogarithmOfAny(D d, hn::Vec<D> x) {
     const auto infinity = hn::Set(d, std::numeric_limits<T>::infinity());
     const auto nan = hn::Set(d, std::numeric_limits<T>::quiet_NaN());
     const auto ordinary = hn::And(hn::Gt(x, hn::Zero(d)), hn::Lt(x, infinity));
@@ -132,19 +146,18 @@ HWY_API hn::Vec<D> Logarithm(D d, hn::Vec<D> x) {
     return hn::IfThenElse(ordinary, hn::Log(d, hn::IfThenElse(ordinary, x, hn::Set(d, 1))), special);
 }
 
-/// Logarithm(), taken the short way when every lane is a positive, finite, normal number, as floored
-/// magnitudes nearly always are. For those, Logarithm() comes down to Highway's logarithm, whose rescaling
-/// of subnormal arguments then changes nothing: leaving it out keeps the bits. The short way is an internal
-/// of Highway 1.0, so another version takes the long one.
 template <typename D, typename T = hn::TFromD<D>>
-HWY_API hn::Vec<D> LogarithmMostlyOfNormals(D d, hn::Vec<D> x) {
+HWY_API hn::Vec<D> Logarithm(D d, hn::Vec<D> x) {
 #if HWY_MAJOR == 1 && HWY_MINOR == 0
+    // Where every lane is a positive, finite, normal number, as nearly always, Highway's logarithm has no
+    // special case to take and its rescaling of subnormal arguments changes nothing: leaving both out keeps
+    // the bits. The short way is an internal of Highway 1.0, so another version always takes the long one.
     const auto normal = hn::And(hn::Ge(x, hn::Set(d, std::numeric_limits<T>::min())),
                                 hn::Lt(x, hn::Set(d, std::numeric_limits<T>::infinity())));
     if (HWY_LIKELY(hn::AllTrue(d, normal)))
         return hn::impl::Log<D, hn::Vec<D>, /*kAllowSubnormals=*/false>(d, x);
 #endif
-    return Logarithm(d, x);
+    return LogarithmOfAny(d, x);
 }
 
 /// As far as Highway's reduction of an angle to one period stays accurate.
