@@ -25,12 +25,15 @@ Samples Play(SingleChannelAdaptiveNoise& effect, const Samples& input) {
     return RunMono(input, 500, [&](float* in, float* out, int n) { effect.Process(in, out, n); });
 }
 
-TEST(AdaptiveNoise, WithoutReductionIsADelayFromTheFirstSample) {
+// The first linear-phase frame filters the hop that starts half a hop into the stream, rounded as the sizes
+// are: what comes before it is never heard. With 16384 points the hop of 409 puts that start at 205.
+TEST(AdaptiveNoise, WithoutReductionIsADelayFromTheFirstFrame) {
     const struct {
-        int size, mode, latency, overlap;
-    } cases[] = {{64, 0, 64, 4},      {64, 1, 88, 2},        {512, 0, 512, 4},    {512, 1, 704, 2},
-                 {1024, 0, 1024, 4},  {1024, 1, 960, 4},     {4096, 0, 3584, 8},  {4096, 1, 2688, 8},
-                 {8192, 0, 6656, 16}, {16384, 0, 13107, 20}, {16384, 1, 9214, 20}};
+        int size, mode, latency, overlap, firstHeard;
+    } cases[] = {{64, 0, 64, 4, 0},        {64, 1, 88, 2, 8},        {512, 0, 512, 4, 0},
+                 {512, 1, 704, 2, 64},     {1024, 0, 1024, 4, 0},    {1024, 1, 960, 4, 64},
+                 {4096, 0, 3584, 8, 0},    {4096, 1, 2688, 8, 128},  {8192, 0, 6656, 16, 0},
+                 {8192, 1, 4736, 16, 128}, {16384, 0, 13107, 20, 0}, {16384, 1, 9214, 20, 205}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << ", mode " << c.mode);
         AdaptiveNoise effect;
@@ -41,7 +44,10 @@ TEST(AdaptiveNoise, WithoutReductionIsADelayFromTheFirstSample) {
 
         const Signal in = NoiseSignal(2, c.latency + 3000, 0.5);
         const Signal out = Play(effect, in);
-        for (int ch = 0; ch < 2; ++ch) EXPECT_LT(MaxDifference(out[ch], Delayed(in[ch], c.latency)), 1e-6);
+        for (int ch = 0; ch < 2; ++ch) {
+            const Samples heard = Concatenated({Silence(c.firstHeard), Slice(in[ch], c.firstHeard)});
+            EXPECT_LT(MaxDifference(out[ch], Delayed(heard, c.latency)), 1e-6);
+        }
         EXPECT_EQ(effect.GetParameter(kOverlap), c.overlap);
     }
 }
@@ -149,7 +155,7 @@ TEST(AdaptiveNoise, ACopyTakesTheSettingsButNotTheAudio) {
     AdaptiveNoise source;
     source.SetChannels(1);
     source.SetParameter(kMode, 1);
-    Play(source, Signal{Impulse(100)});
+    Play(source, Signal{Impulse(100, 90)});
     AdaptiveNoise copy(source);
     AdaptiveNoise assigned;
     assigned = source;
@@ -157,7 +163,7 @@ TEST(AdaptiveNoise, ACopyTakesTheSettingsButNotTheAudio) {
         EXPECT_EQ(effect->GetLatency(), 704);
         EXPECT_LT(Peak(Play(*effect, Signal(1, 1000))), 1e-8);
     }
-    EXPECT_EQ(PeakPosition(Play(source, Signal(1, 1000))[0]), 604u);
+    EXPECT_EQ(PeakPosition(Play(source, Signal(1, 1000))[0]), 694u);
 }
 
 }  // namespace

@@ -69,6 +69,62 @@ TEST(ScientificFilter, MatchesTheClosedFormsInEveryBandType) {
     }
 }
 
+/// Chebyshev, with the ripple derived, or inverse Chebyshev: the textbook responses of the order asked for
+/// that are exactly `attenuationDb` down at the nearer stopband edge.
+TEST(ScientificFilter, ChebyshevFiltersOfEveryOrderReachTheirAttenuation) {
+    const double stopEdges[][2] = {{}, {0.15, 0.15}, {0.1, 0.1}, {0.1, 0.3}, {0.15, 0.25}};
+    for (const int family : {2, 3}) {
+        for (const int type : {1, 2, 3, 4}) {
+            for (int order = 2; order <= 8; ++order) {
+                for (const double attenuationDb : {40, 60}) {
+                    Filter filter =
+                        Make({1. * family, 1. * type, 1. * order, 1, attenuationDb, 0.1, 0.15, 0.25, 0.3});
+                    filter.SetBounds(Filter::kOrderMode, 0, 2);
+                    filter.SetParameter(Filter::kOrderMode,
+                                        family == 2 ? Filter::kOrderGivenAttenuation : Filter::kOrderGiven);
+                    const double stop = std::min(PrototypeFrequency(type, stopEdges[type][0]),
+                                                 PrototypeFrequency(type, stopEdges[type][1]));
+                    const double excess = std::sqrt(std::pow(10, attenuationDb / 10) - 1);
+                    const auto lossDb = [&](double w) {
+                        const double loss = family == 2
+                                                ? excess * Chebyshev(order, w) / Chebyshev(order, stop)
+                                                : excess / Chebyshev(order, stop / w);
+                        return ToDb(std::hypot(1, loss));
+                    };
+                    for (const double f : {0.07, 0.13, 0.22, 0.33, stopEdges[type][0], stopEdges[type][1]}) {
+                        double magnitude, phase, delay;
+                        filter.GetAnalysisData(f * 44100, magnitude, phase, delay);
+                        EXPECT_NEAR(-ToDb(magnitude), lossDb(PrototypeFrequency(type, f)), 1e-3)
+                            << family << type << order << " " << attenuationDb << " " << f;
+                    }
+                    EXPECT_NEAR(filter.QueryActualRipple(), lossDb(1), 1e-3) << family << type << order;
+                }
+            }
+        }
+    }
+}
+
+/// The lowest order N with cosh(N arccosh r) at least sqrt((10^(A/10) - 1) / (10^(R/10) - 1)), worked out for
+/// the edges 0.1 and 0.2, where r = 2.236.
+TEST(ScientificFilter, ChebyshevTakesTheLowestOrderThatMeetsTheTolerances) {
+    const struct {
+        double attenuationDb, rippleDb;
+        int order;
+    } cases[] = {{40, 3, 4}, {40, 1, 5}, {60, 1, 6}, {60, 0.1, 7}, {80, 0.5, 8}};
+    for (const int family : {2, 3}) {
+        for (const auto& c : cases) {
+            Filter filter = Make({1. * family, 1, 1, 0, c.attenuationDb, 0.1, 0.2, 0, 0, c.rippleDb});
+            EXPECT_EQ(filter.QueryOrderValues(), c.order)
+                << family << " " << c.attenuationDb << " " << c.rippleDb;
+            double magnitude, phase, delay;
+            filter.GetAnalysisData(0.1 * 44100, magnitude, phase, delay);
+            EXPECT_LE(-ToDb(magnitude), c.rippleDb + 1e-3);
+            filter.GetAnalysisData(0.2 * 44100, magnitude, phase, delay);
+            EXPECT_GE(-ToDb(magnitude), c.attenuationDb - 1e-3);
+        }
+    }
+}
+
 TEST(ScientificFilter, BesselEdgeLevels) {
     double order = 0;
     for (const double wantDb : {-3.01, -3.01, -3.25, -2.92, -2.33, -2.08, -1.94, -1.94}) {

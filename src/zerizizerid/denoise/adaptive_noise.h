@@ -17,6 +17,9 @@ class AdaptiveReducer;
 /// kHz. A rebuild forgets the audio and the noise, and allocates. It happens in Start(), and in the first
 /// Process() after a new format, a new FFT size or any setting of the mode. One thread at a time.
 ///
+/// In linear-phase mode the first frame filters from about half a hop into the stream (64 samples at the
+/// default size), so after a rebuild the samples before that are never heard.
+///
 /// Noise of at most 1e-9, which each rebuild draws from std::rand(), is added to the input. So silence does
 /// not stay exactly zero, and two runs give the same bits only from the same seed.
 ///

@@ -29,7 +29,7 @@ public:
 
     enum OrderMode : int {
         kOrderComputed =
-            0,  ///< Butterworth then overshoots the attenuation; odd Chebyshev orders fall short.
+            0,  ///< The lowest that keeps to both tolerances; Butterworth overshoots the attenuation.
         kOrderGiven = 1,
         kOrderGivenAttenuation = 2,  ///< Chebyshev, with the ripple derived. Needs SetBounds().
     };

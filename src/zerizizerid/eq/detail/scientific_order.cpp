@@ -67,14 +67,14 @@ int ButterworthOrder(const FilterData& data) {
     return std::clamp(order, 1, StorageLimit(data));
 }
 
-/// Takes `order`, with the passband ripple that the attenuation leaves it. An odd order is reckoned as the
-/// next even one.
+/// Takes `order`, with the passband ripple that the attenuation leaves it: the Chebyshev polynomial of that
+/// degree grows from 1 at the passband edge to cosh(order * arccosh(selectivity)) at the stopband edge.
 template <class T>
 void DeriveRipple(int order, OrderChoice<T>& choice, FilterData& data) {
     const T edge = choice.selectivity;
     const T growth = std::log(edge + std::sqrt(edge * edge - 1));
     choice.order = order;
-    choice.epsilon = choice.attenuation / std::cosh(static_cast<T>(2 * SectionCount(order)) * growth);
+    choice.epsilon = choice.attenuation / std::cosh(static_cast<T>(order) * growth);
     data.actualRipple = PowerToDb(1 + choice.epsilon * choice.epsilon);
 }
 

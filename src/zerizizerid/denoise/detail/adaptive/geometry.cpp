@@ -20,8 +20,10 @@ AdaptiveGeometry::AdaptiveGeometry(int size, bool isLinearPhase)
       hop(analysisLength / overlap) {
     if (linearPhase) {
         lookAhead = (size <= 2048 ? 3 : 2) * hop;
-        startPosition = analysisLength - hop;
-        outputDelay = lookAhead + hop + size / 2 - hop / 2 - size / overlap;
+        // The hop that the first frame filters starts about half a hop into the stream, and what comes
+        // before it is never heard. The output stays silent for the look-ahead, wherever the stream starts.
+        startPosition = hop + (size / 2 - hop / 2 - size / (overlap / 2) / 2);
+        outputDelay = lookAhead + startPosition;
         latency = lookAhead + size / 2 + hop / 2;
     } else {
         startPosition = size / 2;
