@@ -90,25 +90,40 @@ TEST(ChorusFlanger, WetSignalCancelsInMonoAndOnsetsAreLifted) {
 }
 
 TEST(ChorusFlangerDevice, EqualsAnEngineSetByHand) {
+    // The controls read straight lines between the points of their tables; speed turns at 0.5 and 2.
+    const struct {
+        bool chorus;
+        float speed, width, intensity;
+        float feedback, rateHz, delayMs, depthSemitones;
+    } cases[] = {{true, 2, 4, 3, 0.222f, 3, 9.618333f, 0.7f},
+                 {true, 0.3f, 1, 5, 0.316f, 0.15f, 5.9855f, 0.18775f},
+                 {true, 1.25f, 4, 3, 0.222f, 1.6f, 9.268333f, 0.571f},
+                 {false, 2, 4, 3, 0.725f, 2, 6.65f, 0.3f},
+                 {false, 0.3f, 4, 3, 0.725f, 0.3f, 6.65f, 0.21275f},
+                 {false, 1.25f, 3, 1, 0.675f, 1.25f, 5.4055f, 0.241f}};
     const Signal in = Programme(2, 8000, 48000);
-    for (const bool chorus : {true, false}) {
-        Device device(chorus ? Device::kChorus : Device::kFlanger, 48000, kStereo, 512);
+    for (const auto& c : cases) {
+        Device device(c.chorus ? Device::kChorus : Device::kFlanger, 48000, kStereo, 512);
+        device.SetSpeed(c.speed);
+        device.SetWidth(c.width);
+        device.SetIntensity(c.intensity);
         Model model(48000, kStereo, 512);
-        model.SetDryGain(chorus ? 0.924f : 1.069f);
-        model.SetWetGain(0, chorus ? 2.143f : 1.5777f);
-        model.SetFeedbackGain(chorus ? 0.222f : 0.725f);
-        model.SetDelayModRate(0, chorus ? 3 : 2);
-        model.SetDelay(0, chorus ? 9.618333f : 6.65f);
-        model.SetDelayModDepth(0, chorus ? 0.7f : 0.3f);
-        model.SetGainModDepth(0, chorus ? 0.036f : 0.1f);
-        model.SetGainModRate(0, chorus ? 20 : 0.1f);
+        model.SetDryGain(c.chorus ? 0.924f : 1.069f);
+        model.SetWetGain(0, c.chorus ? 2.143f : 1.5777f);
+        model.SetFeedbackGain(c.feedback);
+        model.SetDelayModRate(0, c.rateHz);
+        model.SetDelay(0, c.delayMs);
+        model.SetDelayModDepth(0, c.depthSemitones);
+        model.SetGainModDepth(0, c.chorus ? 0.036f : 0.1f);
+        model.SetGainModRate(0, c.chorus ? 20 : 0.1f);
         model.SetDistAmount(0, 0);
-        model.SetLowCutoff(chorus ? 50000 : 16858);
-        model.SetHighCutoff(chorus ? 2000 : 13701);
+        model.SetLowCutoff(c.chorus ? 50000 : 16858);
+        model.SetHighCutoff(c.chorus ? 2000 : 13701);
         model.SetTransSpeed(100);
         model.SetTransEnhDry(0);
-        model.SetTransEnhWet(chorus ? 0 : 0.209f);
-        EXPECT_LT(MaxDifference(RunMasked(device, in), RunMasked(model, in)), 1e-3);
+        model.SetTransEnhWet(c.chorus ? 0 : 0.209f);
+        EXPECT_LT(MaxDifference(RunMasked(device, in), RunMasked(model, in)), 1e-3)
+            << (c.chorus ? "chorus" : "flanger") << " at speed " << c.speed;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <support/signals.h>
 #include <support/spectrum.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -71,6 +72,25 @@ TEST(AnalogDelay, WobbleKeepsItsDepthAndPeriodAtANewRate) {
     const double slope = (straight[18000] - straight[6000]) / 12000;
     EXPECT_NEAR((wobbled[6000] - straight[6000]) / slope, 4.704, 0.02);
     EXPECT_NEAR((wobbled[18000] - straight[18000]) / slope, -4.704, 0.02);
+}
+
+TEST(AnalogDelay, SyncedEchoLandsOnItsNoteValue) {
+    // At 120 beats a minute and 16 kHz a beat, a quarter note, is 8000 frames. Ratios 0 to 17 are 1/64 to
+    // 1/2, each dotted, plain and as a triplet; 18 to 21 are 1, 2, 4 and 8 bars, here of 3 beats.
+    constexpr double kBeatFrames = 8000;
+    constexpr double kForms[] = {1.5, 1, 2.0 / 3};
+    for (unsigned ratio = 0; ratio < 22; ++ratio) {
+        const double beats = ratio < 18 ? kForms[ratio % 3] * 4 / (64 >> (ratio / 3)) : 3 << (ratio - 18);
+        const auto echo = static_cast<std::size_t>(std::lround(beats * kBeatFrames)) + 1;
+        Delay delay = WetDelay(16000, 1, 10);
+        delay.SetHostTempo(120, 3);
+        delay.SetHostTempoSyncRatio(ratio);
+        delay.SetHostTempoSync(true);
+        delay.Reset();
+        const Samples out = RunMasked(delay, {Impulse(echo + 1)})[0];
+        EXPECT_EQ(std::ranges::find_if(out, [](float x) { return x != 0; }) - out.begin(), echo)
+            << "ratio " << ratio;
+    }
 }
 
 TEST(AnalogDelay, OverlongSyncedDelayGivesNoEarlyEcho) {

@@ -84,6 +84,9 @@ TEST(Dither, EachDensityAddsItsPowerAndColour) {
     const Samples in = Noise(300000, 0.1);
     for (const auto& [pdf, power, covariance] : cases) {
         const Samples error = Scaled(ErrorOf(*Make(pdf, kNone), in), 1 / kLsb);
+        // Every density is centred, so with rounding to the nearest step the error has no offset. The
+        // tolerance is about ten standard errors of the mean.
+        EXPECT_NEAR(Mean(error), 0, 0.01) << static_cast<int>(pdf);
         EXPECT_NEAR(std::pow(Rms(error), 2), power, 0.02 * power) << static_cast<int>(pdf);
         EXPECT_NEAR(Correlation(error, Delayed(error, 1)) * power, covariance, 0.005)
             << static_cast<int>(pdf);

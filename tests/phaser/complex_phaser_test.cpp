@@ -16,20 +16,35 @@ using Phaser = complexphaser::ComplexPhaser;
 using namespace kivmediatypes;
 
 TEST(ComplexPhaser, HasTheResponseOfItsLoopAtEachPointOfTheSweep) {
+    // The LFO stands at phase 0, so the phase difference alone places the left channel on its sweep. The
+    // triangle is 0 at the start of a cycle, +1 a quarter in and -1 three quarters in. The centre of a
+    // surround layout, with every channel on the first one's settings, is offset by half the difference.
     const struct {
         unsigned shape, step;
         float degrees;
         double poleHz;
-    } cases[] = {{0, 1, 90, 2020}, {0, 1, 0, std::sqrt(2020.0 * 1020)}, {0, 0, -90, 1020}, {1, 0, 45, 1770}};
+        bool centre = false;
+    } cases[] = {{0, 1, 90, 2020},        {0, 1, 0, std::sqrt(2020.0 * 1020)},
+                 {0, 0, -90, 1020},       {1, 0, 0, 1520},
+                 {1, 0, 45, 1770},        {1, 0, 150, 1520 + 500.0 / 3},
+                 {1, 0, -90, 1020},       {0, 0, 180, 2020, true},
+                 {1, 0, -180, 1020, true}};
     for (const auto& c : cases) {
-        Phaser phaser(48000, CreateStereoChannelLayout());
+        SCOPED_TRACE(testing::Message() << "shape " << c.shape << ", step " << c.step << ", " << c.degrees
+                                        << " degrees" << (c.centre ? ", centre" : ""));
+        const AudioChannelLayout layout =
+            c.centre ? CreateBroadcast51ChannelLayout() : CreateStereoChannelLayout();
+        Phaser phaser(48000, layout);
+        phaser.SetSyncChannelsEnable(c.centre);
         phaser.SetFreq(0, 2020);
         phaser.SetFeedbackPercent(0, 40);
         phaser.SetNumStages(9);
         phaser.SetSweepShape(c.shape);
         phaser.SetSweepStep(c.step);
         phaser.SetPhaseDiff(c.degrees);
-        const Samples response = RunMasked(phaser, Signal::Repeated(2, Impulse(16000)))[0];
+        const std::size_t channel = c.centre ? 2 : 0;
+        const Samples response =
+            RunMasked(phaser, Signal::Repeated(static_cast<int>(layout.size()), Impulse(16000)))[channel];
         const double middle = -2 * 0.95 * std::cos(2 * std::numbers::pi * c.poleHz / 48000);
         for (const double hz : {300, 1100, 1900, 6000}) {
             const auto lag = std::polar(1.0, -2 * std::numbers::pi * hz / 48000);

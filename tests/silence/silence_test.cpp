@@ -6,7 +6,9 @@
 #include <zerizizerid/silence/find_levels.h>
 #include <zerizizerid/silence/find_silence.h>
 
+#include <algorithm>
 #include <limits>
+#include <numbers>
 
 namespace dsp::test {
 namespace {
@@ -58,6 +60,15 @@ TEST(LevelDetector, ReadsAToneAndHoldsOnlyTheFirstChannel) {
     EXPECT_NEAR(Levels(detector, 0, Pattern({0, 200})).back(), -23.5, 0.5);
     Levels(detector, 1, Pattern({0, 200}));
     EXPECT_GT(Levels(detector, 0, Silence(220)).back(), Levels(detector, 1, Silence(220)).back() + 30);
+
+    // The weighting passes the top of the band unchanged, so a steady tone there reads its peak plus 2.56 dB.
+    for (const double amplitude : {1.0, 1e-3}) {
+        auto steady = LevelDetector::ForAnalysis(44100, 2);
+        const Samples top = Sine(20000, 22050, 44100, amplitude, std::numbers::pi / 2);
+        for (const int channel : {0, 1})
+            EXPECT_NEAR(Levels(steady, channel, top).back(), ToDb(amplitude) + 2.56, 1e-3)
+                << "amplitude " << amplitude << ", channel " << channel;
+    }
 }
 
 TEST(FindLevels, PutsBothThresholdsBetweenNoiseAndSound) {
@@ -103,8 +114,11 @@ TEST(FindSilence, FindsTheSounds) {
         const RangeList found = Analyzed(finder, Signal{c.input}).found[0];
         ASSERT_EQ(found.size(), c.soundsMs.size());
         for (std::size_t i = 0; i < found.size(); ++i) {
+            // A sound starts 7 ms before its level crosses the threshold, which a tone's does within a
+            // millisecond of its start, but never before the selection.
             const double startMs = (found[i].start - kStart) / kFramesPerMs;
-            EXPECT_NEAR(startMs, c.soundsMs[i].first - 4, 4.01);
+            const double earliestMs = std::max(0.0, c.soundsMs[i].first - 7);
+            EXPECT_NEAR(startMs, earliestMs + 0.5, 0.52);
             EXPECT_NEAR(startMs + found[i].length / kFramesPerMs, c.soundsMs[i].second + 7.5, 7.52);
         }
         EXPECT_EQ(Analyzed(finder, Signal{c.input}, {36, 1, 700}).found[0], found);
