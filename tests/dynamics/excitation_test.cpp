@@ -4,6 +4,7 @@
 #include <support/blocks.h>
 #include <support/measures.h>
 #include <support/signals.h>
+#include <support/twins.h>
 
 #include <gtest/gtest.h>
 
@@ -41,27 +42,62 @@ TEST(Excitation, SinglesOutAClickOnATone) {
     EXPECT_EQ(out.delayed[0], Delayed(input[0], 2205));
 }
 
-TEST(Excitation, RunsTheFitOfEachHopInBothDirections) {
-    constexpr int kWindow = 65, kHop = 30, kOrder = 2;
-    const Samples input = Mixed(Vowel(1500, 100, 4000), Noise(1500, 0.1));
-    const Outputs out = Detect({input}, 1000, 0.065f, kOrder, 0.03f);
-    for (int n = 0; n < 1500; ++n) {
-        const auto windowed = [&, start = n - n % kHop - kWindow - kWindow / 2](int i) {
-            return At(input, start + i) * (1 - std::cos(std::numbers::pi * (2 * i + 1) / kWindow));
-        };
-        float r[kOrder + 1] = {};
-        for (int lag = 0; lag <= kOrder; ++lag)
-            for (int i = lag; i < kWindow; ++i) r[lag] += static_cast<float>(windowed(i) * windowed(i - lag));
-        float c[kOrder + 1];
-        LpcCoeffs::RunLevinsonRecursion(kOrder, r, c);
+/// Noise through a fourth-order Butterworth low-pass at 0.3 of the rate: steep enough that a fit of order
+/// 15 takes coefficients above 5, yet not so steep that it needs one above 10.
+Samples SteepNoise(std::size_t frames) {
+    const double w = 2 * std::numbers::pi * 0.3;
+    Samples out = Noise(frames);
+    for (const double q : {0.5412, 1.3066}) {
+        const double alpha = std::sin(w) / (2 * q);
+        const double c = std::cos(w);
+        out = DirectIir(out, {(1 - c) / 2, 1 - c, (1 - c) / 2}, {1 + alpha, -2 * c, 1 - alpha});
+    }
+    return out;
+}
 
-        const int t = n - kWindow;
-        const double past = c[1] * At(input, t - 1) + c[2] * At(input, t - 2) - At(input, t);
-        const double future = c[1] * At(input, t + 1) + c[2] * At(input, t + 2) - At(input, t);
-        ASSERT_NEAR(out.past[0][n], past, 1e-5) << n;
-        ASSERT_NEAR(out.future[0][n], future, 1e-5) << n;
-        ASSERT_NEAR(out.excitation[0][n],
-                    2 * std::abs(past * future) / (std::abs(past) + std::abs(future) + 1e-9), 2e-5);
+TEST(Excitation, RunsTheFitOfEachHopInBothDirections) {
+    constexpr int kWindow = 65, kHop = 30;
+    const struct {
+        Samples input;
+        int order;
+        double largestAbove, tolerance;
+    } cases[] = {{Mixed(Vowel(1500, 100, 4000), Noise(1500, 0.1)), 2, 0, 1e-5},
+                 {SteepNoise(1500), 15, 5, 3e-3}};
+    for (const auto& [input, order, largestAbove, tolerance] : cases) {
+        const Outputs out = Detect({input}, 1000, 0.065f, static_cast<unsigned>(order), 0.03f);
+        std::vector<float> c(order + 1);
+        double largest = 0;
+        for (int n = 0; n < 1500; ++n) {
+            if (n % kHop == 0) {
+                const int start = n - kWindow - kWindow / 2;
+                const auto windowed = [&](int i) {
+                    return At(input, start + i) * (1 - std::cos(std::numbers::pi * (2 * i + 1) / kWindow));
+                };
+                std::vector<float> r;
+                for (int lag = 0; lag <= order; ++lag) {
+                    double sum = 0;
+                    for (int i = lag; i < kWindow; ++i) sum += windowed(i) * windowed(i - lag);
+                    r.push_back(static_cast<float>(sum));
+                }
+                LpcCoeffs::RunLevinsonRecursion(order, r.data(), c.data());
+                for (const float value : std::span(c).subspan(1))
+                    largest = std::max<double>(largest, std::abs(value));
+            }
+            const int t = n - kWindow;
+            double past = -At(input, t), future = -At(input, t);
+            for (int j = 1; j <= order; ++j) {
+                past += c[j] * At(input, t - j);
+                future += c[j] * At(input, t + j);
+            }
+            ASSERT_NEAR(out.past[0][n], past, tolerance) << n;
+            ASSERT_NEAR(out.future[0][n], future, tolerance) << n;
+            ASSERT_NEAR(out.excitation[0][n],
+                        2 * std::abs(past * future) / (std::abs(past) + std::abs(future) + 1e-9),
+                        2 * tolerance);
+        }
+        // A fit is sound, and kept, while no coefficient exceeds 10.
+        EXPECT_GT(largest, largestAbove) << order;
+        EXPECT_LE(largest, 10) << order;
     }
 }
 
