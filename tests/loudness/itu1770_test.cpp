@@ -98,7 +98,7 @@ TEST(Itu1770, HasNoReadingBelowTheAbsoluteGate) {
 // whose mean is that of the two tones. The quiet blocks count only from 10 LU below it.
 TEST(Itu1770, DropsTheBlocksMoreThanTenLuBelowTheMean) {
     const float loud = StereoLoudness(Tone(20, -20));
-    for (const double luBelowMean : {9.5, 10.5}) {
+    for (const double luBelowMean : {9.9, 10.1}) {
         const double ratio = std::pow(10, -luBelowMean / 10);
         const double quiet = ratio / (2 - ratio);  // power, relative to the loud tone's
         std::vector<double> blocks(197, 1);
