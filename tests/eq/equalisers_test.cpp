@@ -45,11 +45,14 @@ TEST(ParametricEQ, MeasuresItsSettingsAndClearsHistoryOnlyOnAJump) {
 }
 
 /// The analogue high shelf A (A s² + d s + 1) / (s² + d s + A), with A = 10^(gain/20) and
-/// d = √A √((A + 1/A)(1/slope − 1) + 2), at the frequency that the bilinear transform takes `hz` to.
-double HighShelfDb(double hz, double cornerHz, double gainDb, double slope) {
+/// d = √A √((A + 1/A)(1/slope − 1) + 2), at the frequency that the bilinear transform takes `hz` to. The low
+/// shelf is its mirror image in frequency, s → 1/s.
+double ShelfDb(bool high, double hz, double cornerHz, double gainDb, double slope) {
     const double a = std::pow(10, gainDb / 20);
     const double damping = std::sqrt(a) * std::sqrt((a + 1 / a) * (1 / slope - 1) + 2);
-    const double w = std::tan(std::numbers::pi * hz / kRate) / std::tan(std::numbers::pi * cornerHz / kRate);
+    const double ratio =
+        std::tan(std::numbers::pi * hz / kRate) / std::tan(std::numbers::pi * cornerHz / kRate);
+    const double w = high ? ratio : 1 / ratio;
     const double top = std::pow(1 - a * w * w, 2) + std::pow(damping * w, 2);
     const double bottom = std::pow(a - w * w, 2) + std::pow(damping * w, 2);
     return 10 * std::log10(a * a * top / bottom);
@@ -73,16 +76,18 @@ TEST(MasteringEQ, ShelfReachesTwiceItsGainOnTheSlopeOfItsQAndHalfTheRateIsTransp
     // Q from 0.2 to 12 maps linearly onto shelf slopes from 0.1 to 1.
     const struct { float q, slope; } cases[] = {{0.2f, 0.1f}, {0.7f, 0.1381356f}, {6.1f, 0.55f}, {12, 1}};
     for (const auto& [q, slope] : cases) {
-        MasteringEQ::MasteringEQ shelf(kRate, 1, {});
-        shelf.SetFrequency(5, 5000);
-        shelf.SetGain(5, 6);
-        shelf.SetQ(5, q);
-        shelf.SetBandEnable(5, true);
-        signal = {Impulse(kFrames)};
-        shelf.Process(kFrames, signal.Pointers(), signal.Pointers());
-        for (const double hz : {1250, 2500, 10000, 20000})
-            EXPECT_NEAR(ResponseDb(signal[0], hz, kRate), HighShelfDb(hz, 5000, 6, slope), 0.01)
-                << q << ", " << hz;
+        for (const unsigned band : {0, 5}) {
+            MasteringEQ::MasteringEQ shelf(kRate, 1, {});
+            shelf.SetFrequency(band, 5000);
+            shelf.SetGain(band, 6);
+            shelf.SetQ(band, q);
+            shelf.SetBandEnable(band, true);
+            signal = {Impulse(kFrames)};
+            shelf.Process(kFrames, signal.Pointers(), signal.Pointers());
+            for (const double hz : {1250, 2500, 10000, 20000})
+                EXPECT_NEAR(ResponseDb(signal[0], hz, kRate), ShelfDb(band == 5, hz, 5000, 6, slope), 0.01)
+                    << band << ", " << q << ", " << hz;
+        }
     }
 }
 
