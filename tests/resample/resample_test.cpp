@@ -79,7 +79,7 @@ double KaiserLowPassGain(double f, double cutoff, double beta, double span) {
 
 // A row is a sinc under a Kaiser window that spans 256 input samples at the default order. Its parameter
 // follows from the noise floor by Kaiser's formula, 0.1102 (A - 8.7). The cut-off lies below the lower
-// Nyquist frequency by 12.5 / 255 of the input rate, times 0.6 times the shift going up and times the
+// Nyquist frequency by 12.5 / 255 of half the input rate, times 0.6 times the shift going up and times the
 // shift less 0.31 going down. A tone comes out as the ideal low-pass under that window passes it, and so
 // does, going up, its image. Far down the stop band the taps' sampling and the window's ends show, so only
 // levels from -70 dB are compared.
