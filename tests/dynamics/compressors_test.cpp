@@ -59,7 +59,7 @@ TEST(DynamicsBand, FollowsItsStaticCurve) {
     }
 }
 
-TEST(DynamicsBand, AttacksWithHalfTheTimeAsItsTimeConstant) {
+TEST(DynamicsBand, AttacksAndAveragesWithHalfTheirTimesAsTimeConstants) {
     DynamicsBand band(kRate, kStereo);
     band.SetRMSDetection(false);
     band.SetAutoSmoothing(false);
@@ -70,6 +70,21 @@ TEST(DynamicsBand, AttacksWithHalfTheTimeAsItsTimeConstant) {
     EXPECT_NEAR(SettledGain(band, 0.5), 0.299, 0.002);
     EXPECT_NEAR(band.GetGainReduction(), 0.299, 0.002);
     EXPECT_EQ(band.GetGainReduction(), 1);
+
+    // The RMS detector averages over an eighth of the faster compressor time. An instant 2:1 limiter at
+    // -60 dB gives back its level: the gain is sqrt(0.001 / level).
+    DynamicsBand averaging(kRate, kStereo);
+    averaging.SetAutoSmoothing(false);
+    averaging.SetCompAttack(20);
+    averaging.SetLimThreshold(-60);
+    averaging.SetLimRatio(2);
+    averaging.SetLimAttack(0);
+    const Samples out = Through(averaging, Signal::Repeated(2, Constant(400, 0.5)))[1];
+    const double timeConstantFrames = 20 * 0.125 / 2 * kRate / 1000;
+    for (std::size_t n = averaging.GetSystemDelay(); n < out.size(); ++n) {
+        const double level = 0.5 * std::sqrt(1 - std::exp(-(n + 1.0) / timeConstantFrames));
+        ASSERT_NEAR(0.001 * std::pow(0.5 / out[n], 2), level, 1e-5) << n;
+    }
 }
 
 TEST(DynamicsBand, MakesUpForAtMostThirtyDecibelsOfTheGate) {

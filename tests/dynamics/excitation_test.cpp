@@ -4,8 +4,12 @@
 #include <support/blocks.h>
 #include <support/measures.h>
 #include <support/signals.h>
+#include <support/twins.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace dsp::test {
 namespace {
@@ -41,27 +45,94 @@ TEST(Excitation, SinglesOutAClickOnATone) {
     EXPECT_EQ(out.delayed[0], Delayed(input[0], 2205));
 }
 
-TEST(Excitation, RunsTheFitOfEachHopInBothDirections) {
-    constexpr int kWindow = 65, kHop = 30, kOrder = 2;
-    const Samples input = Mixed(Vowel(1500, 100, 4000), Noise(1500, 0.1));
-    const Outputs out = Detect({input}, 1000, 0.065f, kOrder, 0.03f);
-    for (int n = 0; n < 1500; ++n) {
-        const auto windowed = [&, start = n - n % kHop - kWindow - kWindow / 2](int i) {
-            return At(input, start + i) * (1 - std::cos(std::numbers::pi * (2 * i + 1) / kWindow));
-        };
-        float r[kOrder + 1] = {};
-        for (int lag = 0; lag <= kOrder; ++lag)
-            for (int i = lag; i < kWindow; ++i) r[lag] += static_cast<float>(windowed(i) * windowed(i - lag));
-        float c[kOrder + 1];
-        LpcCoeffs::RunLevinsonRecursion(kOrder, r, c);
+/// Noise through a twelfth-order Butterworth low-pass at 0.35 of the rate: so steep that fits of order 15
+/// take coefficients on either side of 10.
+Samples SteepNoise(std::size_t frames) {
+    constexpr int kSections = 6;
+    const double w = 2 * std::numbers::pi * 0.35;
+    Samples out = Noise(frames, 1, 5);
+    for (int k = 1; k <= kSections; ++k) {
+        const double q = 1 / (2 * std::cos((2 * k - 1) * std::numbers::pi / (4 * kSections)));
+        const double alpha = std::sin(w) / (2 * q);
+        const double c = std::cos(w);
+        out = DirectIir(out, {(1 - c) / 2, 1 - c, (1 - c) / 2}, {1 + alpha, -2 * c, 1 - alpha});
+    }
+    return out;
+}
 
-        const int t = n - kWindow;
-        const double past = c[1] * At(input, t - 1) + c[2] * At(input, t - 2) - At(input, t);
-        const double future = c[1] * At(input, t + 1) + c[2] * At(input, t + 2) - At(input, t);
-        ASSERT_NEAR(out.past[0][n], past, 1e-5) << n;
-        ASSERT_NEAR(out.future[0][n], future, 1e-5) << n;
-        ASSERT_NEAR(out.excitation[0][n],
-                    2 * std::abs(past * future) / (std::abs(past) + std::abs(future) + 1e-9), 2e-5);
+double LargestMagnitude(std::span<const float> values) {
+    double largest = 0;
+    for (const float value : values) largest = std::max<double>(largest, std::abs(value));
+    return largest;
+}
+
+/// The prediction filter c0 = -1, c1..: a fit with a coefficient beyond 10 is unsound, and is tried again
+/// at a lower order; below order 4 there is no filter at all.
+std::vector<float> SoundFit(const std::vector<float>& lags, int order) {
+    std::vector<float> filter(order + 1);
+    int fitOrder = order;
+    do {
+        std::vector<float> fit(std::max(fitOrder, 2) + 1);
+        LpcCoeffs::RunLevinsonRecursion(static_cast<unsigned>(fit.size() - 1), lags.data(), fit.data());
+        fit[0] = -1;
+        if (LargestMagnitude(fit) <= 10) {
+            std::ranges::copy(fit, filter.begin());
+            return filter;
+        }
+        fitOrder -= fitOrder / 8 + 1;
+    } while (fitOrder >= 4);
+    return filter;
+}
+
+TEST(Excitation, RunsTheFitOfEachHopInBothDirections) {
+    constexpr int kWindow = 65, kHop = 30;
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    const struct {
+        Samples input;
+        int order;
+        double tolerance, keptAbove, refusedUpTo;
+    } cases[] = {{Mixed(Vowel(1500, 100, 4000), Noise(1500, 0.1)), 2, 1e-5, 0, kNone},
+                 {SteepNoise(1500), 15, 3e-3, 9.8, 10.2}};
+    for (const auto& [input, order, tolerance, keptAbove, refusedUpTo] : cases) {
+        const Outputs out = Detect({input}, 1000, 0.065f, static_cast<unsigned>(order), 0.03f);
+        std::vector<float> c;
+        double largestKept = 0, smallestRefused = kNone;
+        for (int n = 0; n < 1500; ++n) {
+            if (n % kHop == 0) {
+                const int start = n - kWindow - kWindow / 2;
+                const auto windowed = [&](int i) {
+                    return At(input, start + i) * (1 - std::cos(std::numbers::pi * (2 * i + 1) / kWindow));
+                };
+                std::vector<float> r;
+                for (int lag = 0; lag <= order; ++lag) {
+                    double sum = 0;
+                    for (int i = lag; i < kWindow; ++i) sum += windowed(i) * windowed(i - lag);
+                    r.push_back(static_cast<float>(sum));
+                }
+                c = SoundFit(r, order);
+                std::vector<float> firstFit(order + 1);
+                LpcCoeffs::RunLevinsonRecursion(static_cast<unsigned>(order), r.data(), firstFit.data());
+                const double largest = LargestMagnitude(firstFit);
+                if (largest <= 10)
+                    largestKept = std::max(largestKept, largest);
+                else
+                    smallestRefused = std::min(smallestRefused, largest);
+            }
+            const int t = n - kWindow;
+            double past = 0, future = 0;
+            for (int j = 0; j <= order; ++j) {
+                past += c[j] * At(input, t - j);
+                future += c[j] * At(input, t + j);
+            }
+            ASSERT_NEAR(out.past[0][n], past, tolerance) << n;
+            ASSERT_NEAR(out.future[0][n], future, tolerance) << n;
+            ASSERT_NEAR(out.excitation[0][n],
+                        2 * std::abs(past * future) / (std::abs(past) + std::abs(future) + 1e-9),
+                        2 * tolerance);
+        }
+        // The guard lies between the fits that the steep noise keeps and those it tries again.
+        EXPECT_GT(largestKept, keptAbove) << order;
+        EXPECT_LE(smallestRefused, refusedUpTo) << order;
     }
 }
 

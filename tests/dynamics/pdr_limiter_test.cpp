@@ -73,6 +73,21 @@ TEST_F(PDRLimiterTest, WithoutABehaviourScalesEachFrameByItsLinkedPeak) {
     }
 }
 
+// A behaviour b holds each peak for 2 ms * b^1.5 on either side and smooths the hold with a Hann window as
+// long: the reduction starts twice that time ahead of the peak and is full at it.
+TEST_F(PDRLimiterTest, TurnsDownAheadOfAPeakByTheLookAheadOfItsBehaviour) {
+    const Signal probe{Impulse(3000, 1000), Constant(3000, 0.1)};
+    for (const double behavior : {0.2, 0.6, 1.0}) {
+        limiter.SetBehavior(static_cast<float>(behavior));
+        const Samples gain = Scaled(Limit(probe)[1], 10);
+        const int half = static_cast<int>(std::round(0.002 * std::pow(behavior, 1.5) * kRate));
+        const Samples held = WindowMax(Impulse(3000, 1000, 12), -half, half);
+        const Samples reductionDb = HannMean(held, half, 0);
+        for (int n = 990 - 2 * half; n <= 1000; ++n)
+            ASSERT_NEAR(ToDb(gain[n]), -reductionDb[n], 1e-4) << behavior << ", frame " << n;
+    }
+}
+
 TEST_F(PDRLimiterTest, TurnsASineDownCleanlyButNotOnAnAddedChannel) {
     limiter.SetBehavior(0.5);
     limiter.SetStereoLinking(0);

@@ -44,7 +44,21 @@ TEST(ParametricEQ, MeasuresItsSettingsAndClearsHistoryOnlyOnAJump) {
     EXPECT_EQ(run({Noise(64)}), Noise(64));
 }
 
-TEST(MasteringEQ, ShelfReachesTwiceItsGainAndHalfTheRateIsTransparent) {
+/// The analogue high shelf A (A s² + d s + 1) / (s² + d s + A), with A = 10^(gain/20) and
+/// d = √A √((A + 1/A)(1/slope − 1) + 2), at the frequency that the bilinear transform takes `hz` to. The low
+/// shelf is its mirror image in frequency, s → 1/s.
+double ShelfDb(bool high, double hz, double cornerHz, double gainDb, double slope) {
+    const double a = std::pow(10, gainDb / 20);
+    const double damping = std::sqrt(a) * std::sqrt((a + 1 / a) * (1 / slope - 1) + 2);
+    const double ratio =
+        std::tan(std::numbers::pi * hz / kRate) / std::tan(std::numbers::pi * cornerHz / kRate);
+    const double w = high ? ratio : 1 / ratio;
+    const double top = std::pow(1 - a * w * w, 2) + std::pow(damping * w, 2);
+    const double bottom = std::pow(a - w * w, 2) + std::pow(damping * w, 2);
+    return 10 * std::log10(a * a * top / bottom);
+}
+
+TEST(MasteringEQ, ShelfReachesTwiceItsGainOnTheSlopeOfItsQAndHalfTheRateIsTransparent) {
     MasteringEQ::MasteringEQ equaliser(kRate, 1, {});
     equaliser.SetFrequency(0, 500);
     equaliser.SetGain(0, 6);
@@ -58,6 +72,23 @@ TEST(MasteringEQ, ShelfReachesTwiceItsGainAndHalfTheRateIsTransparent) {
     equaliser.SetSampleRate(48000);
     EXPECT_EQ(equaliser.GetGain(0), 6);
     EXPECT_EQ(equaliser.GetGain(6), 0);
+
+    // Q from 0.2 to 12 maps linearly onto shelf slopes from 0.1 to 1.
+    const struct { float q, slope; } cases[] = {{0.2f, 0.1f}, {0.7f, 0.1381356f}, {6.1f, 0.55f}, {12, 1}};
+    for (const auto& [q, slope] : cases) {
+        for (const unsigned band : {0, 5}) {
+            MasteringEQ::MasteringEQ shelf(kRate, 1, {});
+            shelf.SetFrequency(band, 5000);
+            shelf.SetGain(band, 6);
+            shelf.SetQ(band, q);
+            shelf.SetBandEnable(band, true);
+            signal = {Impulse(kFrames)};
+            shelf.Process(kFrames, signal.Pointers(), signal.Pointers());
+            for (const double hz : {1250, 2500, 10000, 20000})
+                EXPECT_NEAR(ResponseDb(signal[0], hz, kRate), ShelfDb(band == 5, hz, 5000, 6, slope), 0.01)
+                    << band << ", " << q << ", " << hz;
+        }
+    }
 }
 
 TEST(MatchEQProcess, IsAPureDelay) {

@@ -6,6 +6,8 @@
 #include <zerizizerid/loudness/itu1770.h>
 #include <zerizizerid/loudness/second_order_iir_filter.h>
 
+#include <numeric>
+
 namespace dsp::test {
 namespace {
 
@@ -90,6 +92,26 @@ TEST(Itu1770, HasNoReadingBelowTheAbsoluteGate) {
     meter.Init(48000, 48000, {});
     meter.Process(nullptr, 48000);
     EXPECT_EQ(meter.GetLKFS(), -300);
+}
+
+// 20 s of a tone and 20 s of a quieter one make 197 loud blocks, three across the change and 197 quiet ones,
+// whose mean is that of the two tones. The quiet blocks count only from 10 LU below it.
+TEST(Itu1770, DropsTheBlocksMoreThanTenLuBelowTheMean) {
+    const float loud = StereoLoudness(Tone(20, -20));
+    for (const double luBelowMean : {9.9, 10.1}) {
+        const double ratio = std::pow(10, -luBelowMean / 10);
+        const double quiet = ratio / (2 - ratio);  // power, relative to the loud tone's
+        std::vector<double> blocks(197, 1);
+        for (const double loudHops : {3, 2, 1}) blocks.push_back((loudHops + (4 - loudHops) * quiet) / 4);
+        blocks.insert(blocks.end(), 197, quiet);
+        const double mean = std::accumulate(blocks.begin(), blocks.end(), 0.0) / blocks.size();
+        std::erase_if(blocks, [&](double block) { return block < mean / 10; });
+        const double gatedDb =
+            10 * std::log10(std::accumulate(blocks.begin(), blocks.end(), 0.0) / blocks.size());
+
+        const Samples programme = Concatenated({Tone(20, -20), Tone(20, -20 + 10 * std::log10(quiet))});
+        EXPECT_NEAR(StereoLoudness(programme), loud + gatedDb, 0.01) << luBelowMean;
+    }
 }
 
 TEST(Itu1770, NeverReadsExcludedOrSilentChannels) {

@@ -3,10 +3,13 @@
 #include <resample/stream_through.h>
 #include <support/measures.h>
 #include <support/signals.h>
+#include <support/spectrum.h>
 #include <zerizizerid/resample/detail/sinc_stream.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <thread>
 
 namespace dsp::test {
@@ -51,6 +54,56 @@ TEST(Resample, NoiseFloorSetsTheRejectionOfAliases) {
         const double level = ToDb(Peak(Slice(StreamThrough(resample, Sine(4000, 23000, 48000), 512), 600)));
         EXPECT_GT(level, c.lowestDb) << c.floorDb;
         EXPECT_LT(level, c.highestDb) << c.floorDb;
+    }
+}
+
+/// The gain at `f` cycles per input sample of an ideal low-pass that cuts off at `cutoff`, under a Kaiser
+/// window of parameter `beta` and `span` input samples: the window's transform, in closed form, taken over
+/// the pass band. Sidelobes further out than `kReach` add less than -120 dB.
+double KaiserLowPassGain(double f, double cutoff, double beta, double span) {
+    constexpr double kReach = 0.25;
+    constexpr int kSteps = 10000;
+    const double peak = std::cyl_bessel_i(0.0, beta);
+    const auto transform = [&](double u) {
+        const double x = beta * beta - std::pow(std::numbers::pi * span * u, 2);
+        const double root = std::sqrt(std::abs(x));
+        return span / peak * (x > 0 ? std::sinh(root) / root : x < 0 ? std::sin(root) / root : 1);
+    };
+    const double from = std::max(f - cutoff, -kReach);
+    const double to = std::min(f + cutoff, kReach);
+    const double step = (to - from) / kSteps;
+    double sum = transform(from) + transform(to);
+    for (int i = 1; i < kSteps; ++i) sum += transform(from + i * step) * (i % 2 ? 4 : 2);
+    return sum * step / 3;
+}
+
+// A row is a sinc under a Kaiser window that spans 256 input samples at the default order. Its parameter
+// follows from the noise floor by Kaiser's formula, 0.1102 (A - 8.7). The cut-off lies below the lower
+// Nyquist frequency by 12.5 / 255 of half the input rate, times 0.6 times the shift going up and times the
+// shift less 0.31 going down. A tone comes out as the ideal low-pass under that window passes it, and so
+// does, going up, its image. Far down the stop band the taps' sampling and the window's ends show, so only
+// levels from -70 dB are compared.
+TEST(Resample, ShapesTheTransitionAsAKaiserWindowedLowPass) {
+    const struct {
+        float dest;
+        double shift, floorDb, cutoffHz, toneHz;
+    } cases[] = {{96000, 0.3, 150, 23788.235, 23520},
+                 {96000, 1, 150, 23294.118, 23520},
+                 {96000, 0.3, 100, 23788.235, 23900},
+                 {44100, 1, 150, 21238.235, 21000},
+                 {44100, 1, 150, 21238.235, 21609}};
+    for (const auto& c : cases) {
+        Resample resample;
+        resample.SetSampleRates(48000, c.dest);
+        resample.SetNyquistShift(c.shift);
+        resample.SetNoiseFloor(c.floorDb);
+        const Samples out = Slice(StreamThrough(resample, Sine(12000, c.toneHz, 48000), 512), 1000, 9000);
+        for (const double hz : {c.toneHz, 48000 - c.toneHz}) {
+            const double wantDb =
+                ToDb(KaiserLowPassGain(hz / 48000, c.cutoffHz / 48000, 0.1102 * (c.floorDb - 8.7), 256));
+            if (hz > c.dest / 2 || wantDb < -70) continue;
+            EXPECT_NEAR(ToneDb(out, hz, c.dest), wantDb, 0.01) << c.dest << ", " << c.shift << ", " << hz;
+        }
     }
 }
 
