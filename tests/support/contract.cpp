@@ -11,6 +11,7 @@
 #include <cmath>
 #include <future>
 #include <map>
+#include <numeric>
 #include <sstream>
 
 namespace dsp::test {
@@ -171,15 +172,19 @@ std::vector<std::pair<std::string, BlockSizes>> LongBlockRuns(const Processor& p
     constexpr int kOddFrames = 3;
     const int maxFrames = processor.limits.blockFrames;
     const int longFrames = kMaxima * maxFrames + kOddFrames;
-    // A processor that clears its state when a block outgrows the ones before shows it only mid-stream. The
-    // short first block puts the long ones off the grid of the maximum; in a short stream they are shorter.
-    const int leadIn = maxFrames / 3 + 1;
+    // A processor that clears its state when a block outgrows the ones before shows it only mid-stream, and
+    // only once that state holds something: blocks of the maximum come first, for half the stream, then a
+    // short one that puts the long ones off the grid of the maximum. In a short stream they are shorter.
     const auto streamFrames = static_cast<int>(Player(processor, processor.UsualFormat()).FramesToPlay());
+    std::vector<int> midStream(static_cast<std::size_t>(streamFrames / 2 / maxFrames), maxFrames);
+    midStream.push_back(maxFrames / 3 + 1);
+    const int leadIn = std::accumulate(midStream.begin(), midStream.end(), 0);
     const int longMidStream = std::clamp(streamFrames - leadIn - maxFrames, maxFrames + 1, longFrames);
+    midStream.insert(midStream.end(), {longMidStream, maxFrames, maxFrames});
     return {
         {Text("in blocks of ", kMaxima, " times the maximum and more"), longFrames},
-        {Text("in blocks of ", longMidStream, " between blocks of the maximum"),
-         {leadIn, longMidStream, maxFrames, maxFrames}},
+        {Text("in blocks of ", longMidStream, " from frame ", leadIn, " on, between blocks of the maximum"),
+         BlockSizes(std::move(midStream))},
     };
 }
 
