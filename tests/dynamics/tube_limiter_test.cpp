@@ -134,6 +134,8 @@ TEST(TubeLimiter, CopiesShareAStreamThatOnlyANewFormatClears) {
     copy.SetMaxProcessingBlockSize(512);
     out.Append(Limit(copy, input.Slice(900)));
     EXPECT_EQ(out, whole);
+    copy.SetMaxProcessingBlockSize(1024);
+    EXPECT_EQ(Limit(copy, input), whole) << "a new maximum starts afresh";
 }
 
 TEST(TubeLimiter, TakesALongBlockMidStreamInPiecesOfTheMaximum) {
