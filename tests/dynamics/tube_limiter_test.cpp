@@ -134,7 +134,29 @@ TEST(TubeLimiter, CopiesShareAStreamThatOnlyANewFormatClears) {
     copy.SetMaxProcessingBlockSize(512);
     out.Append(Limit(copy, input.Slice(900)));
     EXPECT_EQ(out, whole);
-    EXPECT_EQ(Limit(copy, input, 2000), whole) << "an oversized block starts afresh";
+    copy.SetMaxProcessingBlockSize(1024);
+    EXPECT_EQ(Limit(copy, input), whole) << "a new maximum starts afresh";
+}
+
+TEST(TubeLimiter, TakesALongBlockMidStreamInPiecesOfTheMaximum) {
+    const Signal input = Programme(2, 2912, 44100);
+    const BlockSizes withALongBlock = {300, 2100, 512};
+    const auto limitInPlace = [&](Tube& tube) {
+        return RunInPlace(input, withALongBlock, [&](float** channels, int frames) {
+            tube.Process(static_cast<unsigned>(frames), channels, channels);
+        });
+    };
+    // After 300 frames, 2100 are four pieces of 512 and one of 52.
+    Tube inPieces = MakeTube(44100, 2);
+    const Signal expected = Limit(inPieces, input, {300, 512, 512, 512, 512, 52, 512});
+    Tube separate = MakeTube(44100, 2);
+    EXPECT_EQ(Limit(separate, input, withALongBlock), expected);
+    Tube inPlace = MakeTube(44100, 2);
+    EXPECT_EQ(limitInPlace(inPlace), expected);
+
+    Tube oneFrame(1, 44100, 2);
+    Tube noMaximum(0, 44100, 2);
+    EXPECT_EQ(Limit(noMaximum, input, withALongBlock), Limit(oneFrame, input, 1)) << "a maximum of 0";
 }
 
 TEST(SimplePDRLimiter, OnlyStoresSettingsBeforeItHasAFormat) {

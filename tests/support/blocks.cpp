@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace dsp::test {
 
 BlockSizes::BlockSizes(int size) : BlockSizes({size}) {}
 
-BlockSizes::BlockSizes(std::initializer_list<int> sizes) : sizes_(sizes) {
+BlockSizes::BlockSizes(std::initializer_list<int> sizes) : BlockSizes(std::vector(sizes)) {}
+
+BlockSizes::BlockSizes(std::vector<int> sizes) : sizes_(std::move(sizes)) {
     if (sizes_.empty() || std::ranges::min(sizes_) < 0 || std::ranges::max(sizes_) == 0)
         throw std::invalid_argument("block sizes must advance");
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace dsp::test {
 
@@ -15,6 +16,7 @@ class BlockSizes {
 public:
     BlockSizes(int size);
     BlockSizes(std::initializer_list<int> sizes);
+    explicit BlockSizes(std::vector<int> sizes);
 
     /// Seeded sizes from 1 to `largest`.
     static BlockSizes RandomUpTo(int largest, std::uint64_t seed = 1);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <future>
 #include <map>
+#include <numeric>
 #include <sstream>
 
 namespace dsp::test {
@@ -164,25 +165,52 @@ Breach CheckAnySplit(const Processor& processor) {
     return {};
 }
 
-/// A host may hand over more than it promised; a processor that cannot promise the same output for any
-/// split must still take such a block whole, and write it.
-Breach CheckLongBlock(const Processor& processor) {
+/// Long blocks from the first call on, and long blocks between promised ones, each with what it is called.
+std::vector<std::pair<std::string, BlockSizes>> LongBlockRuns(const Processor& processor) {
     // Not a multiple of the maximum, so that the last piece of each block is a short one.
     constexpr int kMaxima = 4;
     constexpr int kOddFrames = 3;
-    const BlockSizes longBlocks = kMaxima * processor.limits.blockFrames + kOddFrames;
-    const std::string circumstance = Text("in blocks of ", kMaxima, " times the maximum and more");
+    const int maxFrames = processor.limits.blockFrames;
+    const int longFrames = kMaxima * maxFrames + kOddFrames;
+    // A processor that clears its state when a block outgrows the ones before shows it only mid-stream, and
+    // only once that state holds something: blocks of the maximum come first, for half the stream, then a
+    // short one that puts the long ones off the grid of the maximum. In a short stream they are shorter.
+    const auto streamFrames = static_cast<int>(Player(processor, processor.UsualFormat()).FramesToPlay());
+    std::vector<int> midStream(static_cast<std::size_t>(streamFrames / 2 / maxFrames), maxFrames);
+    midStream.push_back(maxFrames / 3 + 1);
+    const int leadIn = std::accumulate(midStream.begin(), midStream.end(), 0);
+    const int longMidStream = std::clamp(streamFrames - leadIn - maxFrames, maxFrames + 1, longFrames);
+    midStream.insert(midStream.end(), {longMidStream, maxFrames, maxFrames});
+    return {
+        {Text("in blocks of ", kMaxima, " times the maximum and more"), longFrames},
+        {Text("in blocks of ", longMidStream, " from frame ", leadIn, " on, between blocks of the maximum"),
+         BlockSizes(std::move(midStream))},
+    };
+}
+
+/// A host may hand over more than it promised; a processor that cannot promise the same output for any
+/// split must still take such a block whole, and write it.
+Breach CheckLongBlock(const Processor& processor) {
+    const auto runs = LongBlockRuns(processor);
     if (!Owes(processor, Promise::kAnySplit)) {
-        Player player(processor, processor.UsualFormat());
-        const Outcome outcome =
-            Run(processor, player, ProgrammeFor(player, processor.UsualFormat()), longBlocks);
-        const auto isNaN = [](double reading) { return std::isnan(reading); };
-        if (AllFinite(outcome.audio) && std::ranges::none_of(outcome.readings, isNaN)) return {};
-        return circumstance + ": the output is unwritten or not finite";
+        for (const auto& [circumstance, sizes] : runs) {
+            Player player(processor, processor.UsualFormat());
+            const Outcome outcome =
+                Run(processor, player, ProgrammeFor(player, processor.UsualFormat()), sizes);
+            const auto isNaN = [](double reading) { return std::isnan(reading); };
+            if (!AllFinite(outcome.audio) || std::ranges::any_of(outcome.readings, isNaN))
+                return circumstance + ": the output is unwritten or not finite";
+        }
+        return {};
     }
     const Reference reference(processor);
-    Player player(processor, processor.UsualFormat());
-    return reference.CompareWith(Run(processor, player, reference.Input(), longBlocks), circumstance);
+    for (const auto& [circumstance, sizes] : runs) {
+        Player player(processor, processor.UsualFormat());
+        if (Breach breach =
+                reference.CompareWith(Run(processor, player, reference.Input(), sizes), circumstance))
+            return breach;
+    }
+    return {};
 }
 
 Breach CheckInPlace(const Processor& processor) {

@@ -49,7 +49,7 @@ enum class Promise {
     kFiniteOutput,  ///< Parameters in range give finite output, at every rate and channel count.
     kCleanTail,     ///< A tail decays without subnormals, and the floating-point mode is untouched.
     kIndependence,  ///< Two instances on two threads do not disturb each other.
-    kLongBlock,  ///< A block beyond the promised maximum gives what shorter blocks of the same stream give.
+    kLongBlock,     ///< A block beyond the promised maximum, first or later, gives what shorter blocks give.
 };
 
 /// A promise that a processor by design does not make. Its header gives the same reason.

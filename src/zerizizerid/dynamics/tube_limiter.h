@@ -21,12 +21,13 @@ inline constexpr kivcore::value_range<float> kCharacterRange{0, 10};
 ///
 /// It is ready once constructed: call Process() for each block, and compensate GetSystemDelay(). Parameters
 /// take effect without a reset, so for 16 ms after a new threshold or character peaks may pass the margin.
-/// Only the constructor, the three format setters and a block above the maximum allocate. A copy shares its
-/// source's limiter and stream, and a moved-from object may only be assigned to or destroyed. One thread at a
-/// time, for all copies together.
+/// Only the constructor and the three format setters allocate. A copy shares its source's limiter and stream,
+/// and a moved-from object may only be assigned to or destroyed. One thread at a time, for all copies
+/// together.
 class ZERIZIZERID_API TubeLimiter : public kivcore::utility::RefCountedObject {
 public:
-    /// The rate is at least 3438 Hz, and 3813 Hz to prevent inter-sample clips.
+    /// The rate is at least 3438 Hz, and 3813 Hz to prevent inter-sample clips. A maximum block size of 0
+    /// counts as one frame.
     TubeLimiter(int maxBlockSize, float sampleRate, int numChannels);
     TubeLimiter(const TubeLimiter& other);
     TubeLimiter(TubeLimiter&& other) noexcept;
@@ -55,7 +56,8 @@ public:
     void SetPreventIntersampleClips(bool prevent);
     bool GetPreventIntersampleClips() const { return preventIntersampleClips_; }
 
-    /// `out` may be `in`. A block above the maximum resets first, and so loses the audio that was on its way.
+    /// `out` may be `in`. A block above the maximum is taken in pieces of the maximum, with the output of the
+    /// same stream in blocks of the maximum.
     void Process(unsigned numFrames, const float* const* in, float* const* out);
 
     /// In frames: 16 ms, rounded down, plus one.

@@ -27,6 +27,7 @@ enum class Fault {
     kRingsForEver,
     kSharesState,
     kStopsAtItsMaximum,
+    kClearsWhenItGrows,
 };
 
 /// A short delay into a one-pole smoother, with one planted fault.
@@ -40,6 +41,10 @@ public:
         if (Has(Fault::kForgetsBetweenBlocks)) Reset();
         if (Has(Fault::kAllocatesScratch)) scratch_ = std::vector<float>(frames);
         if (Has(Fault::kStopsAtItsMaximum)) frames = std::min(frames, format_.maxFrames);
+        if (Has(Fault::kClearsWhenItGrows) && frames > format_.maxFrames) {
+            format_.maxFrames = frames;
+            Reset();
+        }
 
         std::optional<kivaccelerate::DenormalGuard> guard;
         if (!Has(Fault::kKeepsSubnormals)) guard.emplace();
@@ -125,6 +130,7 @@ TEST(Contract, EachFaultBreaksItsOwnPromiseAndNoOther) {
         {Fault::kRingsForEver, {Promise::kCleanTail}},
         {Fault::kSharesState, {Promise::kIndependence}},
         {Fault::kStopsAtItsMaximum, {Promise::kLongBlock}},
+        {Fault::kClearsWhenItGrows, {Promise::kLongBlock}},
     };
     for (const auto& [fault, promises] : cases) {
         const unsigned mode = _mm_getcsr();

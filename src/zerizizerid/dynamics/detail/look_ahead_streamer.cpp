@@ -1,20 +1,36 @@
 #include <zerizizerid/dynamics/detail/look_ahead_streamer.h>
 
+#include <zerizizerid/utils/detail/pieces.h>
+
+#include <algorithm>
+
 namespace dsp {
 
 void LookAheadStreamer::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
-    AudioProcessor::SetMode(numChannels, sampleRate, maxBlockSize);
-    inner_->SetMode(numChannels, sampleRate, maxBlockSize);
+    // The window must have room for at least one frame, or no block would ever be processed.
+    const int pieceFrames = std::max(maxBlockSize, 1);
+    AudioProcessor::SetMode(numChannels, sampleRate, pieceFrames);
+    inner_->SetMode(numChannels, sampleRate, pieceFrames);
     SetSystemDelay(inner_->GetSystemDelay() + inner_->GetLookAhead());
-    window_.SetTailMode(numChannels, sampleRate, maxBlockSize, inner_->GetLookAhead(), true);
+    window_.SetTailMode(numChannels, sampleRate, pieceFrames, inner_->GetLookAhead(), true);
+    pieceOut_.resize(static_cast<std::size_t>(std::max(numChannels, 0)));
     Reset();
 }
 
 void LookAheadStreamer::Process(const float* const* in, int numFrames, float* const* out) {
-    AudioProcessor::Process(in, numFrames, out);
-    window_.Append(in, static_cast<unsigned>(numFrames), 0);
-    inner_->Process(window_, numFrames, out);
-    window_.Shift(numFrames);
+    if (numFrames < 0) return;
+    // The window holds one maximum block behind the look-ahead, so a longer one is taken in pieces rather
+    // than growing it, which would lose the audio on its way.
+    detail::ForEachPiece(static_cast<unsigned>(numFrames), static_cast<unsigned>(GetMaxBlockSize()),
+                         [&](unsigned first, unsigned frames) { ProcessPiece(in, first, frames, out); });
+}
+
+void LookAheadStreamer::ProcessPiece(const float* const* in, unsigned first, unsigned frames,
+                                     float* const* out) {
+    window_.Append(in, frames, static_cast<int>(first));
+    for (std::size_t c = 0; c < pieceOut_.size(); ++c) pieceOut_[c] = out[c] + first;
+    inner_->Process(window_, static_cast<int>(frames), pieceOut_.data());
+    window_.Shift(static_cast<int>(frames));
 }
 
 void LookAheadStreamer::Reset() {
@@ -24,7 +40,7 @@ void LookAheadStreamer::Reset() {
 
 void LookAheadStreamer::ChangeBufferSize(int maxBlockSize) {
     AudioProcessor::ChangeBufferSize(maxBlockSize);
-    inner_->ChangeBufferSize(maxBlockSize);
+    inner_->ChangeBufferSize(GetMaxBlockSize());
 }
 
 }  // namespace dsp

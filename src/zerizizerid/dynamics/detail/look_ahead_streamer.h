@@ -3,12 +3,16 @@
 #include <zerizizerid/framework/audio_processor.h>
 #include <zerizizerid/framework/data_tail.h>
 
+#include <vector>
+
 namespace dsp {
 
 /// Runs a processor that needs to see ahead on an ordinary stream, by delaying the stream as much.
 ///
 /// For each block the inner processor gets a window of its look-ahead plus the block, and writes the window's
-/// first frames. The look-ahead is added to GetSystemDelay(). `out` may be `in`.
+/// first frames. The look-ahead is added to GetSystemDelay(). `out` may be `in`. Unlike other block
+/// processors it does not grow: a block longer than the maximum (one frame, when that is 0) is taken in
+/// pieces of the maximum, and gives what the same stream in blocks of the maximum gives.
 class LookAheadStreamer : public AudioProcessor {
 public:
     /// Only borrows `inner`, which must outlive every other call.
@@ -22,8 +26,11 @@ public:
     void ChangeBufferSize(int maxBlockSize) override;
 
 private:
+    void ProcessPiece(const float* const* in, unsigned first, unsigned frames, float* const* out);
+
     AudioProcessor* inner_;
     DataTail window_;
+    std::vector<float*> pieceOut_;
 };
 
 }  // namespace dsp
