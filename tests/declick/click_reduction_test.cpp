@@ -8,8 +8,10 @@
 #include <zerizizerid/declick/detail/reduction/click_detector.h>
 #include <zerizizerid/declick/detail/reduction/stft_oversampled_filterbank.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "clicky_signals.h"
@@ -117,15 +119,26 @@ TEST(ClickDetector, SmoothsThePowerOverThirtyMilliseconds) {
 
 TEST(ClickDetector, ReleasesTheHighBandFirstAndTheLowBandLast) {
     // A burst in every bin after silence gives the ratio 0.4 / (1 - exp(-1/12)) = 5.0026, so the click lasts
-    // round(0.02 sqrt(1.0026) 400) = 8 frames. Three frames later t = 3/8, and as nothing came before the
-    // burst each bin keeps t^4, (1.5 t)^4 or (2 t)^4 of its power: the square of that in amplitude.
+    // round(0.02 sqrt(1.0026) 400) = 8 frames, and n frames after the burst t = n / 8. As nothing came before
+    // it, each bin keeps t^4 of its power below 500 Hz, (1.5 t)^4 up to t = 0.67 from there to 2500 Hz, and
+    // (2 t)^4 up to t = 0.5 above: the square of that in amplitude. Once the click is over, all passes.
     ClickDetectorFrames frames;
-    for (int frame = 0; frame < 3; ++frame) frames.Feed(1);
-    const std::vector<float> kept = frames.Feed(1);
-    const double low = std::pow(3.0 / 8, 2), mid = std::pow(1.5 * 3 / 8, 2), high = std::pow(2.0 * 3 / 8, 2);
-    const std::pair<std::size_t, double> bins[] = {{0, low},  {4, low},   {5, mid},   {15, mid},
-                                                   {25, mid}, {26, high}, {128, high}};
-    for (const auto& [bin, amplitude] : bins) EXPECT_NEAR(kept[bin], amplitude, 1e-5) << bin * 100 << " Hz";
+    const auto share = [](double t, double speed, double knee) {
+        return t < knee ? std::pow(speed * t, 4) : 1;
+    };
+    const std::size_t low[] = {0, 4}, mid[] = {5, 15, 25}, high[] = {26, 128};
+    for (int frame = 0; frame <= 9; ++frame) {
+        const std::vector<float> kept = frames.Feed(1);
+        const double t = std::min(frame / 8.0, 1.0);
+        const auto expect = [&](std::span<const std::size_t> bins, double power) {
+            for (const std::size_t bin : bins)
+                EXPECT_NEAR(kept[bin], std::sqrt(power), 1e-5)
+                    << "frame " << frame << ", " << bin * 100 << " Hz";
+        };
+        expect(low, share(t, 1, 2));
+        expect(mid, share(t, 1.5, 0.67));
+        expect(high, share(t, 2, 0.5));
+    }
 }
 
 }  // namespace
