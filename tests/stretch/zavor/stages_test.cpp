@@ -148,14 +148,15 @@ std::size_t FrameAt(const Analysis& analysis, Frames source) {
 
 TEST(ZavorGrainScheduler, RepeatsAPeriodWithTheGainsAndTheWindowOfItsClass) {
     // At n times the length each period is followed by n - 1 repeats, each with the window of the period's
-    // class. A tone that fades lets each share of the gain show, and one that swells reaches its upper bound;
-    // its wave is a sawtooth, whose period the swell does not blur.
+    // class. A tone that fades lets each share of the gain show; one that fades to a ninth in a hop takes the
+    // last repeat's gain to its lower bound, and one that swells reaches the upper bound, its wave a
+    // sawtooth, whose period the swell does not blur.
     constexpr Frames kPeriod = 110, kFrames = 20000, kSwellEnd = 3000, kSteps = 8;
     const struct {
         float product;
         double fadePerFrame;
         bool sawtooth;
-    } cases[] = {{3, 1e-4, false}, {6, 1e-3, false}, {6, -2e-3, true}};
+    } cases[] = {{3, 1e-4, false}, {6, 1e-3, false}, {6, -2e-3, true}, {6, 1.2e-2, false}};
     for (const auto& [product, fadePerFrame, sawtooth] : cases) {
         SCOPED_TRACE(testing::Message() << product << " times, fading by " << fadePerFrame);
         Samples tone = Sine(kFrames, kRate / kPeriod, kRate, 0.5);
