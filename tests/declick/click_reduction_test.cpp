@@ -8,8 +8,10 @@
 #include <zerizizerid/declick/detail/reduction/click_detector.h>
 #include <zerizizerid/declick/detail/reduction/stft_oversampled_filterbank.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "clicky_signals.h"
@@ -87,6 +89,8 @@ public:
     static constexpr float kRate = 25600;
     static constexpr std::size_t kBins = 129;
 
+    explicit ClickDetectorFrames(float sampleRate = kRate) : detector_(sampleRate, 256) {}
+
     /// Feeds a frame with `amplitude` in every bin but `bin`, which has `binAmplitude`; returns what is left
     /// of each.
     std::vector<float> Feed(float amplitude, std::size_t bin = kBins, float binAmplitude = 0) {
@@ -101,7 +105,7 @@ public:
 
 private:
     inline static const std::vector<float> kNoFloors = std::vector<float>(kBins);
-    clickreduction::ClickDetector detector_{kRate, 256};
+    clickreduction::ClickDetector detector_;
 };
 
 TEST(ClickDetector, SmoothsThePowerOverThirtyMilliseconds) {
@@ -116,16 +120,36 @@ TEST(ClickDetector, SmoothsThePowerOverThirtyMilliseconds) {
 }
 
 TEST(ClickDetector, ReleasesTheHighBandFirstAndTheLowBandLast) {
-    // A burst in every bin after silence gives the ratio 0.4 / (1 - exp(-1/12)) = 5.0026, so the click lasts
-    // round(0.02 sqrt(1.0026) 400) = 8 frames. Three frames later t = 3/8, and as nothing came before the
-    // burst each bin keeps t^4, (1.5 t)^4 or (2 t)^4 of its power: the square of that in amplitude.
-    ClickDetectorFrames frames;
-    for (int frame = 0; frame < 3; ++frame) frames.Feed(1);
-    const std::vector<float> kept = frames.Feed(1);
-    const double low = std::pow(3.0 / 8, 2), mid = std::pow(1.5 * 3 / 8, 2), high = std::pow(2.0 * 3 / 8, 2);
-    const std::pair<std::size_t, double> bins[] = {{0, low},  {4, low},   {5, mid},   {15, mid},
-                                                   {25, mid}, {26, high}, {128, high}};
-    for (const auto& [bin, amplitude] : bins) EXPECT_NEAR(kept[bin], amplitude, 1e-5) << bin * 100 << " Hz";
+    // A burst in every bin after silence gives the ratio 0.4 / a, with a = 1 - exp(-1 / the frames in 30 ms),
+    // so the click lasts round(0.02 sqrt(0.4 / a - 4) frames a second) frames, and n frames after the burst
+    // t = n / that. As nothing came before it, each bin keeps t^4 of its power below 500 Hz, (1.5 t)^4 up to
+    // t = 0.67 from there to 2500 Hz, and (2 t)^4 up to t = 0.5 above: the square of that in amplitude. Once
+    // the click is over, all passes. At 25600 Hz the ratio is 5.0026 and the click 8 frames long; at
+    // 44100 Hz, where the bins are 172 Hz apart, 8.4704 and 29 frames, whose steps fall close to either side
+    // of both knees; the second frame's ratio there, 4.34, asks for only 8 frames and changes nothing.
+    const auto share = [](double t, double speed, double knee) {
+        return t < knee ? std::pow(speed * t, 4) : 1;
+    };
+    const struct {
+        float sampleRate;
+        int clickFrames;
+        std::vector<std::size_t> low, mid, high;
+    } cases[] = {{25600, 8, {0, 4}, {5, 15, 25}, {26, 128}}, {44100, 29, {0, 2}, {3, 9, 14}, {15, 128}}};
+    for (const auto& c : cases) {
+        ClickDetectorFrames frames(c.sampleRate);
+        for (int frame = 0; frame <= c.clickFrames + 1; ++frame) {
+            const std::vector<float> kept = frames.Feed(1);
+            const double t = std::min(frame / static_cast<double>(c.clickFrames), 1.0);
+            const auto expect = [&](std::span<const std::size_t> bins, double power) {
+                for (const std::size_t bin : bins)
+                    EXPECT_NEAR(kept[bin], std::sqrt(power), 1e-5)
+                        << c.sampleRate << " Hz, frame " << frame << ", bin " << bin;
+            };
+            expect(c.low, share(t, 1, 2));
+            expect(c.mid, share(t, 1.5, 0.67));
+            expect(c.high, share(t, 2, 0.5));
+        }
+    }
 }
 
 }  // namespace

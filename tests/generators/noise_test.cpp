@@ -74,20 +74,40 @@ TEST(Noise, RelatesChannelOneToTheOthers) {
 TEST(Noise, AddsTheOffsetAndTheInputInPlace) {
     // What is left is the noise alone, at 2 dB. White: 6400 / 32767 of a unit-variance source, 35.24 dB down;
     // grey: the same through a kernel whose squares sum to -0.6 dB, most of it from the level held below
-    // 20 Hz, which is why its measurement spreads the most. Pink: the five
-    // stages' variance, sum(amplitude^2) / 3, 65 - 40 dB up. Brown: a walk that leaks 1/1536 a step, with
-    // steps of 256 / 12 a, a = 2^(4 / 6.02) / 4, at 1/32767. The margins are four to five deviations of the
-    // measurement.
+    // 20 Hz, which is why its measurement spreads the most. Pink: the five stages' variance,
+    // sum(amplitude^2) / 3, 65 - 40 dB up. Brown: a walk that keeps 1 - 1/1536 of itself and adds steps of
+    // 256 / 12 a, a = 2^(4 / 6.02) / 4, at 1/32767; its level spreads widely, its steps do not. The spatial
+    // relation weighs two independent sides by 0.625 and the centre by 0.5, 0.134 dB up, and is turned down
+    // by 3 dB for white and 1.6 dB for pink. The margins are five or more deviations of the measurement.
+    constexpr double kSpatialDb = 0.134, kBrownKept = 1 - 1.0 / 1536;
     const struct {
         Color color;
+        Relation relation;
+        double kept;  ///< The share of each sample that the next one keeps; what is measured is the rest.
         double rmsDb;
         double toleranceDb;
-    } cases[] = {{kWhite, -47.42, 0.05}, {kGrey, -48.0, 1.2}, {kPink, -50.99, 0.3}, {kBrown, -42.91, 1.5}};
+    } cases[] = {{kWhite, kIndependent, 0, -47.42, 0.05},
+                 {kWhite, kSpatial, 0, -47.42 + kSpatialDb - 3, 0.05},
+                 {kGrey, kIndependent, 0, -48.0, 1.2},
+                 {kPink, kIndependent, 0, -50.99, 0.3},
+                 {kPink, kSpatial, 0, -50.99 + kSpatialDb - 1.6, 0.3},
+                 {kBrown, kIndependent, 0, -42.91, 1.5},
+                 {kBrown, kIndependent, kBrownKept, -71.77, 0.05}};
     const Signal in = Signal::Repeated(2, Sine(kGreyStart + (1 << 19), 1000, kRate, 0.5));
     for (const auto& c : cases) {
-        const Signal out = Play({{kColor, c.color}, {kLevel, 2}, {kDcOffset, 50}, {kOutputMode, 2}}, in);
-        const Samples noise = Slice(Difference(out[1], Mixed(in[1], Constant(in.Frames(), 0.5))), kGreyStart);
-        EXPECT_NEAR(ToDb(Rms(noise)), c.rmsDb, c.toleranceDb) << c.color;
+        const Signal out = Play(
+            {{kColor, c.color}, {kRelation, c.relation}, {kLevel, 2}, {kDcOffset, 50}, {kOutputMode, 2}}, in);
+        double power = 0;
+        for (int channel = 0; channel < 2; ++channel) {
+            const Samples noise =
+                Slice(Difference(out[channel], Mixed(in[channel], Constant(in.Frames(), 0.5))), kGreyStart);
+            Samples rest(noise.size() - 1);
+            for (std::size_t i = 0; i < rest.size(); ++i)
+                rest[i] = static_cast<float>(noise[i + 1] - c.kept * noise[i]);
+            power += std::pow(Rms(rest), 2) / 2;
+        }
+        EXPECT_NEAR(ToDb(std::sqrt(power)), c.rmsDb, c.toleranceDb)
+            << c.color << ' ' << c.relation << ' ' << c.kept;
     }
 }
 

@@ -164,10 +164,31 @@ Samples Shifted(const Samples& samples, std::initializer_list<float> parameters)
 }
 
 TEST(Stretch, AtTheDefaultsOnlyDelays) {
+    // The first segment, 2200 frames less the 110 of its tail, follows the latency at once. Each later one
+    // starts a segment of 2205 frames on and so, at the ratio 1, 2205 - 2200 + 110 = 115 frames early.
     const Samples in = Noise(200000), out = Shifted(in, {});
     EXPECT_EQ(Stretch().GetLatency(), 28902);
     EXPECT_EQ(Peak(Slice(out, 0, 28902)), 0);
+    EXPECT_EQ(MaxDifference(Slice(out, 28902, 2090), Slice(in, 0, 2090)), 0);
     EXPECT_EQ(MaxDifference(Slice(out, 40000), Slice(Delayed(in, 28787), 40000)), 0);
+}
+
+TEST(Stretch, AtTheRatioOneASearchedSpliceKeepsEverySampleInPlace) {
+    // Clicks 1500 frames apart make the first search find the lag 2090 - 1500 at which the sound goes on from
+    // the first segment's tail, and every later one the lag of the one before, so that the segments join
+    // without a seam. The kernel's phase 0 then leaves each click whole on its own frame, just the latency
+    // later, with -0.063 or -0.032 of it on the frames either side.
+    Samples clicks(60000);
+    for (std::size_t at = 1000; at < clicks.size(); at += 1500) clicks[at] = 1;
+    for (const float quality : {1.0f, 2.0f}) {
+        const Samples out = Shifted(clicks, {1, quality});
+        const double side = quality == 1 ? -0.0628 : -0.0319;
+        for (std::size_t at = 1000; at + 28902 < out.size(); at += 1500) {
+            ASSERT_NEAR(out[28902 + at], 1, 1e-6) << quality << ' ' << at;
+            ASSERT_NEAR(out[28902 + at - 1], side, 1e-3) << quality << ' ' << at;
+            ASSERT_NEAR(out[28902 + at + 1], side, 1e-3) << quality << ' ' << at;
+        }
+    }
 }
 
 TEST(Stretch, MultipliesTheFrequency) {
@@ -179,11 +200,11 @@ TEST(Stretch, MultipliesTheFrequency) {
 }
 
 TEST(Stretch, SampleBySampleMatchesBlocks) {
-    const auto oneByOne = [](Samples samples, float ratio) {
+    const auto oneByOne = [](Samples samples, float ratio, bool primed = true) {
         Stretch shifter;
         shifter.SetParameter(Stretch::kRatio, ratio);
         shifter.SetParameter(Stretch::kQuality, 1);
-        shifter.Process(nullptr, nullptr, 0);
+        if (primed) shifter.Process(nullptr, nullptr, 0);
         for (float& sample : samples) shifter.ProcessOneSample(sample, sample);
         return samples;
     };
@@ -191,11 +212,15 @@ TEST(Stretch, SampleBySampleMatchesBlocks) {
     for (const float ratio : {0.8f, 1.25f}) {
         EXPECT_EQ(MaxDifference(oneByOne(in, ratio), Shifted(in, {ratio, 1})), 0);
 
-        // The latency's zeros, then at once the tone, at its new pitch.
-        const Samples tone = oneByOne(Sine(60000, 440, kRate), ratio);
-        EXPECT_EQ(Peak(Slice(tone, 0, 28902)), 0);
-        EXPECT_GT(Peak(Slice(tone, 28902, 10)), 0.01) << ratio;
-        EXPECT_NEAR(MeasurePitch(Slice(tone, 40000), kRate) / 440 / ratio, 1, 0.005) << ratio;
+        // The latency's zeros, then at once the tone, at its new pitch; also from a new object that was never
+        // given a block in which to take in its settings.
+        for (const bool primed : {true, false}) {
+            const Samples tone = oneByOne(Sine(60000, 440, kRate), ratio, primed);
+            EXPECT_EQ(Peak(Slice(tone, 0, 28902)), 0);
+            EXPECT_GT(Peak(Slice(tone, 28902, 10)), 0.01) << ratio << ' ' << primed;
+            EXPECT_NEAR(MeasurePitch(Slice(tone, 40000), kRate) / 440 / ratio, 1, 0.005)
+                << ratio << ' ' << primed;
+        }
     }
 }
 

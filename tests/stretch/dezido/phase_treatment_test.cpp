@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <numbers>
 #include <vector>
 
 namespace dsp::stretch::dezido {
@@ -30,6 +31,20 @@ TEST(HarmonicAligner, EachBandWeighsPitchAndPulsesByItsOwnTuning) {
         const AlignmentTolerances tolerances = BandTolerances(band, 0.8f, bands[band].microTransience, 2);
         EXPECT_NEAR(tolerances.harmonic, bands[band].harmonic, 1e-4);
         EXPECT_NEAR(tolerances.inharmonic, bands[band].inharmonic, 1e-4);
+    }
+
+    // A sure pitch in a band at the top of its score asks for a whole half turn, which the limit max(0.2,
+    // 1 - 0.2 / strength) holds back: to 0.2 up to a strength of 0.25, to 0.8 at strength 1, and towards
+    // the half turn itself as the strength grows.
+    const struct {
+        float strength, limit;
+    } strengths[] = {{0.1f, 0.2f}, {0.25f, 0.2f}, {0.5f, 0.6f}, {1, 0.8f}, {2, 0.9f}, {4, 0.95f}};
+    for (const auto& [strength, limit] : strengths) {
+        for (unsigned band = 0; band < std::size(bands); ++band) {
+            const AlignmentTolerances tolerances = BandTolerances(band, 1, 2, strength);
+            EXPECT_NEAR(tolerances.harmonic, limit * std::numbers::pi, 1e-5) << strength << ' ' << band;
+            EXPECT_NEAR(tolerances.inharmonic, limit * std::numbers::pi, 1e-5) << strength << ' ' << band;
+        }
     }
 }
 

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <vector>
 
 namespace dsp::stretch::zavor {
@@ -85,58 +87,138 @@ TEST(ZavorFormant, OnlyDelaysAtRatioOneEvenAfterSilence) {
     EXPECT_LT(MaxDifference({out.Channels()[0], kFrames}, Delayed(sound, 4096)), 1e-5);
 }
 
-TEST(ZavorGrainScheduler, RepeatsAPeriodWithTheGainsAndTheWindowOfItsClass) {
-    // At three times the length each period is followed by two repeats. On an input of ones the grain of each
-    // mark leaves its gain flat from the next mark on, and in the half window before that it shares the
-    // mark's window with the grain before: the plain Hann window for a period, its power 0.5 + (class + 0.5)
-    // / 8 for a repeat, at the gains G + (1 - G) rms[k + 1] / rms[k] with G = 0.6, then 0.4.
-    constexpr Frames kPeriod = 110, kFrames = 20000;
-    Samples fading = Sine(kFrames, kRate / kPeriod, kRate, 0.5);
-    for (std::size_t i = 0; i < fading.size(); ++i) fading[i] *= static_cast<float>(std::exp(-1e-4 * i));
-    const Sound sound{kRate, 1, kFrames, {.tonal = true}};
-    const Analysis analysis = Analysed(fading, kFrames, sound.properties);
-    const GrainWindows windows(kRate);
+/// Where one grain fades into the next; a repeat's window is the Hann window to the power 0.5 + (class + 0.5)
+/// / 8, and a period's the plain Hann window.
+struct Mark {
+    Frames synth;
+    double gain, power;
+};
 
-    const Samples ones = Constant(kFrames, 1);
+double WindowPower(int windowClass) {
+    return 0.5 + (windowClass + 0.5) / 8;
+}
+
+/// What the grains scheduled over `analysis` make of an input of ones.
+Samples ScheduledOnes(const Sound& sound, const Analysis& analysis, const GrainWindows& windows,
+                      float product, Frames frames) {
+    const Samples ones = Constant(sound.length, 1);
     const float* channel = ones.data();
-    InputRing input(sound, kFrames);
-    input.Append(&channel, kFrames);
-    GrainMixer mixer(sound, 256, kFrames);
+    InputRing input(sound, sound.length);
+    input.Append(&channel, sound.length);
+    GrainMixer mixer(sound, 256, sound.length);
     GrainScheduler scheduler(sound, analysis, windows, mixer);
-    scheduler.SetProduct(3, 0);
-    constexpr int kSteps = 8;
-    scheduler.Synthesize(3 * kSteps * kPeriod);
-    mixer.Render(input, 3 * kSteps * kPeriod);
-    Samples out(3 * kSteps * kPeriod);
+    scheduler.SetProduct(product, 0);
+    scheduler.Synthesize(frames);
+    mixer.Render(input, frames);
+    Samples out(frames);
     mixer.Ring().Read(0, 0, std::ssize(out), out.data());
+    return out;
+}
 
-    struct Mark {
-        double gain, power;
-    };
-    std::vector<Mark> marks;
-    for (Frames step = 0; step < kSteps; ++step) {
-        const auto frame = static_cast<std::size_t>(
-            (analysis.Lead() + step * kPeriod) / static_cast<float>(analysis.Hop()) + 0.5f);
-        const AnalysisFrame& here = analysis.AllFrames()[frame];
-        ASSERT_EQ(here.period, kPeriod);
-        const double power = 0.5 + (here.periodicityClass + 0.5) / 8,
-                     next = analysis.AllFrames()[frame + 1].rms / here.rms;
-        marks.insert(marks.end(), {{1, 1}, {0.6 + 0.4 * next, power}, {0.4 + 0.6 * next, power}});
-    }
-    const auto half = std::ssize(windows.Find(kPlainWindow, 2 * kPeriod)) / 2;
-    const auto hann = [&](Frames i, double power) {
+/// On an input of ones the grain of each mark is flat at its gain from a period after the mark, and in the
+/// half window before that it shares the mark's window with the grain before, which was flat until then.
+void ExpectCrossfades(const Samples& out, std::span<const Mark> marks, Frames period, Frames half) {
+    const auto window = [&](Frames i, double power) {
         return std::pow(0.5 - 0.5 * std::cos(std::numbers::pi * (i + 0.5) / half), power);
     };
-    for (std::size_t m = 1; m + 1 < marks.size(); ++m) {
-        const Frames fadeEnd = static_cast<Frames>(m + 1) * kPeriod;
-        EXPECT_NEAR(out[fadeEnd], marks[m].gain, 1e-5) << m;
+    for (std::size_t m = 1; m < marks.size(); ++m) {
+        const Mark& mark = marks[m];
+        const Frames fadeEnd = mark.synth + period;
+        EXPECT_NEAR(out[fadeEnd], mark.gain, 1e-5) << "at " << mark.synth;
         for (Frames i = 0; i < half; ++i)
-            ASSERT_NEAR(
-                out[fadeEnd - half + i],
-                marks[m - 1].gain * hann(half + i, marks[m].power) + marks[m].gain * hann(i, marks[m].power),
-                1e-5)
-                << m << ' ' << i;
+            ASSERT_NEAR(out[fadeEnd - half + i],
+                        marks[m - 1].gain * window(half + i, mark.power) + mark.gain * window(i, mark.power),
+                        1e-5)
+                << "at " << mark.synth << ' ' << i;
     }
+}
+
+/// The gains of the repeats of a period: G + (1 - G) rms[k + 1] / rms[k], with G = 0.6, 0.4, 0.3, 0.2 and
+/// 0.1 for the first to the fifth, held within 0.25 to 1.25.
+double RepeatGain(const Analysis& analysis, std::size_t frame, Frames repeat) {
+    constexpr double kOwnShare[] = {0.6, 0.4, 0.3, 0.2, 0.1};
+    const double share = kOwnShare[std::min<std::size_t>(repeat, 4)];
+    const double next = analysis.AllFrames()[frame + 1].rms / analysis.AllFrames()[frame].rms;
+    return std::clamp(share + (1 - share) * next, 0.25, 1.25);
+}
+
+std::size_t FrameAt(const Analysis& analysis, Frames source) {
+    return static_cast<std::size_t>((analysis.Lead() + source) / static_cast<float>(analysis.Hop()) + 0.5f);
+}
+
+TEST(ZavorGrainScheduler, RepeatsAPeriodWithTheGainsAndTheWindowOfItsClass) {
+    // At n times the length each period is followed by n - 1 repeats, each with the window of the period's
+    // class. A tone that fades lets each share of the gain show; one that fades to a ninth in a hop takes the
+    // last repeat's gain to its lower bound, and one that swells reaches the upper bound, its wave a
+    // sawtooth, whose period the swell does not blur.
+    constexpr Frames kPeriod = 110, kFrames = 20000, kSwellEnd = 3000, kSteps = 8;
+    const struct {
+        float product;
+        double fadePerFrame;
+        bool sawtooth;
+    } cases[] = {{3, 1e-4, false}, {6, 1e-3, false}, {6, -2e-3, true}, {6, 1.2e-2, false}};
+    for (const auto& [product, fadePerFrame, sawtooth] : cases) {
+        SCOPED_TRACE(testing::Message() << product << " times, fading by " << fadePerFrame);
+        Samples tone = Sine(kFrames, kRate / kPeriod, kRate, 0.5);
+        if (sawtooth)
+            for (std::size_t i = 0; i < tone.size(); ++i)
+                tone[i] = static_cast<float>(i % kPeriod) / 220 - 0.25f;
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] *= static_cast<float>(
+                std::exp(-fadePerFrame * (fadePerFrame > 0 ? i : std::min<std::size_t>(i, kSwellEnd))));
+        const Sound sound{kRate, 1, kFrames, {.tonal = true}};
+        const Analysis analysis = Analysed(tone, kFrames, sound.properties);
+        const GrainWindows windows(kRate);
+        const auto marksPerStep = static_cast<Frames>(product);
+        const Samples out = ScheduledOnes(sound, analysis, windows, product, marksPerStep * kSteps * kPeriod);
+
+        std::vector<Mark> marks;
+        for (Frames step = 0; step < kSteps; ++step) {
+            const std::size_t frame = FrameAt(analysis, step * kPeriod);
+            const AnalysisFrame& here = analysis.AllFrames()[frame];
+            ASSERT_EQ(here.period, kPeriod);
+            marks.push_back({std::ssize(marks) * kPeriod, 1, 1});
+            for (Frames repeat = 0; repeat + 1 < marksPerStep; ++repeat)
+                marks.push_back({std::ssize(marks) * kPeriod, RepeatGain(analysis, frame, repeat),
+                                 WindowPower(here.periodicityClass)});
+        }
+        marks.pop_back();
+        ExpectCrossfades(out, marks, kPeriod, std::ssize(windows.Find(kPlainWindow, 2 * kPeriod)) / 2);
+    }
+}
+
+TEST(ZavorGrainScheduler, AfterASpliceRepeatsWithTheWindowOfASteadyTone) {
+    // A sawtooth with a period of 300 frames, analysed in windows of 1103, starts at once, which puts an
+    // onset at 896 that the second period finds ahead. At twice the length 596 frames are owed by then, but
+    // the splice can replay only the one period played so far: its grain spans 300 + 2 * 300 + 551 frames
+    // from 600 on, and the next period starts at 900 in the sound and at 1500 in the synthesis, owing 600
+    // frames. Its two repeats, at 1800 and 2100, take the window of the steadiest class whatever the class of
+    // the sound there; from 2400 on each period has one repeat, with the window of its own class.
+    constexpr Frames kPeriod = 300, kFrames = 20000;
+    Samples sawtooth(kFrames);
+    for (std::size_t i = 0; i < sawtooth.size(); ++i)
+        sawtooth[i] = static_cast<float>(i % kPeriod) / 1000 - 0.15f;
+    const Sound sound{kRate, 1, kFrames, {.analysisMs = 50 / 3.0f}};
+    const Analysis analysis = Analysed(sawtooth, kFrames, sound.properties);
+    ASSERT_EQ(analysis.Window(), 1103);
+    const TransientDetector& transients = analysis.Transients();
+    ASSERT_EQ(transients.FindTransient(60, 540), TransientDetector::kNone);
+    ASSERT_EQ(transients.FindTransient(360, 540), 896);
+    const GrainWindows windows(kRate);
+    const Samples out = ScheduledOnes(sound, analysis, windows, 2, 4200);
+
+    const auto steadiest = WindowPower(kClassCount - 1);
+    std::vector<Mark> marks{{1500, 1, 1}};
+    for (Frames step = 0; step < 3; ++step) {
+        const std::size_t frame = FrameAt(analysis, 900 + step * kPeriod);
+        ASSERT_EQ(analysis.AllFrames()[frame].period, kPeriod);
+        const double power =
+            step == 0 ? steadiest : WindowPower(analysis.AllFrames()[frame].periodicityClass);
+        if (step > 0) marks.push_back({marks.back().synth + kPeriod, 1, 1});
+        for (Frames repeat = 0; repeat < (step == 0 ? 2 : 1); ++repeat)
+            marks.push_back({marks.back().synth + kPeriod, RepeatGain(analysis, frame, repeat), power});
+    }
+    ExpectCrossfades(out, marks, kPeriod, std::ssize(windows.Find(kPlainWindow, 2 * kPeriod)) / 2);
 }
 
 }  // namespace
