@@ -1,14 +1,17 @@
 #include <kivaccelerate/utility.h>
 #include <platform/kernel_checks.h>
+#include <zerizizerid/denoise/detail/kernels/gain_curves.h>
 
 #include <cmath>
 #include <limits>
 #include <numbers>
 
-namespace kivaccelerate::test {
+namespace dsp::test {
 namespace {
 
-using namespace utility;
+using namespace denoise::detail;
+using namespace kivaccelerate::test;
+using namespace kivaccelerate::utility;
 
 /// Random values of both signs, with zeros, tiny and huge values, infinities and NaN among them.
 std::vector<double> Arguments(std::size_t count, std::uint64_t seed, double peak) {
@@ -238,4 +241,4 @@ TEST(GainCurves, RampHasTheBitsOfTheSeparateSteps) {
 }
 
 }  // namespace
-}  // namespace kivaccelerate::test
+}  // namespace dsp::test
