@@ -22,12 +22,12 @@ SimplePDRLimiter::~SimplePDRLimiter() = default;
 void SimplePDRLimiter::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
     assert(sampleRate >= kLowestSampleRate);
     AudioProcessor::SetMode(numChannels, sampleRate, maxBlockSize);
+    const int largest = GetMaxBlockSize();
     const int lookAhead = static_cast<int>(static_cast<float>(sampleRate) * kLookAheadSeconds) + 1;
     SetLookAhead(lookAhead);
-    overMap_.SetMode(numChannels, sampleRate, maxBlockSize, lookAhead);
-    shaper_.SetMode(sampleRate, maxBlockSize,
-                    lookAhead - static_cast<int>(detail::OverMap::kProvisionalFrames));
-    curve_.resize(static_cast<std::size_t>(maxBlockSize));
+    overMap_.SetMode(numChannels, sampleRate, largest, lookAhead);
+    shaper_.SetMode(sampleRate, largest, lookAhead - static_cast<int>(detail::OverMap::kProvisionalFrames));
+    curve_.resize(static_cast<std::size_t>(largest));
     Reset();
 }
 
