@@ -72,8 +72,9 @@ Format ChooseFormat(const Processor& processor, FuzzInput& input) {
     format.sampleRate = std::clamp(format.sampleRate, limits.lowestRate, limits.highestRate);
     format.totalFrames = 1 + input.Word() % kMostFrames;
     // A host may promise shorter blocks than the processor could take, or even 0 frames, which counts as 1.
-    const std::uint8_t promise = input.Byte();
-    const bool shorter = !limits.fixedBlocks && promise % 2 == 1;
+    // Fixed blocks leave nothing to choose, and spend no byte on it.
+    const std::uint8_t promise = limits.fixedBlocks ? 0 : input.Byte();
+    const bool shorter = promise % 2 == 1;
     format.maxFrames = shorter ? 1 + static_cast<int>(input.Choice(limits.blockFrames)) : limits.blockFrames;
     if (shorter && promise % 16 == 15) format.maxFrames = 0;
     return format;
