@@ -438,8 +438,14 @@ Format WithZeroMaximum(const Processor& processor) {
     return format;
 }
 
-/// Where the split matters, the output need only be written.
-Breach RunWithZeroMaximum(const Processor& processor, const BlockSizes& sizes,
+/// Where there is no run to compare with, blocks of 1 need only show that each is written, and this many
+/// past the latency show it. A processor that does much of its work once a call (the rotation of a large
+/// field) would take seconds over a whole stream of them under the sanitizers.
+constexpr std::size_t kUncomparedFrames = 256;
+
+/// Where the split matters, the output need only be written, and `briefly` plays only
+/// kUncomparedFrames of it past the latency.
+Breach RunWithZeroMaximum(const Processor& processor, const BlockSizes& sizes, bool briefly,
                           const std::string& circumstance) {
     const Format format = WithZeroMaximum(processor);
     if (Owes(processor, Promise::kAnySplit)) {
@@ -448,7 +454,9 @@ Breach RunWithZeroMaximum(const Processor& processor, const BlockSizes& sizes,
         return reference.CompareWith(Run(processor, player, reference.Input(), sizes), circumstance);
     }
     Player player(processor, format);
-    const Outcome outcome = Run(processor, player, ProgrammeFor(player, format), sizes);
+    Signal input = ProgrammeFor(player, format);
+    if (briefly) input = input.Slice(0, static_cast<std::size_t>(player->Latency()) + kUncomparedFrames);
+    const Outcome outcome = Run(processor, player, input, sizes);
     const auto isNaN = [](double reading) { return std::isnan(reading); };
     if (AllFinite(outcome.audio) && std::ranges::none_of(outcome.readings, isNaN)) return {};
     return circumstance + ": the output is unwritten or not finite";
@@ -465,13 +473,13 @@ Breach CheckZeroMaximum(const Processor& processor) {
         return Text(circumstance, ", reports ", latency, " frames for ", usualLatency);
 
     const std::string inOnes = circumstance + ", in blocks of 1";
-    if (Breach breach = RunWithZeroMaximum(processor, 1, inOnes)) return breach;
+    if (Breach breach = RunWithZeroMaximum(processor, 1, true, inOnes)) return breach;
     const bool takesLongBlocks = TakesLongBlocks(processor) && Owes(processor, Promise::kLongBlock);
     const BlockSizes longest = takesLongBlocks ? WholeBlocks(processor) : 1;
     const std::string inLongest =
         takesLongBlocks ? circumstance + ", in blocks of the usual maximum" : inOnes;
     if (takesLongBlocks)
-        if (Breach breach = RunWithZeroMaximum(processor, longest, inLongest)) return breach;
+        if (Breach breach = RunWithZeroMaximum(processor, longest, false, inLongest)) return breach;
 
     if (Owes(processor, Promise::kAnySplit) || !HasAudibleLatency(processor) ||
         !Owes(processor, Promise::kLatency))

@@ -139,6 +139,12 @@ TEST(Contract, EachFaultBreaksItsOwnPromiseAndNoOther) {
     }
 }
 
+TEST(Contract, AProcessorWhoseSplitMattersMustStillWriteEveryBlock) {
+    Processor processor = SmootherWith(Fault::kStopsAtItsMaximum);
+    processor.waived = {{Promise::kAnySplit, "smooths each block on its own"}};
+    EXPECT_EQ(BrokenPromises(processor), (std::set{Promise::kLongBlock, Promise::kZeroMaximum}));
+}
+
 TEST(Contract, OnlyAWaiverWithAReasonLiftsAPromise) {
     Processor processor = SmootherWith(Fault::kAllocatesScratch);
     processor.waived = {{Promise::kNoAllocation, ""}};
