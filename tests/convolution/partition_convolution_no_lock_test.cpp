@@ -89,6 +89,27 @@ TEST(PartitionConvolutionNoLock, ARowOfBuffersTakesTheFirstResponseAndTheOthersK
     }
 }
 
+TEST(PartitionConvolutionNoLock, IgnoresOneBufferForSeveralInputsAndCarriesOn) {
+    constexpr std::size_t kBefore = 500;
+    const Signal taps = NoiseSignal(1, 300, 1, 5), input = SparseNoise(2, 1200);
+    PartitionConvolutionNoLock convolver(300, 2, 1, 6, 8);
+    Load(convolver, taps);
+    const auto rowOfBuffers = [&](float** io, int frames) { convolver.ProcessInPlace(frames, io); };
+    const Signal before = RunInPlace(input.Slice(0, kBefore), 100, rowOfBuffers);
+
+    // On the heap and no longer than the call, so that a read beyond it shows under the sanitizers.
+    Samples lone = Noise(100);
+    const Samples untouched = lone;
+    convolver.ProcessInPlace(static_cast<unsigned>(lone.size()), lone.data());
+    EXPECT_EQ(lone, untouched);
+
+    const Signal after = RunInPlace(input.Slice(kBefore), 100, rowOfBuffers);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_LT(ConvolutionError(input[i], taps[0], Concatenated({before[i], after[i]})),
+                  kConvolutionTolerance)
+            << "input " << i;
+}
+
 TEST(PartitionConvolutionNoLock, StartsAsAWire) {
     PartitionConvolutionNoLock convolver(1000, 1, 1, 6, 8);
     const Samples input = Noise(500);

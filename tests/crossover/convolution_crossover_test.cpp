@@ -141,7 +141,7 @@ TEST(ConvolutionCrossover, CopesWithCutoffsAtTheEndsOfTheSpectrum) {
 template <bool kPartition>
 class MixingHost {
 public:
-    explicit MixingHost(const Format& format) : bands_(format.channels, 4 * format.maxFrames) {
+    explicit MixingHost(const Format& format) : bands_(format.channels, 4 * format.BlockRoom()) {
         splitter_.SetPartitionedConvolution(kPartition);
         SetUpFourBands(splitter_, format.channels, format.maxFrames, format.sampleRate);
     }

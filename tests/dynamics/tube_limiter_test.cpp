@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
+
 namespace dsp::test {
 namespace {
 
@@ -170,6 +173,43 @@ TEST(SimplePDRLimiter, OnlyStoresSettingsBeforeItHasAFormat) {
     Signal window{Impulse(769 + 100, 5)};
     limiter.Process(window.Pointers(), 100, window.Pointers());
     EXPECT_NEAR(ToDb(window[0][5]), -3, 1e-5);
+}
+
+/// Limits a stream that opens with a look-ahead of silence, handing the limiter the window of each block
+/// within it; out of place, or in place as a host that overwrites its window would.
+Signal LimitWindows(SimplePDRLimiter& limiter, Signal stream, const BlockSizes& sizes, bool inPlace) {
+    const std::size_t frames = stream.Frames() - static_cast<std::size_t>(limiter.GetLookAhead());
+    Signal out =
+        Signal::Repeated(stream.Channels(), Samples(frames, std::numeric_limits<float>::quiet_NaN()));
+    sizes.ForEach(frames, [&](std::size_t first, int blockFrames) {
+        Signal& target = inPlace ? stream : out;
+        limiter.Process(stream.Pointers(first), blockFrames, target.Pointers(first));
+    });
+    return inPlace ? stream.Slice(0, frames) : out;
+}
+
+TEST(SimplePDRLimiter, TakesALongBlockMidStreamInPiecesOfTheMaximum) {
+    Signal stream(2, 706);
+    stream.Append(Programme(2, 2912, 44100));
+    const auto limiter = [](int maxFrames, bool analog) {
+        auto made = std::make_unique<SimplePDRLimiter>();
+        made->SetMode(2, 44100, maxFrames);
+        made->SetThreshold(-30);
+        made->EnableAnalogDetection(analog);
+        return made;
+    };
+    const BlockSizes withALongBlock = {300, 2100, 512};
+    for (const bool analog : {false, true}) {
+        // After 300 frames, 2100 are four pieces of 512 and one of 52.
+        const Signal expected =
+            LimitWindows(*limiter(512, analog), stream, {300, 512, 512, 512, 512, 52, 512}, false);
+        for (const bool inPlace : {false, true})
+            EXPECT_EQ(LimitWindows(*limiter(512, analog), stream, withALongBlock, inPlace), expected)
+                << "analog " << analog << ", in place " << inPlace;
+        EXPECT_EQ(LimitWindows(*limiter(0, analog), stream, withALongBlock, false),
+                  LimitWindows(*limiter(1, analog), stream, 1, false))
+            << "a maximum of 0, analog " << analog;
+    }
 }
 
 }  // namespace

@@ -71,9 +71,12 @@ Format ChooseFormat(const Processor& processor, FuzzInput& input) {
                                    static_cast<std::uint32_t>(limits.highestRate - limits.lowestRate + 1));
     format.sampleRate = std::clamp(format.sampleRate, limits.lowestRate, limits.highestRate);
     format.totalFrames = 1 + input.Word() % kMostFrames;
-    // A host may promise shorter blocks than the processor could take.
-    const bool shorter = !limits.fixedBlocks && input.Byte() % 2 == 1;
+    // A host may promise shorter blocks than the processor could take, or even 0 frames, which counts as 1.
+    // Fixed blocks leave nothing to choose, and spend no byte on it.
+    const std::uint8_t promise = limits.fixedBlocks ? 0 : input.Byte();
+    const bool shorter = promise % 2 == 1;
     format.maxFrames = shorter ? 1 + static_cast<int>(input.Choice(limits.blockFrames)) : limits.blockFrames;
+    if (shorter && promise % 16 == 15) format.maxFrames = 0;
     return format;
 }
 
@@ -180,11 +183,11 @@ private:
     std::size_t BlockFrames() {
         const Limits& limits = processor_.limits;
         if (limits.fixedBlocks) return static_cast<std::size_t>(limits.blockFrames);
-        return 1 + input_.Choice(static_cast<std::size_t>(format_.maxFrames));
+        return 1 + input_.Choice(static_cast<std::size_t>(format_.BlockRoom()));
     }
 
     std::size_t LongBlockFrames() {
-        const auto maximum = static_cast<std::size_t>(format_.maxFrames);
+        const auto maximum = static_cast<std::size_t>(format_.BlockRoom());
         return maximum + 1 + input_.Choice((kMostMaximaInABlock - 1) * maximum);
     }
 
@@ -199,7 +202,7 @@ private:
         player_.Record(block, 0, frames);
         played_ += static_cast<std::size_t>(frames);
         // A processor that makes no promise for a long block may skip it, and leave the output unwritten.
-        const bool checked = frames <= format_.maxFrames ? checksOutput_ : checksLongBlocks_;
+        const bool checked = frames <= format_.BlockRoom() ? checksOutput_ : checksLongBlocks_;
         if (checked && playable_ && !AllFinite(player_.Recorded().Slice(before)))
             Fail(processor_, format_, "finite input gives output that is unwritten or not finite");
         return true;

@@ -127,8 +127,7 @@ private:
 };
 
 /// Noise cannot be correlated across a change of rate, so a rate changer gets an impulse.
-Breach CheckLatency(const Processor& processor) {
-    const Format format = processor.UsualFormat();
+Breach CheckLatencyAt(const Processor& processor, const Format& format, const BlockSizes& sizes) {
     Player player(processor, format);
     player->MakeTransparent();
 
@@ -136,8 +135,7 @@ Breach CheckLatency(const Processor& processor) {
     const std::size_t frames = player.FramesToPlay();
     const Samples probe =
         IsEffect(processor) ? Bursts(frames, onset, frames, 2 * onset, 0.1) : Impulse(frames, onset, 0.5);
-    const Outcome outcome =
-        Run(processor, player, Signal::Repeated(format.channels, probe), WholeBlocks(processor));
+    const Outcome outcome = Run(processor, player, Signal::Repeated(format.channels, probe), sizes);
     const Samples& output = outcome.audio[0];
     if (!(Peak(output) > 0)) return "the probe does not come through";
 
@@ -148,6 +146,10 @@ Breach CheckLatency(const Processor& processor) {
     constexpr double kRounding = 0.5;
     if (std::abs(measured - player->Latency()) <= processor.checks.latencyTolerance + kRounding) return {};
     return Text("reports ", player->Latency(), " frames but delays by ", measured);
+}
+
+Breach CheckLatency(const Processor& processor) {
+    return CheckLatencyAt(processor, processor.UsualFormat(), WholeBlocks(processor));
 }
 
 Breach CheckAnySplit(const Processor& processor) {
@@ -430,6 +432,62 @@ bool Resets(const Processor& processor) {
     return processor.resets;
 }
 
+Format WithZeroMaximum(const Processor& processor) {
+    Format format = processor.UsualFormat();
+    format.maxFrames = 0;
+    return format;
+}
+
+/// Where there is no run to compare with, blocks of 1 need only show that each is written, and this many
+/// past the latency show it. A processor that does much of its work once a call (the rotation of a large
+/// field) would take seconds over a whole stream of them under the sanitizers.
+constexpr std::size_t kUncomparedFrames = 256;
+
+/// Where the split matters, the output need only be written, and `briefly` plays only
+/// kUncomparedFrames of it past the latency.
+Breach RunWithZeroMaximum(const Processor& processor, const BlockSizes& sizes, bool briefly,
+                          const std::string& circumstance) {
+    const Format format = WithZeroMaximum(processor);
+    if (Owes(processor, Promise::kAnySplit)) {
+        const Reference reference(processor);
+        Player player(processor, format);
+        return reference.CompareWith(Run(processor, player, reference.Input(), sizes), circumstance);
+    }
+    Player player(processor, format);
+    Signal input = ProgrammeFor(player, format);
+    if (briefly) input = input.Slice(0, static_cast<std::size_t>(player->Latency()) + kUncomparedFrames);
+    const Outcome outcome = Run(processor, player, input, sizes);
+    const auto isNaN = [](double reading) { return std::isnan(reading); };
+    if (AllFinite(outcome.audio) && std::ranges::none_of(outcome.readings, isNaN)) return {};
+    return circumstance + ": the output is unwritten or not finite";
+}
+
+/// A host may promise a maximum of 0 frames, which counts as 1: blocks of 1 are within the promise, and
+/// longer ones are taken as any block beyond the maximum is. The delay is that of the usual maximum, and
+/// where the output need not match that of the usual maximum, it is measured.
+Breach CheckZeroMaximum(const Processor& processor) {
+    const std::string circumstance = "built for a maximum of 0";
+    const double usualLatency = Player(processor, processor.UsualFormat())->Latency();
+    const double latency = Player(processor, WithZeroMaximum(processor))->Latency();
+    if (latency != usualLatency)
+        return Text(circumstance, ", reports ", latency, " frames for ", usualLatency);
+
+    const std::string inOnes = circumstance + ", in blocks of 1";
+    if (Breach breach = RunWithZeroMaximum(processor, 1, true, inOnes)) return breach;
+    const bool takesLongBlocks = TakesLongBlocks(processor) && Owes(processor, Promise::kLongBlock);
+    const BlockSizes longest = takesLongBlocks ? WholeBlocks(processor) : 1;
+    const std::string inLongest =
+        takesLongBlocks ? circumstance + ", in blocks of the usual maximum" : inOnes;
+    if (takesLongBlocks)
+        if (Breach breach = RunWithZeroMaximum(processor, longest, false, inLongest)) return breach;
+
+    if (Owes(processor, Promise::kAnySplit) || !HasAudibleLatency(processor) ||
+        !Owes(processor, Promise::kLatency))
+        return {};
+    const Breach breach = CheckLatencyAt(processor, WithZeroMaximum(processor), longest);
+    return breach ? Breach(inLongest + ": " + *breach) : breach;
+}
+
 constexpr ContractTest kTests[] = {
     {Promise::kLatency, "ReportsItsRealLatency", HasAudibleLatency, CheckLatency},
     {Promise::kAnySplit, "GivesTheSameForAnySplit", TakesAnyBlockSize, CheckAnySplit},
@@ -440,6 +498,7 @@ constexpr ContractTest kTests[] = {
     {Promise::kCleanTail, "DecaysWithoutSubnormals", Always, CheckCleanTail},
     {Promise::kIndependence, "RunsBesideAnotherThread", Always, CheckIndependence},
     {Promise::kLongBlock, "TakesABlockBeyondItsMaximum", TakesLongBlocks, CheckLongBlock},
+    {Promise::kZeroMaximum, "TakesAMaximumOfZero", TakesAnyBlockSize, CheckZeroMaximum},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 /// A processor of any class, as the contract tests and the benchmarks see it.
 /// To add one, write an Entry: see <support/catalogue.h>.
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -19,6 +20,9 @@ struct Format {
     int sampleRate = 44100;
     int maxFrames = 512;        ///< No block is longer.
     long long totalFrames = 0;  ///< The length of the selection. Frames past it flush the latency.
+
+    /// The most frames that a block within the promise holds: a maximum of 0 counts as 1, as in the library.
+    int BlockRoom() const { return std::max(maxFrames, 1); }
 };
 
 /// One call's worth of audio. `in` and `out` may be the same buffers.
@@ -50,6 +54,7 @@ enum class Promise {
     kCleanTail,     ///< A tail decays without subnormals, and the floating-point mode is untouched.
     kIndependence,  ///< Two instances on two threads do not disturb each other.
     kLongBlock,     ///< A block beyond the promised maximum, first or later, gives what shorter blocks give.
+    kZeroMaximum,   ///< Built for blocks of at most 0 frames, it works as for a maximum of 1.
 };
 
 /// A promise that a processor by design does not make. Its header gives the same reason.

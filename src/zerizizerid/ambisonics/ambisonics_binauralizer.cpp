@@ -4,6 +4,7 @@
 #include <zerizizerid/ambisonics/detail/binaural_decoder.h>
 #include <zerizizerid/ambisonics/detail/field_rotator.h>
 #include <zerizizerid/ambisonics/detail/hrir_set.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>
 #include <utility>
@@ -13,7 +14,8 @@ namespace dsp::ambi {
 struct AmbisonicsBinauralizer::Impl {
     Impl(unsigned long long sampleRate, unsigned blockSize, unsigned order, ChannelOrdering ordering,
          Normalization normalization)
-        : maxBlockSize(blockSize), rotator(sampleRate, order, ordering, normalization) {
+        : maxBlockSize(dsp::detail::UsableMaximum(blockSize)),
+          rotator(sampleRate, order, ordering, normalization) {
         // An order without loudspeakers is refused now rather than in Load().
         virtualSpeakersFor(rotator.Format());
         rotated.SetMode(rotator.Format().NumChannels(), 0, kChunkFrames);
@@ -77,7 +79,7 @@ void AmbisonicsBinauralizer::Process(const EulerAngle& angle, unsigned int frame
 }
 
 void AmbisonicsBinauralizer::Reset(unsigned long long sampleRate, unsigned int maxBlockSize) {
-    impl_->maxBlockSize = maxBlockSize;
+    impl_->maxBlockSize = dsp::detail::UsableMaximum(maxBlockSize);
     impl_->rotator.Reset(sampleRate);
 }
 

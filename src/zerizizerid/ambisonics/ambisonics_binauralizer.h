@@ -19,7 +19,8 @@ namespace dsp::ambi {
 /// with a set allocate. One thread at a time.
 class ZERIZIZERID_API AmbisonicsBinauralizer {
 public:
-    /// `sampleRate` is in Hz. Throws std::runtime_error for an unknown ordering or an order above 20.
+    /// `sampleRate` is in Hz. Throws std::runtime_error for an unknown ordering or an order above 20. A
+    /// maximum block size of 0 counts as 1, here and in Reset().
     AmbisonicsBinauralizer(unsigned long long sampleRate, unsigned int maxBlockSize, unsigned int order,
                            ChannelOrdering ordering, Normalization normalization);
     AmbisonicsBinauralizer(const AmbisonicsBinauralizer&) = delete;

@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/ambisonics/detail/field_rotator.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
 namespace dsp::ambi {
 
@@ -12,7 +13,8 @@ struct AmbisonicsPanner::Impl {
 
 AmbisonicsPanner::AmbisonicsPanner(unsigned long long sampleRate, unsigned int maxBlockSize,
                                    unsigned int order, ChannelOrdering ordering, Normalization normalization)
-    : impl_(new Impl{maxBlockSize, FieldRotator(sampleRate, order, ordering, normalization)}) {}
+    : impl_(new Impl{dsp::detail::UsableMaximum(maxBlockSize),
+                     FieldRotator(sampleRate, order, ordering, normalization)}) {}
 
 AmbisonicsPanner::~AmbisonicsPanner() = default;
 
@@ -36,7 +38,7 @@ void AmbisonicsPanner::Process(const EulerAngle& angle, unsigned int frames, flo
 }
 
 void AmbisonicsPanner::Reset(unsigned long long sampleRate, unsigned int maxBlockSize) {
-    impl_->maxBlockSize = maxBlockSize;
+    impl_->maxBlockSize = dsp::detail::UsableMaximum(maxBlockSize);
     impl_->rotator.Reset(sampleRate);
 }
 

@@ -19,7 +19,8 @@ namespace dsp::ambi {
 /// Only the constructor and the first Process() allocate. One thread at a time.
 class ZERIZIZERID_API AmbisonicsPanner {
 public:
-    /// `sampleRate` is in Hz. Checks nothing: a format that cannot be served shows in Process().
+    /// `sampleRate` is in Hz. Checks nothing: a format that cannot be served shows in Process(). A maximum
+    /// block size of 0 counts as 1, here and in Reset().
     AmbisonicsPanner(unsigned long long sampleRate, unsigned int maxBlockSize, unsigned int order,
                      ChannelOrdering ordering, Normalization normalization);
     AmbisonicsPanner(const AmbisonicsPanner&) = delete;

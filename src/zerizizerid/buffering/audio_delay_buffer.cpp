@@ -2,13 +2,14 @@
 
 #include <kivaccelerate/copy.h>
 #include <zerizizerid/buffering/detail/ring_region.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>
 
 namespace dsp {
 
 void AudioDelayBuffer::Init(unsigned numChannels, unsigned delay, unsigned blockSize) {
-    AudioBuffer::Init(numChannels, blockSize + delay);
+    AudioBuffer::Init(numChannels, detail::UsableMaximum(blockSize) + delay);
     ZeroBuffers();
     SetChannelsZero(ChannelFlags::All());
     delay_ = delay;

@@ -13,7 +13,7 @@ namespace dsp {
 /// The inherited samples are the ring itself; its silence marks stay set whatever it holds.
 class ZERIZIZERID_API AudioDelayBuffer : public AudioBuffer {
 public:
-    /// Starts with a silent ring of `blockSize` + `delay` frames.
+    /// Starts with a silent ring of `blockSize` + `delay` frames. A block size of 0 counts as 1.
     void Init(unsigned numChannels, unsigned delay, unsigned blockSize);
 
     unsigned GetDelay() const { return delay_; }

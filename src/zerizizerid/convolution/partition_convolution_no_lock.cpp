@@ -43,6 +43,8 @@ void PartitionConvolutionNoLock::ProcessInPlace(unsigned frames, float* const* i
 }
 
 void PartitionConvolutionNoLock::ProcessInPlace(unsigned frames, float* buffer) {
+    // One buffer holds one input, and the others would be read from beyond it.
+    if (convolver_->NumInputs() != 1) return;
     ProcessInPlace(frames, &buffer);
 }
 

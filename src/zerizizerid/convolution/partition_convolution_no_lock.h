@@ -45,7 +45,8 @@ public:
     /// worked out and dropped, so that a later call of the form above carries on where this one left off.
     void ProcessInPlace(unsigned frames, float* const* io);
 
-    /// For an object with one input: the buffer takes its convolution with response 0.
+    /// For an object with one input: the buffer takes its convolution with response 0. With any other number
+    /// of inputs the call is ignored, and leaves the buffer and the stream as they were.
     void ProcessInPlace(unsigned frames, float* buffer);
 
     unsigned GetNumTaps() const;

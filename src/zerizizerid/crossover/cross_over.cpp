@@ -1,6 +1,7 @@
 #include <zerizizerid/crossover/cross_over.h>
 
 #include <zerizizerid/crossover/detail/filter_set.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>
 #include <utility>
@@ -12,7 +13,7 @@ using detail::kMaxCutoffs;
 
 CrossOver::CrossOver(int maxBlockSize, float sampleRate, int numChannels, FIR* fir, unsigned numBands,
                      CrossOverType type, const float* cutoffs)
-    : maxBlockSize_(maxBlockSize),
+    : maxBlockSize_(dsp::detail::UsableMaximum(maxBlockSize)),
       sampleRate_(sampleRate),
       numChannels_(numChannels),
       crossoverType_(type),
@@ -35,7 +36,8 @@ void CrossOver::SetChannelCount(int numChannels) {
 }
 
 void CrossOver::SetMaxProcessingBlockSize(int maxBlockSize) {
-    if (std::exchange(maxBlockSize_, maxBlockSize) != maxBlockSize) UpdateAudioConfig();
+    const int largest = dsp::detail::UsableMaximum(maxBlockSize);
+    if (std::exchange(maxBlockSize_, largest) != largest) UpdateAudioConfig();
 }
 
 void CrossOver::SetNumBands(unsigned numBands) {

@@ -51,7 +51,8 @@ public:
     struct FilterSet;
 
     /// `cutoffs` points to three values, whatever `numBands` is. `fir` is borrowed and may be null; with the
-    /// transform sizes 1024 and 4096 it spares the FIR design and display from preparing their own.
+    /// transform sizes 1024 and 4096 it spares the FIR design and display from preparing their own. A maximum
+    /// block size of 0 counts as 1, here and in SetMaxProcessingBlockSize().
     CrossOver(int maxBlockSize, float sampleRate, int numChannels, FIR* fir, unsigned numBands,
               CrossOverType type, const float* cutoffs);
     ~CrossOver() override;

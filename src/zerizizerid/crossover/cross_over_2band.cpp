@@ -22,16 +22,18 @@ constexpr float kHighestCutoffOverRate = 0.499f;
 }  // namespace
 
 CrossOver2Band::CrossOver2Band(unsigned numChannels, float sampleRate, unsigned maxBlockSize)
-    : numChannels_(numChannels), maxBlockSize_(maxBlockSize), sampleRate_(sampleRate) {
+    : numChannels_(numChannels),
+      maxBlockSize_(dsp::detail::UsableMaximum(maxBlockSize)),
+      sampleRate_(sampleRate) {
     // The responses are read from the first filter, so there is one even without channels.
     filters_.resize(std::max(numChannels, 1u));
     for (auto& filter : filters_) {
         filter = std::make_shared<IIRFilter>(detail::UnloadedFilter());
-        filter->Allocate(maxBlockSize);
+        filter->Allocate(maxBlockSize_);
     }
 
     SetAdditionalOutputLatency(0, true);
-    const int reserve = SaturatingCast(kReservedSeconds * sampleRate + maxBlockSize);
+    const int reserve = SaturatingCast(kReservedSeconds * sampleRate + maxBlockSize_);
     for (auto* history : {&inputHistory_, &lowHistory_, &highHistory_})
         history->ReserveMemory(static_cast<int>(numChannels), reserve);
 }

@@ -23,6 +23,7 @@ namespace dsp::crossover {
 /// One thread at a time. A copy has delays of its own, but shares the filters and their state.
 class ZERIZIZERID_API CrossOver2Band {
 public:
+    /// A maximum block size of 0 counts as 1.
     CrossOver2Band(unsigned numChannels, float sampleRate, unsigned maxBlockSize);
     CrossOver2Band(const CrossOver2Band&) = default;
     CrossOver2Band& operator=(const CrossOver2Band&) = default;

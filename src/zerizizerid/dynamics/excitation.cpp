@@ -37,7 +37,7 @@ Excitation::~Excitation() = default;
 void Excitation::StartNewStream(unsigned numChannels, float sampleRate, unsigned maxBlockSize) {
     numChannels_ = numChannels;
     sampleRate_ = sampleRate;
-    maxBlockSize_ = maxBlockSize;
+    maxBlockSize_ = detail::UsableMaximum(maxBlockSize);
     Reset();
 }
 

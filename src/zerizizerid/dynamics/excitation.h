@@ -23,7 +23,7 @@ public:
     Excitation& operator=(const Excitation& other);
     virtual ~Excitation();
 
-    /// Clears the history. SetMode() must follow.
+    /// Clears the history. SetMode() must follow. A maximum block size of 0 counts as 1.
     void StartNewStream(unsigned numChannels, float sampleRate, unsigned maxBlockSize);
 
     /// Fits a predictor of `order` (at least 2) to `windowTime` seconds (at least 8 frames), anew every

@@ -5,6 +5,7 @@
 #include <zerizizerid/dynamics/detail/limiter_math.h>
 #include <zerizizerid/dynamics/pdr_limiter.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
 #include <array>
 #include <utility>
@@ -29,7 +30,7 @@ void ForEachPiece(std::size_t frames, Process process) {
 }  // namespace
 
 MaximizerDSP::MaximizerDSP(int maxBlockSize, float sampleRate, int numChannels)
-    : maxBlockSize_(maxBlockSize),
+    : maxBlockSize_(detail::UsableMaximum(maxBlockSize)),
       sampleRate_(sampleRate),
       numChannels_(numChannels),
       limiter_(std::make_unique<PDRLimiter>()) {
@@ -70,7 +71,8 @@ void MaximizerDSP::SetChannelCount(int numChannels) {
 }
 
 void MaximizerDSP::SetMaxProcessingBlockSize(int maxBlockSize) {
-    if (std::exchange(maxBlockSize_, maxBlockSize) != maxBlockSize) UpdateAudioConfig();
+    const int largest = detail::UsableMaximum(maxBlockSize);
+    if (std::exchange(maxBlockSize_, largest) != largest) UpdateAudioConfig();
 }
 
 void MaximizerDSP::SetMode(Mode mode) {

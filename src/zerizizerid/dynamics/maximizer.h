@@ -33,6 +33,7 @@ public:
         kDigitalDoubleEnvelope = 3,  ///< The same samples as kDigital, about 52 ms later.
     };
 
+    /// A maximum block size of 0 counts as 1, here and in SetMaxProcessingBlockSize().
     MaximizerDSP(int maxBlockSize, float sampleRate, int numChannels);
     ~MaximizerDSP() override;
 

@@ -30,22 +30,23 @@ PDRLimiter::~PDRLimiter() = default;
 
 void PDRLimiter::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
     AudioProcessor::SetMode(numChannels, sampleRate, maxBlockSize);
+    const int largest = GetMaxBlockSize();
     const auto rate = static_cast<float>(sampleRate);
-    transients_.SetMode(numChannels, rate, maxBlockSize);
-    levelMap_.SetMode(numChannels, sampleRate, maxBlockSize);
+    transients_.SetMode(numChannels, rate, largest);
+    levelMap_.SetMode(numChannels, sampleRate, largest);
     envelopes_.resize(static_cast<std::size_t>(numChannels));
     for (LimEnvelope& envelope : envelopes_) {
-        envelope.StartNewStream(rate, static_cast<unsigned>(maxBlockSize));
+        envelope.StartNewStream(rate, static_cast<unsigned>(largest));
         envelope.ConstrainLatency(kLongestLookAheadSeconds, kReleaseWindowSeconds);
     }
-    blend_.assign(static_cast<std::size_t>(maxBlockSize), 0.0f);
-    gain_.resize(static_cast<std::size_t>(maxBlockSize));
+    blend_.assign(static_cast<std::size_t>(largest), 0.0f);
+    gain_.resize(static_cast<std::size_t>(largest));
     blockReductionsDb_.resize(envelopes_.size());
     if (!IsConfigured()) return;
 
     const std::size_t longestDelay = envelopes_.front().GetLatency() + transients_.LookAhead() +
                                      detail::LevelMap::LookAhead({.analogDetection = true});
-    delayLine_.ReserveMemory(numChannels, maxBlockSize + static_cast<int>(longestDelay));
+    delayLine_.ReserveMemory(numChannels, largest + static_cast<int>(longestDelay));
     initInputDly();
 }
 

@@ -24,7 +24,8 @@ public:
     PDRLimiter();
     ~PDRLimiter() override;
 
-    /// Clears the history. Channels that it already has keep their behaviour, but added ones start without.
+    /// Clears the history. Channels that it already has keep their behaviour, but added ones start without. A
+    /// maximum block size of 0 counts as one frame.
     void SetMode(int numChannels, int sampleRate, int maxBlockSize) override;
 
     /// Unlike other block processors it does not grow: a block longer than the maximum is taken in pieces of

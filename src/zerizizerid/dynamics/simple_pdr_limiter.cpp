@@ -3,7 +3,9 @@
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
+#include <algorithm>
 #include <cassert>
 
 namespace dsp {
@@ -22,12 +24,14 @@ SimplePDRLimiter::~SimplePDRLimiter() = default;
 void SimplePDRLimiter::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
     assert(sampleRate >= kLowestSampleRate);
     AudioProcessor::SetMode(numChannels, sampleRate, maxBlockSize);
+    const int largest = GetMaxBlockSize();
     const int lookAhead = static_cast<int>(static_cast<float>(sampleRate) * kLookAheadSeconds) + 1;
     SetLookAhead(lookAhead);
-    overMap_.SetMode(numChannels, sampleRate, maxBlockSize, lookAhead);
-    shaper_.SetMode(sampleRate, maxBlockSize,
-                    lookAhead - static_cast<int>(detail::OverMap::kProvisionalFrames));
-    curve_.resize(static_cast<std::size_t>(maxBlockSize));
+    overMap_.SetMode(numChannels, sampleRate, largest, lookAhead);
+    shaper_.SetMode(sampleRate, largest, lookAhead - static_cast<int>(detail::OverMap::kProvisionalFrames));
+    curve_.resize(static_cast<std::size_t>(largest));
+    pieceIn_.resize(static_cast<std::size_t>(std::max(numChannels, 0)));
+    pieceOut_.resize(pieceIn_.size());
     Reset();
 }
 
@@ -46,11 +50,23 @@ void SimplePDRLimiter::SetBehavior(float behavior) {
 
 void SimplePDRLimiter::Process(const float* const* in, int numFrames, float* const* out) {
     if (GetLookAhead() == 0 || numFrames <= 0) return;
-    AudioProcessor::Process(in, numFrames, out);
     const kivaccelerate::DenormalGuard guard;
-    const std::span curve{curve_.data(), static_cast<std::size_t>(numFrames)};
-    shaper_.Process(overMap_.Update(in, curve.size(), thresholdDb_, analogDetection_), curve);
-    ApplyEnv(in, curve, out);
+    // The rows hold one maximum block behind the look-ahead, so a longer one is taken in pieces rather than
+    // growing them, which would clear the history. Each piece's window lies inside the one given, and begins
+    // where the previous piece's output ended, as it would in blocks of the maximum.
+    detail::ForEachPiece(static_cast<unsigned>(numFrames), static_cast<unsigned>(GetMaxBlockSize()),
+                         [&](unsigned first, unsigned frames) { ProcessPiece(in, first, frames, out); });
+}
+
+void SimplePDRLimiter::ProcessPiece(const float* const* in, unsigned first, unsigned frames,
+                                    float* const* out) {
+    for (std::size_t c = 0; c < pieceIn_.size(); ++c) {
+        pieceIn_[c] = in[c] + first;
+        pieceOut_[c] = out[c] + first;
+    }
+    const std::span curve{curve_.data(), frames};
+    shaper_.Process(overMap_.Update(pieceIn_.data(), curve.size(), thresholdDb_, analogDetection_), curve);
+    ApplyEnv(pieceIn_.data(), curve, pieceOut_.data());
 }
 
 void SimplePDRLimiter::ApplyEnv(const float* const* in, std::span<float> curve, float* const* out) const {

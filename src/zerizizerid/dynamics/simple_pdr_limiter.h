@@ -6,6 +6,8 @@
 #include <zerizizerid/dynamics/detail/reduction_shaper.h>
 #include <zerizizerid/framework/audio_processor.h>
 
+#include <vector>
+
 namespace dsp {
 
 /// A peak limiter with a programme-dependent release (PDR) and one gain for all channels. It has no delay of
@@ -13,19 +15,21 @@ namespace dsp {
 ///
 /// Call SetMode(), then Process() for each block; before that the setters only store and Process() does
 /// nothing. The setters clear nothing, so for 16 ms after a new threshold or behaviour peaks may pass. Only
-/// SetMode() and a block above the maximum allocate; such a block grows it, which clears the history. One
-/// thread at a time.
+/// SetMode() and ChangeBufferSize() allocate. One thread at a time.
 class ZERIZIZERID_API SimplePDRLimiter : public AudioProcessor {
 public:
     SimplePDRLimiter();
     ~SimplePDRLimiter() override;
 
-    /// The rate is at least 3438 Hz, and 3813 Hz for analog detection. Clears the history.
+    /// The rate is at least 3438 Hz, and 3813 Hz for analog detection. A maximum block size of 0 counts as
+    /// one frame. Clears the history.
     void SetMode(int numChannels, int sampleRate, int maxBlockSize) override;
 
     /// `in` holds GetLookAhead() + `numFrames` frames, and starts where the previous call's output ended. The
     /// first `numFrames` go to `out`, which may be `in`. A stream must open with a look-ahead of silence:
-    /// peaks that are already that close when it starts are not fully limited.
+    /// peaks that are already that close when it starts are not fully limited. A block above the maximum,
+    /// first or later, is taken in pieces of the maximum, with the output of the same stream in blocks of the
+    /// maximum; it neither allocates nor clears the history.
     void Process(const float* const* in, int numFrames, float* const* out) override;
 
     void Reset() override;
@@ -43,6 +47,7 @@ public:
     void EnableAnalogDetection(bool enable) { analogDetection_ = enable; }
 
 private:
+    void ProcessPiece(const float* const* in, unsigned first, unsigned frames, float* const* out);
     void ApplyEnv(const float* const* in, std::span<float> curve, float* const* out) const;
 
     float thresholdDb_ = -3;
@@ -50,6 +55,8 @@ private:
     detail::OverMap overMap_;
     detail::ReductionShaper shaper_;
     kivaccelerate::AlignedVector<float> curve_;
+    std::vector<const float*> pieceIn_;
+    std::vector<float*> pieceOut_;
 };
 
 }  // namespace dsp

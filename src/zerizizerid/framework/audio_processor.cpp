@@ -1,5 +1,7 @@
 #include <zerizizerid/framework/audio_processor.h>
 
+#include <zerizizerid/utils/detail/pieces.h>
+
 namespace dsp {
 
 AudioProcessor::AudioProcessor() = default;
@@ -9,7 +11,7 @@ AudioProcessor::~AudioProcessor() = default;
 void AudioProcessor::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
     numChannels_ = numChannels;
     samplingRate_ = sampleRate;
-    maxBlockSize_ = maxBlockSize;
+    maxBlockSize_ = detail::UsableMaximum(maxBlockSize);
 }
 
 void AudioProcessor::Process(const float* const* /*in*/, int numFrames, float* const* /*out*/) {

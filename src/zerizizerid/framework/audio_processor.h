@@ -23,7 +23,8 @@ public:
     AudioProcessor();
     ~AudioProcessor() override;
 
-    /// Stores the format. An override calls this first and then sizes its own state.
+    /// Stores the format; a maximum below 1 counts as 1. An override calls this first and then sizes its own
+    /// state for GetMaxBlockSize().
     virtual void SetMode(int numChannels, int sampleRate, int maxBlockSize);
 
     /// Grows the processor when the block is too long, and touches no sample. An override calls this

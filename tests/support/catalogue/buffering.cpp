@@ -36,7 +36,7 @@ private:
 class HistoryHost {
 public:
     explicit HistoryHost(const Format& format) : channels_(format.channels) {
-        history_.Init(format.channels, kDelayFrames + format.maxFrames);
+        history_.Init(format.channels, kDelayFrames + format.BlockRoom());
         Reset();
     }
 
@@ -62,7 +62,7 @@ private:
 class ChannelHistoryHost {
 public:
     explicit ChannelHistoryHost(const Format& format) : histories_(format.channels) {
-        for (DelayBuffer& history : histories_) history.Init(kDelayFrames + format.maxFrames);
+        for (DelayBuffer& history : histories_) history.Init(kDelayFrames + format.BlockRoom());
         Reset();
     }
 
@@ -91,7 +91,7 @@ private:
 class RingHost {
 public:
     explicit RingHost(const Format& format) {
-        ring_.Allocate(format.channels, kDelayFrames + format.maxFrames + 1);
+        ring_.Allocate(format.channels, kDelayFrames + format.BlockRoom() + 1);
         Reset();
     }
 

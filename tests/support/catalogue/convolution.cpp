@@ -14,7 +14,7 @@ public:
     explicit HallHost(const Format& format) {
         constexpr unsigned kLargestLog2 = 13;
         const auto blockLog2 =
-            static_cast<unsigned>(std::bit_width(static_cast<unsigned>(format.maxFrames) - 1));
+            static_cast<unsigned>(std::bit_width(static_cast<unsigned>(format.BlockRoom()) - 1));
         for (const Samples& response : HallResponse(format)) {
             const auto length = static_cast<unsigned>(response.size());
             const float* taps = response.data();

@@ -123,7 +123,6 @@ private:
 const Catalogued kSimple = Entry<WindowedLimiter>{
     .name = "dynamics/SimplePDRLimiter",
     .checks = kSlidingSumChecks,
-    .waived = {{Promise::kLongBlock, "a block above the maximum grows it, which clears the history"}},
 };
 
 /// Takes the magnitude of the input as both level and blend.

@@ -88,8 +88,8 @@ constexpr int kReaderPhases = 1024;
 struct InterpolatorReader {
     InterpolatorReader() { interpolator.SetKernel(8); }
 
-    void Read(float* const* rings, int length, double position, Block& block) const {
-        interpolator.Interpolate(rings, block.channels, length, position, block.out, 0, block.frames, 1);
+    void Read(float* const* rings, int length, double position, Block& block, int first, int frames) const {
+        interpolator.Interpolate(rings, block.channels, length, position, block.out, first, frames, 1);
     }
 
     stretch::zavor::Interpolator interpolator{kReaderPhases};
@@ -98,8 +98,8 @@ struct InterpolatorReader {
 struct ResamplerReader {
     ResamplerReader() { resampler.SetOptimalKernel(16, 1, 1); }
 
-    void Read(float* const* rings, int length, double position, Block& block) const {
-        resampler.InterpolateNSamples(rings, block.channels, length, position, block.out, 0, block.frames, 1,
+    void Read(float* const* rings, int length, double position, Block& block, int first, int frames) const {
+        resampler.InterpolateNSamples(rings, block.channels, length, position, block.out, first, frames, 1,
                                       false);
     }
 
@@ -107,28 +107,42 @@ struct ResamplerReader {
 };
 
 /// The readers keep no audio, so they are played the way their hosts use them: as the tap of a delay ring.
+/// The ring holds eight blocks of the promise; a block that would leave too little of it behind goes in
+/// pieces.
 template <class Reader>
 class FractionalDelay {
 public:
     explicit FractionalDelay(const Format& format)
-        : length_(8 * format.maxFrames), samples_(static_cast<std::size_t>(format.channels) * length_) {
+        : length_(std::max(8 * format.maxFrames, 2 * kReach)),
+          samples_(static_cast<std::size_t>(format.channels) * length_) {
         for (int c = 0; c < format.channels; ++c) rings_.push_back(&samples_[c * length_]);
     }
 
     void Process(Block& block) {
-        const int beforeSeam = std::min(block.frames, length_ - head_);
-        for (int c = 0; c < block.channels; ++c) {
-            std::copy_n(block.in[c], beforeSeam, rings_[c] + head_);
-            std::copy_n(block.in[c] + beforeSeam, block.frames - beforeSeam, rings_[c]);
+        for (int first = 0; first < block.frames;) {
+            const int frames = std::min(block.frames - first, length_ - kReach);
+            Delay(block, first, frames);
+            first += frames;
         }
-        const double position = head_ - GetLatency();
-        reader_.Read(rings_.data(), length_, position, block);
-        head_ = (head_ + block.frames) % length_;
     }
 
     double GetLatency() const { return 20.25; }
 
 private:
+    /// Past the latency, the readers' kernels reach back less than this behind the newest frame.
+    static constexpr int kReach = 64;
+
+    void Delay(Block& block, int first, int frames) {
+        const int beforeSeam = std::min(frames, length_ - head_);
+        for (int c = 0; c < block.channels; ++c) {
+            std::copy_n(block.in[c] + first, beforeSeam, rings_[c] + head_);
+            std::copy_n(block.in[c] + first + beforeSeam, frames - beforeSeam, rings_[c]);
+        }
+        const double position = head_ - GetLatency();
+        reader_.Read(rings_.data(), length_, position, block, first, frames);
+        head_ = (head_ + frames) % length_;
+    }
+
     Reader reader_;
     int length_;
     int head_ = 0;

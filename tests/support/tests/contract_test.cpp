@@ -114,8 +114,8 @@ std::set<Promise> BrokenPromises(const Processor& processor) {
 }
 
 TEST(Contract, EachFaultBreaksItsOwnPromiseAndNoOther) {
-    // A block beyond the maximum is one more split.
-    const std::set kSplits = {Promise::kAnySplit, Promise::kLongBlock};
+    // A block beyond the maximum is one more split, and so are blocks of 1 beyond a maximum of 0.
+    const std::set kSplits = {Promise::kAnySplit, Promise::kLongBlock, Promise::kZeroMaximum};
     const std::pair<Fault, std::set<Promise>> cases[] = {
         {Fault::kMisreportsLatency, {Promise::kLatency}},
         {Fault::kForgetsBetweenBlocks, kSplits},
@@ -129,7 +129,7 @@ TEST(Contract, EachFaultBreaksItsOwnPromiseAndNoOther) {
         {Fault::kLeavesFlushingOff, {Promise::kCleanTail}},
         {Fault::kRingsForEver, {Promise::kCleanTail}},
         {Fault::kSharesState, {Promise::kIndependence}},
-        {Fault::kStopsAtItsMaximum, {Promise::kLongBlock}},
+        {Fault::kStopsAtItsMaximum, {Promise::kLongBlock, Promise::kZeroMaximum}},
         {Fault::kClearsWhenItGrows, {Promise::kLongBlock}},
     };
     for (const auto& [fault, promises] : cases) {
@@ -137,6 +137,12 @@ TEST(Contract, EachFaultBreaksItsOwnPromiseAndNoOther) {
         EXPECT_EQ(BrokenPromises(SmootherWith(fault)), promises) << "fault " << static_cast<int>(fault);
         _mm_setcsr(mode);
     }
+}
+
+TEST(Contract, AProcessorWhoseSplitMattersMustStillWriteEveryBlock) {
+    Processor processor = SmootherWith(Fault::kStopsAtItsMaximum);
+    processor.waived = {{Promise::kAnySplit, "smooths each block on its own"}};
+    EXPECT_EQ(BrokenPromises(processor), (std::set{Promise::kLongBlock, Promise::kZeroMaximum}));
 }
 
 TEST(Contract, OnlyAWaiverWithAReasonLiftsAPromise) {
@@ -181,7 +187,8 @@ Entry<Adder> AdderEntry() {
 TEST(Contract, AnAnalyzerIsJudgedByItsReadings) {
     Entry<Adder> entry = AdderEntry();
     entry.prepare = [](Adder& adder, const Format&) { adder.lazy = true; };
-    EXPECT_EQ(BrokenPromises(entry.Describe()), (std::set{Promise::kAnySplit, Promise::kLongBlock}));
+    EXPECT_EQ(BrokenPromises(entry.Describe()),
+              (std::set{Promise::kAnySplit, Promise::kLongBlock, Promise::kZeroMaximum}));
 }
 
 /// Doubles the rate by putting a zero before each sample.

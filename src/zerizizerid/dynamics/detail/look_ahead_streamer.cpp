@@ -8,7 +8,7 @@ namespace dsp {
 
 void LookAheadStreamer::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
     // The window must have room for at least one frame, or no block would ever be processed.
-    const int pieceFrames = std::max(maxBlockSize, 1);
+    const int pieceFrames = detail::UsableMaximum(maxBlockSize);
     AudioProcessor::SetMode(numChannels, sampleRate, pieceFrames);
     inner_->SetMode(numChannels, sampleRate, pieceFrames);
     SetSystemDelay(inner_->GetSystemDelay() + inner_->GetLookAhead());

@@ -5,6 +5,14 @@
 
 namespace dsp::detail {
 
+/// The maximum block size that a processor sets itself up for when a host promises `maxFrames`. A maximum of
+/// 0 (or less) leaves no room for any block, so it counts as 1, and longer blocks are taken as the processor
+/// takes any block beyond its maximum.
+template <std::integral Count>
+constexpr Count UsableMaximum(Count maxFrames) {
+    return std::max(maxFrames, Count{1});
+}
+
 /// Calls `process(first, frames)` for consecutive pieces of at most `largest` frames that cover `total`.
 ///
 /// A processor whose buffers hold one maximum block takes a longer block this way, and gives what the same
