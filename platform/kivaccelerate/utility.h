@@ -18,6 +18,7 @@
 #include <kivaccelerate/followers.h>
 #include <kivaccelerate/frame_arithmetic.h>
 #include <kivaccelerate/gain_curves.h>
+#include <kivaccelerate/ordinary_samples.h>
 #include <kivaccelerate/row_sums.h>
 #include <kivaccelerate/scaled_transcendental.h>
 #include <kivaccelerate/selective.h>
