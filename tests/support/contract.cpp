@@ -406,8 +406,8 @@ Breach CheckIndependence(const Processor& processor) {
     return breach ? breach : otherThread.get();
 }
 
-/// Programme, digital silence, then a sung tone. It holds a zero where the bad sample goes, so that a
-/// processor which takes that sample as silence gives exactly what it gives for this stream.
+/// Programme, digital silence, then a sung tone. It holds a zero on every channel where a bad sample goes,
+/// so that a processor which takes that sample as silence gives exactly what it gives for this stream.
 struct BadSampleStream {
     static constexpr double kProgrammeSeconds = 2;
     static constexpr double kSilenceSeconds = 3;
@@ -430,7 +430,7 @@ struct BadSampleStream {
         const Samples tone = Vowel(frames - toneStart, kFundamentalHz, rate);
         for (Samples& channel : input) std::ranges::copy(tone, channel.begin() + toneStart);
         badFrame = FramesIn(kBadSampleSecond, rate);
-        input[0][badFrame] = 0;
+        for (Samples& channel : input) channel[badFrame] = 0;
     }
 
     Format format;
@@ -556,27 +556,33 @@ std::pair<OutputWatch, Readings> Watch(const Processor& processor, const Format&
     return {std::move(watch), player->Read()};
 }
 
-/// One NaN, infinity or huge sample on the first channel, in the programme, must be silence for every state.
+/// One NaN, infinity or huge sample in the programme must be silence for every state. Each kind comes once
+/// on the first channel and once on the last, so that a guard which passes over a channel shows.
 Breach CheckRecovery(const Processor& processor) {
     BadSampleStream stream(processor);
     const auto [clean, cleanReadings] = Watch(processor, stream.format, stream.input);
     if (Breach breach = clean.NonFinite()) return "without a bad sample, " + *breach;
     const bool hasAudio = processor.kind != Kind::kAnalyzer;
 
+    const int last = stream.format.channels - 1;
+    const std::pair<float, int> badSamples[] = {{std::numeric_limits<float>::quiet_NaN(), 0},
+                                                {std::numeric_limits<float>::infinity(), last},
+                                                {1e30f, last},
+                                                {1e22f, 0}};
     std::string breaches;
-    for (const float bad :
-         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f, 1e22f}) {
-        stream.input[0][stream.badFrame] = bad;
+    for (const auto& [bad, channel] : badSamples) {
+        float& sample = stream.input[channel][stream.badFrame];
+        sample = bad;
         const auto [spoilt, readings] = Watch(processor, stream.format, stream.input);
-        stream.input[0][stream.badFrame] = 0;
+        sample = 0;
         Breach breach = spoilt.NonFinite();
         if (!breach && hasAudio) breach = CompareToneAfterBadSample(processor, clean, spoilt);
         if (!breach)
             breach =
                 CompareReadingsAfterBadSample(cleanReadings, readings, processor.checks.readingTolerance);
         if (breach)
-            breaches += Text(breaches.empty() ? "" : "; ", "after ", bad, " at frame ", stream.badFrame, ": ",
-                             *breach);
+            breaches += Text(breaches.empty() ? "" : "; ", "after ", bad, " on channel ", channel,
+                             " at frame ", stream.badFrame, ": ", *breach);
     }
     return breaches.empty() ? Breach() : breaches;
 }

@@ -34,6 +34,7 @@ enum class Fault {
     kPassesABadSampleOn,
     kDimsAfterABadSample,
     kSlipsAfterABadSample,
+    kAdmitsTheFirstChannelOnly,
 };
 
 /// After a bad sample, a slip lags the smoother's output by this much more.
@@ -82,10 +83,15 @@ private:
 
     bool Has(Fault fault) const { return fault_ == fault; }
 
+    bool Keeps(const State& state) const {
+        return Has(Fault::kKeepsABadSample) ||
+               (Has(Fault::kAdmitsTheFirstChannelOnly) && &state != &states_[0]);
+    }
+
     void ProcessChannel(State& state, const float* in, float* out, int frames) {
         const float feedback = Has(Fault::kFailsAtLowRates) && format_.sampleRate < 16000 ? 2.0f : 0.25f;
         for (int i = 0; i < frames; ++i) {
-            const float sample = Has(Fault::kKeepsABadSample) ? in[i] : Admitted(in[i]);
+            const float sample = Keeps(state) ? in[i] : Admitted(in[i]);
             if (sample != in[i]) {
                 if (Has(Fault::kDimsAfterABadSample)) state.gain = 0.5f;
                 if (Has(Fault::kSlipsAfterABadSample)) slipped_ = true;
@@ -170,11 +176,13 @@ Breach RecoveryBreach(const Processor& processor) {
     return std::ranges::find(ContractTests(), Promise::kRecovery, &ContractTest::promise)->run(processor);
 }
 
-// Non-finite output, at the bad sample or after it, a lasting change of level, and a lasting shift in time.
+// Non-finite output, at the bad sample or after it, a lasting change of level, a lasting shift in time, and a
+// guard that sees only the first channel.
 // A time or pitch engine may place its grains afresh after a bad sample, within the bound its entry gives.
 TEST(Contract, EachTraceOfABadSampleBreaksRecoveryAndNoOtherPromise) {
-    for (const Fault fault : {Fault::kKeepsABadSample, Fault::kPassesABadSampleOn,
-                              Fault::kDimsAfterABadSample, Fault::kSlipsAfterABadSample})
+    for (const Fault fault :
+         {Fault::kKeepsABadSample, Fault::kPassesABadSampleOn, Fault::kDimsAfterABadSample,
+          Fault::kSlipsAfterABadSample, Fault::kAdmitsTheFirstChannelOnly})
         EXPECT_EQ(BrokenPromises(SmootherWith(fault)), std::set{Promise::kRecovery})
             << "fault " << static_cast<int>(fault);
 
@@ -206,12 +214,13 @@ TEST(Contract, SilentOrUnwrittenOutputProvesNothing) {
     EXPECT_TRUE(BrokenPromises(silent.Describe()).contains(Promise::kAnySplit));
 }
 
-/// Sums its first channel, or the first frame of each block if it is lazy, taking a bad sample as silence
+/// Sums all its channels, or the first frame of each block if it is lazy, taking a bad sample as silence
 /// unless it is trusting.
 struct Adder {
     void Process(Block& block) {
-        for (int i = 0; i < (lazy ? 1 : block.frames); ++i)
-            sum += trusting ? block.in[0][i] : Admitted(block.in[0][i]);
+        for (int c = 0; c < block.channels; ++c)
+            for (int i = 0; i < (lazy ? 1 : block.frames); ++i)
+                sum += trusting ? block.in[c][i] : Admitted(block.in[c][i]);
     }
     void Reset() { sum = 0; }
 
