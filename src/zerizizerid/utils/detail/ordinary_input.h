@@ -12,7 +12,8 @@ namespace dsp::detail {
 /// While one lives, the processors that this thread calls take their input as it is, without the test for
 /// bad samples. A processor opens one where it uses public processors, such as filters, as stages of its
 /// own: their input is then its own signal, which it answers for, and which a gain on the way may well have
-/// taken beyond the limit. Scopes nest.
+/// taken beyond the limit. Scopes nest. The processor must have admitted every host sample that reaches the
+/// stages before it opens one: inside, nothing else keeps a bad sample out of their state.
 class [[nodiscard]] TrustedStages {
 public:
     TrustedStages() noexcept { ++depth_; }
