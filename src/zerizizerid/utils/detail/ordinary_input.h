@@ -9,6 +9,16 @@
 
 namespace dsp::detail {
 
+// A host may load the library at run time and call it from an audio thread it has just made. The default
+// model for a shared library reaches a thread's variable through a call that allocates on the thread's first
+// use; the initial-exec model reads it at a fixed offset from the thread pointer, without a call. MinGW keeps
+// thread variables in its own emulation, which allocates once a thread.
+#if defined(__ELF__)
+#define ZERIZIZERID_THREAD_VARIABLE [[gnu::tls_model("initial-exec")]]
+#else
+#define ZERIZIZERID_THREAD_VARIABLE
+#endif
+
 /// While one lives, the processors that this thread calls take their input as it is, without the test for
 /// bad samples. A processor opens one where it uses public processors, such as filters, as stages of its
 /// own: their input is then its own signal, which it answers for, and which a gain on the way may well have
@@ -24,7 +34,7 @@ public:
     static bool Active() noexcept { return depth_ > 0; }
 
 private:
-    static inline thread_local int depth_ = 0;
+    ZERIZIZERID_THREAD_VARIABLE static inline thread_local int depth_ = 0;
 };
 
 /// Keeps bad samples out of a processor's state.
