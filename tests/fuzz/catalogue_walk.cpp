@@ -1,8 +1,9 @@
 // Drives one catalogued processor as a host may: a legal format, blocks of legal sizes and, where the
 // processor takes them, beyond its promised maximum, parameters moved inside their ranges between blocks,
 // resets and latency queries, and samples that include NaN, infinity, huge and subnormal values. It must not
-// crash, and while every sample since the start or the last reset is finite and of a level that a host plays,
-// the output must be finite too.
+// crash, and while every sample since the start or the last reset is either of a level that a host plays or
+// bad (NaN, infinite or beyond the ordinary limit, which a processor takes as silence), the output must be
+// finite too.
 
 #include <fuzz/fuzz_input.h>
 #include <support/contract.h>
@@ -85,7 +86,8 @@ class SampleSource {
 public:
     explicit SampleSource(FuzzInput& input) : input_(input) {}
 
-    /// True while every sample is finite and playable.
+    /// True while every sample is playable or bad: only an ordinary sample above the playable level may
+    /// overflow a processor.
     bool Fill(Signal& block) {
         const int shape = input_.Byte() % 5;
         const float amplitude = Amplitude();
@@ -109,7 +111,9 @@ public:
             channel[input_.Choice(channel.size())] = kOddValues[input_.Byte() % std::size(kOddValues)];
         }
         return std::ranges::all_of(block, [](const Samples& channel) {
-            return std::ranges::all_of(channel, [](float x) { return std::abs(x) <= kPlayableLevel; });
+            return std::ranges::all_of(channel, [](float x) {
+                return std::abs(x) <= kPlayableLevel || !(std::abs(x) <= kOrdinaryLimit);
+            });
         });
     }
 
@@ -204,7 +208,7 @@ private:
         // A processor that makes no promise for a long block may skip it, and leave the output unwritten.
         const bool checked = frames <= format_.BlockRoom() ? checksOutput_ : checksLongBlocks_;
         if (checked && playable_ && !AllFinite(player_.Recorded().Slice(before)))
-            Fail(processor_, format_, "finite input gives output that is unwritten or not finite");
+            Fail(processor_, format_, "playable or bad input gives output that is unwritten or not finite");
         return true;
     }
 
@@ -212,7 +216,7 @@ private:
         const Readings readings = player_->Read();
         if (checksOutput_ && playable_ &&
             std::ranges::any_of(readings, [](double r) { return std::isnan(r); }))
-            Fail(processor_, format_, "finite input gives a NaN reading");
+            Fail(processor_, format_, "playable or bad input gives a NaN reading");
     }
 
     const Processor& processor_;

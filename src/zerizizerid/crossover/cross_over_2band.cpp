@@ -5,6 +5,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/crossover/detail/linkwitz_riley.h>
 #include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/pieces.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -112,6 +113,9 @@ void CrossOver2Band::Process(const float* const* input, unsigned numFrames, floa
 }
 
 void CrossOver2Band::SplitChannel(unsigned channel, unsigned numFrames) {
+    // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond the
+    // limit for bad samples.
+    const dsp::detail::TrustedStages stages;
     const float* direct = inputHistory_.GetPointer()[channel];
     float* lowBand = lowHistory_.GetPointer()[channel] + lowHistory_.GetTailSize();
     float* highBand = highHistory_.GetPointer()[channel] + highHistory_.GetTailSize();

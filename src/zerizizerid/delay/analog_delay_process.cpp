@@ -3,6 +3,7 @@
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/statistics.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +93,9 @@ void AnalogDelayDSP::RunLines(const float* const* in, std::size_t first, std::si
 }
 
 void AnalogDelayDSP::Saturate(Channel& channel, const float* in, std::span<float> recorded) const {
+    // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond the
+    // limit for bad samples.
+    const dsp::detail::TrustedStages stages;
     vec::MulConstant(recorded.size(), in, recorded.data(), wetDrive_);
     vec::AddProductConstant(recorded.size(), channel.wet.data(), recorded.data(), feedbackPercent_ * 0.01f);
     shaper_.Process(mode_, recorded);

@@ -6,6 +6,7 @@
 #include <zerizizerid/framework/delay_line.h>
 #include <zerizizerid/guitarsuite/box_impulses.h>
 #include <zerizizerid/guitarsuite/detail/tail_convolver.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/pieces.h>
 #include <zerizizerid/utils/detail/side_gain.h>
 
@@ -147,6 +148,9 @@ void BoxModeler::RunPartitionedConvolution(unsigned frames, const float* const* 
 
 void BoxModeler::ConvolveAndMix(unsigned frames, std::size_t channel, float* samples) {
     using namespace kivaccelerate::utility;
+    // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond the
+    // limit for bad samples.
+    const dsp::detail::TrustedStages stages;
     heads_[channel]->Process(frames, samples, wet_.data());
     if (tail_) Add_InPlace(frames, tailOutputPointers_[channel], wet_.data());
 

@@ -4,6 +4,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/filters/iir_cascade.h>
 #include <zerizizerid/reverb/detail/studio_verb_banks.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <array>
@@ -62,6 +63,9 @@ struct StudioVerb::Channel {
     void Reverberate(const float* in, std::size_t frames, float tapMix) {
         std::array<float, kChunkFrames> taps;
         std::copy_n(in, frames, wet.begin());
+        // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond
+        // the limit for bad samples.
+        const dsp::detail::TrustedStages stages;
         ProcessIIRCascade(&lowPass, wet.data(), static_cast<int>(frames), 1);
         ProcessIIRCascade(&highPass, wet.data(), static_cast<int>(frames), 1);
         vec::MulConstant_InPlace(frames, wet.data(), kInputGain);
