@@ -4,6 +4,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
 
+#include <algorithm>
 #include <cassert>
 
 namespace dsp {
@@ -29,6 +30,8 @@ void SimplePDRLimiter::SetMode(int numChannels, int sampleRate, int maxBlockSize
                     lookAhead - static_cast<int>(detail::OverMap::kProvisionalFrames));
     curve_.resize(static_cast<std::size_t>(maxBlockSize));
     Reset();
+    ordinary_.Reserve(static_cast<std::size_t>(std::max(numChannels, 0)),
+                      static_cast<std::size_t>(GetMaxBlockSize() + lookAhead));
 }
 
 void SimplePDRLimiter::Reset() {
@@ -48,6 +51,8 @@ void SimplePDRLimiter::Process(const float* const* in, int numFrames, float* con
     if (GetLookAhead() == 0 || numFrames <= 0) return;
     AudioProcessor::Process(in, numFrames, out);
     const kivaccelerate::DenormalGuard guard;
+    in = ordinary_.Admit(in, static_cast<std::size_t>(GetNumChannels()),
+                         static_cast<std::size_t>(GetLookAhead() + numFrames));
     const std::span curve{curve_.data(), static_cast<std::size_t>(numFrames)};
     shaper_.Process(overMap_.Update(in, curve.size(), thresholdDb_, analogDetection_), curve);
     ApplyEnv(in, curve, out);
