@@ -6,6 +6,7 @@
 #include <kivaccelerate/transcendental.h>
 #include <zerizizerid/phaser/detail/sweep.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <array>
@@ -193,6 +194,8 @@ void ComplexPhaser::Filter(std::size_t channel, std::span<const double> middles,
     const float wetGain = settings.wetPercent * 0.01f;
     const float dryGain = dryOutPercent_ * 0.01f;
 
+    // Each output sample is written after its input sample is read, so a copy of the input may lie in `out`.
+    in = dsp::detail::AdmitIntoOutput({in, middles.size()}, out);
     Channel& state = channels_[channel];
     const std::span stages{state.chain->stages.data(), std::min<std::size_t>(stageCount_, kMaxStages)};
     const double outer = state.chain->outer;

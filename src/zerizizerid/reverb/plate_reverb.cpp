@@ -156,6 +156,7 @@ void PlateReverb::CalculateCutoffCoefficients(unsigned filter, bool keepState) {
 
 void PlateReverb::ProcessInPlace(unsigned frames, float* const* channels) {
     const kivaccelerate::DenormalGuard guard;
+    dsp::detail::SilenceBadSamples(channels, channels_.size(), frames);
     for (std::size_t first = 0; first < frames; first += kChunkFrames) {
         const std::size_t count = std::min(kChunkFrames, frames - first);
         Reverberate(channels, first, count);

@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <cmath>
 
@@ -58,7 +59,10 @@ void StereoExpanderDSP::Process(float** in, float** out, int frames) {
     const bool hasPair = channels_ >= 2;
     if (hasPair) {
         if (parametersDirty_) SetRuntimeParams();
-        for (int i = 0; i < frames; ++i) ProcessOneSample(out[0][i], out[1][i], in[0][i], in[1][i]);
+        const auto count = static_cast<std::size_t>(frames);
+        const float* left = detail::AdmitIntoOutput({in[0], count}, out[0]);
+        const float* right = detail::AdmitIntoOutput({in[1], count}, out[1]);
+        for (int i = 0; i < frames; ++i) ProcessOneSample(out[0][i], out[1][i], left[i], right[i]);
     }
     for (int channel = hasPair ? 2 : 0; channel < channels_; ++channel)
         kivaccelerate::utility::Copy(static_cast<std::size_t>(frames), in[channel], out[channel]);

@@ -38,7 +38,7 @@ public:
     /// There is never a tail to wait for.
     bool ProcessFinished() const { return true; }
 
-    /// `out` may be `in`.
+    /// `out` may be `in`. The pair takes a NaN, an infinity or a sample beyond 2^20 in magnitude as silence.
     void Process(float** in, float** out, int frames);
 
 private:

@@ -1,6 +1,7 @@
 #include <zerizizerid/stereo/stereo_widener.h>
 
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/side_gain.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -47,6 +48,7 @@ void StereoWidener::SetWidth(float width) {
 void StereoWidener::ProcessInPlace(unsigned frames, float* const* channels) {
     if (channelCount_ != 2) return;
     const kivaccelerate::DenormalGuard guard;
+    detail::SilenceBadSamples(channels, 2, frames);
     if (delayMs_ > 0) Delay(frames, channels[1]);
     if (delayMs_ < 0) Delay(frames, channels[0]);
     detail::ScaleSide(frames, channels[0], channels[1], 1 + width_);
