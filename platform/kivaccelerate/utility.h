@@ -14,15 +14,9 @@
 #include <kivaccelerate/conversion.h>
 #include <kivaccelerate/convolution.h>
 #include <kivaccelerate/copy.h>
-#include <kivaccelerate/evidence.h>
-#include <kivaccelerate/followers.h>
-#include <kivaccelerate/frame_arithmetic.h>
-#include <kivaccelerate/gain_curves.h>
 #include <kivaccelerate/ordinary_samples.h>
 #include <kivaccelerate/row_sums.h>
 #include <kivaccelerate/scaled_transcendental.h>
-#include <kivaccelerate/selective.h>
-#include <kivaccelerate/spreading.h>
 #include <kivaccelerate/statistics.h>
 #include <kivaccelerate/transcendental.h>
 #include <kivaccelerate/window.h>

@@ -1,6 +1,7 @@
 #include <zerizizerid/denoise/detail/adaptive/frame_stages.h>
 
 #include <zerizizerid/denoise/detail/blackman_harris.h>
+#include <zerizizerid/denoise/detail/kernels/frame_arithmetic.h>
 
 #include <algorithm>
 #include <cassert>
@@ -37,11 +38,11 @@ public:
     void Add(FrameWorkspace& workspace, const float* history, const double* gains,
              float* accumulator) override {
         double* frame = workspace.frame.data();
-        vec::MulWidened(size_, history, window_.data(), frame);
+        detail::MulWidened(size_, history, window_.data(), frame);
         workspace.fft.Forward(frame, frame);
-        vec::MulPairs(size_ / 2 - 1, gains + 1, frame + 2);
+        detail::MulPairs(size_ / 2 - 1, gains + 1, frame + 2);
         workspace.fft.InverseUnscaled(frame, frame);
-        vec::AddProductRounded(fade_.size(), frame + firstKept_, fade_.data(), accumulator + firstKept_);
+        detail::AddProductRounded(fade_.size(), frame + firstKept_, fade_.data(), accumulator + firstKept_);
     }
 
 private:
@@ -74,9 +75,9 @@ public:
         double* spectrum = workspace.frame.data();
         vec::Convert(hop_, history + blockStart_, block_.data());
         fft.Forward(block_.data(), spectrum);
-        vec::MulComplexPairs(size_ / 2 + 1, transfer_.data(), spectrum);
+        detail::MulComplexPairs(size_ / 2 + 1, transfer_.data(), spectrum);
         fft.Inverse(spectrum, spectrum);
-        vec::AddRounded(size_, spectrum, accumulator);
+        detail::AddRounded(size_, spectrum, accumulator);
     }
 
 private:
@@ -123,7 +124,7 @@ void FrameAnalysis::Analyze(FrameWorkspace& workspace, const float* history, Bin
     assert(levelDb.size() == magnitude_.size());
     double* frame = workspace.frame.data();
     double* windowed = padded_.empty() ? frame : padded_.data();
-    vec::MulWidened(window_.size(), history + geometry_.lookAhead, window_.data(), windowed);
+    detail::MulWidened(window_.size(), history + geometry_.lookAhead, window_.data(), windowed);
     workspace.fft.Forward(windowed, frame);
 
     vec::MagnitudeAndScaledLn(geometry_.fftSize / 2, frame + 2, kSmallestMagnitude, 20 / std::numbers::ln10,

@@ -5,6 +5,9 @@
 
 #include <kivaccelerate/aligned_vector.h>
 #include <kivaccelerate/utility.h>
+#include <zerizizerid/denoise/detail/kernels/followers.h>
+#include <zerizizerid/denoise/detail/kernels/gain_curves.h>
+#include <zerizizerid/denoise/detail/kernels/spreading.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,11 +44,11 @@ void RaiseToPower(std::size_t count, const T* bases, T* powers, T exponent) {
 /// the rest, below a millionth, multiplies the result as 1 + rest. Rounding a level of -150 dB itself to a
 /// float would move its gain by ten units in the last place.
 inline void DbToGainsInSingle(std::size_t count, const double* db, double* gains) {
-    vec::ExpInSingle(count, db, gains, std::numbers::ln10 / 20);
+    detail::ExpInSingle(count, db, gains, std::numbers::ln10 / 20);
 }
 
 inline void RaiseToPowerInSingle(std::size_t count, const double* bases, double* powers, float exponent) {
-    vec::PowerInSingle(count, bases, powers, exponent);
+    detail::PowerInSingle(count, bases, powers, exponent);
 }
 
 /// A one-pole smoother with one speed up and another down. A retention is the part of the old value that
@@ -72,8 +75,8 @@ struct Follower {
 /// For values that are not negative, the sweep down may as well follow the sweep up.
 inline void SpreadPeaks(std::span<double> values) {
     constexpr double kSpread = 0.2;
-    vec::RaiseToDecayedPrevious(values.size(), values.data(), kSpread);
-    vec::RaiseToDecayedNext(values.size(), values.data(), kSpread);
+    detail::RaiseToDecayedPrevious(values.size(), values.data(), kSpread);
+    detail::RaiseToDecayedNext(values.size(), values.data(), kSpread);
 }
 
 /// Smooths each bin over about ten frames, with unity gain at DC.
@@ -89,8 +92,8 @@ public:
     /// Process(), and then `follower` moves each of `followers` toward the output, in one pass.
     void ProcessAndFollow(const double* in, double* out, const Follower<double>& follower,
                           double* followers) {
-        vec::LowPassAndFollow(state_.size(), in, state_.data(), out, kB0, kB1, kA1,
-                              {.rise = follower.riseRetention, .fall = follower.fallRetention}, followers);
+        detail::LowPassAndFollow(state_.size(), in, state_.data(), out, kB0, kB1, kA1,
+                                 {.rise = follower.riseRetention, .fall = follower.fallRetention}, followers);
     }
 
     void Process(const double* in, double* out) {

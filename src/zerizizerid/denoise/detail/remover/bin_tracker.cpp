@@ -1,5 +1,6 @@
 #include <zerizizerid/denoise/detail/remover/bin_tracker.h>
 
+#include <zerizizerid/denoise/detail/kernels/evidence.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -83,8 +84,8 @@ void CNoiseRemoverState::MeasureFlux(const double* levelDb) {
 
 // Evidence comes five times as fast from the purest noise as from a bin at the limit.
 void CNoiseRemoverState::ClassifyBands() {
-    vec::RatesBelowLimit(bands_, modulation_.Noisiness().data(), tuning_.noisinessLimit, 0.8, 0.2,
-                         evidenceRate_.data());
+    detail::RatesBelowLimit(bands_, modulation_.Noisiness().data(), tuning_.noisinessLimit, 0.8, 0.2,
+                            evidenceRate_.data());
     vec::Convert(bands_, modulation_.Stability().data(), stability_.data());
     // The tuning's rise is added here and the faster rise of a low floor only in NextProfileDb(), which
     // keeps the three terms of the rise summed in that order.
@@ -99,24 +100,24 @@ void CNoiseRemoverState::ClassifyBands() {
 
 void CNoiseRemoverState::FollowFloors(const double* levelDb) {
     levelLowPass_.ProcessAndFollow(levelDb, smoothLevelDb_.data(), kLevelFloor, floorDb_.data());
-    vec::FollowNonZero(bands_, stability_.data(), stabilityFloor_.data(),
-                       {.rise = kStabilityFloor.riseRetention, .fall = kStabilityFloor.fallRetention});
+    detail::FollowNonZero(bands_, stability_.data(), stabilityFloor_.data(),
+                          {.rise = kStabilityFloor.riseRetention, .fall = kStabilityFloor.fallRetention});
 }
 
 // Bins share evidence with their neighbours as they go. Band b's evidence sits at b + 1.
 void CNoiseRemoverState::GatherEvidence(double position) {
-    const vec::EvidenceRule rule{.ownShare = kOwnNoiseShare,
-                                 .neighbourShare = kNeighbourNoiseShare,
-                                 .ownCount = kOwnToneShare,
-                                 .neighbourCount = kNeighbourToneShare,
-                                 .due = static_cast<double>(tuning_.holdFrames),
-                                 .afterDue = kEvidenceAfterUpdate * tuning_.holdFrames,
-                                 .contraryDecay = kToneDecayAboveOne,
-                                 .contraryAfterDue = kToneLeftAfterUpdate,
-                                 .contraryLimit = static_cast<double>(toneLimit_)};
-    const std::size_t dueCount =
-        vec::ShareEvidence(bands_, evidenceRate_.data(), rule, resetPending_, position, noiseEvidence_.data(),
-                           toneEvidence_.data(), lastUpdateTime_.data(), dueBands_.data());
+    const detail::EvidenceRule rule{.ownShare = kOwnNoiseShare,
+                                    .neighbourShare = kNeighbourNoiseShare,
+                                    .ownCount = kOwnToneShare,
+                                    .neighbourCount = kNeighbourToneShare,
+                                    .due = static_cast<double>(tuning_.holdFrames),
+                                    .afterDue = kEvidenceAfterUpdate * tuning_.holdFrames,
+                                    .contraryDecay = kToneDecayAboveOne,
+                                    .contraryAfterDue = kToneLeftAfterUpdate,
+                                    .contraryLimit = static_cast<double>(toneLimit_)};
+    const std::size_t dueCount = detail::ShareEvidence(bands_, evidenceRate_.data(), rule, resetPending_,
+                                                       position, noiseEvidence_.data(), toneEvidence_.data(),
+                                                       lastUpdateTime_.data(), dueBands_.data());
     for (const std::size_t band : std::span{dueBands_}.first(dueCount)) UpdateProfile(band, position);
 }
 

@@ -1,5 +1,6 @@
 #include <zerizizerid/denoise/detail/remover/gain_stages.h>
 
+#include <zerizizerid/denoise/detail/kernels/gain_curves.h>
 #include <zerizizerid/utils/clamp.h>
 #include <zerizizerid/utils/decibels.h>
 #include <zerizizerid/utils/rounding.h>
@@ -52,9 +53,9 @@ std::span<const double> ReferenceEnvelope::Process(const double* levelDb, double
     } else {
         // The levels' gains are never subnormal, so a product by 1 leaves them exactly as they are.
         const double boost = boostDb != 0 ? DbToGain(boostDb) : 1;
-        vec::FollowExpInSingle(bands, levelDb, envelope_.data(), std::numbers::ln10 / 20, boost,
-                               (follower_.fallRetention + follower_.riseRetention) / 2,
-                               (follower_.fallRetention - follower_.riseRetention) / 2);
+        detail::FollowExpInSingle(bands, levelDb, envelope_.data(), std::numbers::ln10 / 20, boost,
+                                  (follower_.fallRetention + follower_.riseRetention) / 2,
+                                  (follower_.fallRetention - follower_.riseRetention) / 2);
     }
     SpreadPeaks(envelope_);
     return envelope_;
@@ -62,18 +63,18 @@ std::span<const double> ReferenceEnvelope::Process(const double* levelDb, double
 
 std::span<const double> FloorGain::Process(const CNoiseRemoverState& tracker, double reductionDb) {
     // The depth, in multiples of the reduction, falls from the clear and steady noise to 1 at the limit.
-    const vec::DepthCurve curve{.powerScale = 1 / double{kStabilityThreshold},
-                                .exponent = static_cast<float>(kUnsteadinessExponent),
-                                .ratioScale = 1 / tracker.NoisinessLimit(),
-                                .leastRatio = kClearNoiseRatio,
-                                .slope = kDoubtPerRatio,
-                                .ratioDepth = kClearNoiseDepth,
-                                .powerDepth = kSteadyNoiseDepth,
-                                .limit = tracker.NoisinessLimit(),
-                                .depthScale = -reductionDb,
-                                .expScale = std::numbers::ln10 / 20};
-    vec::DepthExpInSingle(gain_.size(), tracker.StabilityFloor().data(), tracker.UpdateNoisiness().data(),
-                          gain_.data(), curve);
+    const detail::DepthCurve curve{.powerScale = 1 / double{kStabilityThreshold},
+                                   .exponent = static_cast<float>(kUnsteadinessExponent),
+                                   .ratioScale = 1 / tracker.NoisinessLimit(),
+                                   .leastRatio = kClearNoiseRatio,
+                                   .slope = kDoubtPerRatio,
+                                   .ratioDepth = kClearNoiseDepth,
+                                   .powerDepth = kSteadyNoiseDepth,
+                                   .limit = tracker.NoisinessLimit(),
+                                   .depthScale = -reductionDb,
+                                   .expScale = std::numbers::ln10 / 20};
+    detail::DepthExpInSingle(gain_.size(), tracker.StabilityFloor().data(), tracker.UpdateNoisiness().data(),
+                             gain_.data(), curve);
     return gain_;
 }
 
@@ -84,8 +85,8 @@ void TargetGain::SetMargin(double marginDb) {
 std::span<const double> TargetGain::Process(std::span<const double> reference,
                                             std::span<const double> profile, std::span<const double> floor) {
     // The curve is the height to the power 1.25. Written from the top, its end is exactly 1.
-    vec::RaisedHeightBlend(target_.size(), reference.data(), profile.data(), floor.data(), target_.data(),
-                           lowFactor_);
+    detail::RaisedHeightBlend(target_.size(), reference.data(), profile.data(), floor.data(), target_.data(),
+                              lowFactor_);
     return target_;
 }
 
@@ -128,8 +129,8 @@ void GainSmoother::SumNeighbourhoods(Take take) const {
 
 void GainSmoother::MeasureDeviation(const double* levelDb, std::span<const double> profile, double marginDb) {
     if (halfWidth_ == 0 || 2 * halfWidth_ > bands_) return;
-    vec::SquaredExcessOverLn(bands_, levelDb, profile.data(), excess_.data(), 20 / std::numbers::ln10,
-                             marginDb - kLargestExcessDb, kLargestExcessDb);
+    detail::SquaredExcessOverLn(bands_, levelDb, profile.data(), excess_.data(), 20 / std::numbers::ln10,
+                                marginDb - kLargestExcessDb, kLargestExcessDb);
 
     // The deviation is the RMS excess over its largest value; halving the exponent takes the root.
     double* wanted = wantedRetention_.data();
@@ -158,10 +159,10 @@ std::span<const double> GainSmoother::Process(std::span<const double> target) {
         Follower<double>{.riseRetention = 0, .fallRetention = kPlainRetention}.Follow(gain, target.data());
     } else {
         // The retention adapts only where the gain does not rise.
-        vec::FallWithAdaptedRetention(bands_, target.data(), gain.data(), retention_.data(),
-                                      wantedRetention_.data(),
-                                      (kRetention.fallRetention + kRetention.riseRetention) / 2,
-                                      (kRetention.fallRetention - kRetention.riseRetention) / 2);
+        detail::FallWithAdaptedRetention(bands_, target.data(), gain.data(), retention_.data(),
+                                         wantedRetention_.data(),
+                                         (kRetention.fallRetention + kRetention.riseRetention) / 2,
+                                         (kRetention.fallRetention - kRetention.riseRetention) / 2);
     }
     gain_.front() = 0;
     gain_.back() = 1;
@@ -182,7 +183,7 @@ OutputMapping::OutputMapping(float reductionDb, float strengthPercent) {
 }
 
 void OutputMapping::Process(std::span<const double> gains, double* mapped) const {
-    vec::RampToPlateau(gains.size(), gains.data(), mapped, deepest_, plateau_, rampStart_, rampEnd_);
+    detail::RampToPlateau(gains.size(), gains.data(), mapped, deepest_, plateau_, rampStart_, rampEnd_);
 }
 
 }  // namespace dsp::denoise

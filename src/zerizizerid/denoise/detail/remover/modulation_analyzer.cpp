@@ -1,6 +1,7 @@
 #include <zerizizerid/denoise/detail/remover/modulation_analyzer.h>
 
 #include <zerizizerid/denoise/detail/blackman_harris.h>
+#include <zerizizerid/denoise/detail/kernels/selective.h>
 
 #include <algorithm>
 #include <utility>
@@ -27,12 +28,12 @@ constexpr struct { std::size_t first, count; } kFlatRuns[] = {{0, 8}, {8, 16}, {
 /// The noisiness of a steady band is discounted, from a quarter for a perfectly steady band to none at the
 /// stability threshold and above: spread * (r * r * 0.75 + 0.25), where r is the stability over the
 /// threshold, at most 1.
-constexpr vec::DiscountedFollow kDiscountedNoisiness{.floor = kSmallestSpread,
-                                                     .full = kStabilityThreshold,
-                                                     .scale = 0.75,
-                                                     .offset = 0.25,
-                                                     .rise = kNoisiness.riseRetention,
-                                                     .fall = kNoisiness.fallRetention};
+constexpr detail::DiscountedFollow kDiscountedNoisiness{.floor = kSmallestSpread,
+                                                        .full = kStabilityThreshold,
+                                                        .scale = 0.75,
+                                                        .offset = 0.25,
+                                                        .rise = kNoisiness.riseRetention,
+                                                        .fall = kNoisiness.fallRetention};
 
 }  // namespace
 
@@ -127,8 +128,8 @@ void ModulationAnalyzer::UpdateNoisiness() {
     for (const auto& run : kFlatRuns) AddSquaredDeviations(std::span{spectrum}.subspan(run.first, run.count));
     AverageRows(spectrum);
     FinishRelativeDeviation(kModulationBins - 1, kSpreadExponent);
-    vec::FollowDiscountedAboveFloor(bands_, deviation_.data(), stability_.data(), kDiscountedNoisiness,
-                                    noisiness_.data());
+    detail::FollowDiscountedAboveFloor(bands_, deviation_.data(), stability_.data(), kDiscountedNoisiness,
+                                       noisiness_.data());
 }
 
 /// Into `mean_`.
@@ -146,7 +147,7 @@ void ModulationAnalyzer::FinishRelativeDeviation(float degreesOfFreedom, float m
     vec::MulConstant_InPlace(bands_, deviation_.data(), 1 / degreesOfFreedom);
     vec::Sqrt(bands_, deviation_.data(), deviation_.data());
     RaiseToPower(bands_, mean_.data(), work_.data(), meanExponent);
-    vec::DivideWhereGreater(bands_, mean_.data(), kSmallestMean, work_.data(), deviation_.data());
+    detail::DivideWhereGreater(bands_, mean_.data(), kSmallestMean, work_.data(), deviation_.data());
 }
 
 }  // namespace dsp::denoise

@@ -1,5 +1,7 @@
 #include <zerizizerid/denoise/detail/remover/noise_profile.h>
 
+#include <zerizizerid/denoise/detail/kernels/selective.h>
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -28,8 +30,8 @@ void NoiseProfile::LimitTo(const double* levelDb, double offsetDb) {
     constexpr double kRetention = 0.15;
     constexpr double kCeilingWeight = 0.85;
 
-    const std::size_t count = vec::ListAboveOffset(levelDb_.size(), levelDb_.data(), levelDb, offsetDb,
-                                                   staged_.data(), values_.data());
+    const std::size_t count = detail::ListAboveOffset(levelDb_.size(), levelDb_.data(), levelDb, offsetDb,
+                                                      staged_.data(), values_.data());
     DbToGains(count, values_.data(), values_.data());
     for (std::size_t i = 0; i < count; ++i) {
         double& magnitude = magnitude_[staged_[i]];

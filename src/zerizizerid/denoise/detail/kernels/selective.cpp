@@ -1,17 +1,20 @@
-#include <kivaccelerate/selective.h>
+#include <zerizizerid/denoise/detail/kernels/selective.h>
 
 #include <cmath>
 
 // clang-format off
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE <kivaccelerate/selective.cpp>
+#define HWY_TARGET_INCLUDE <zerizizerid/denoise/detail/kernels/selective.cpp>
 #include <hwy/foreach_target.h>
 #include <kivaccelerate/detail/loops_inl.h>
-#include <kivaccelerate/detail/pack_inl.h>
+#include <zerizizerid/denoise/detail/kernels/pack_inl.h>
 // clang-format on
 
 HWY_BEFORE_NAMESPACE();
-namespace kivaccelerate::utility::HWY_NAMESPACE {
+namespace dsp::denoise::detail::HWY_NAMESPACE {
+
+using namespace kivaccelerate::utility::HWY_NAMESPACE;
+
 namespace {
 
 void DivideWhereGreater(std::size_t count, const float* tested, float level, const float* divisors,
@@ -72,11 +75,11 @@ std::size_t ListAboveOffset(std::size_t count, const double* values, const doubl
 }
 
 }  // namespace
-}  // namespace kivaccelerate::utility::HWY_NAMESPACE
+}  // namespace dsp::denoise::detail::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace kivaccelerate::utility {
+namespace dsp::denoise::detail {
 
 void DivideWhereGreater(std::size_t count, const float* tested, float level, const float* divisors,
                         float* io) {
@@ -93,5 +96,5 @@ std::size_t ListAboveOffset(std::size_t count, const double* values, const doubl
     return KIVACCELERATE_DISPATCH(ListAboveOffset)(count, values, bounds, offset, indices, limits);
 }
 
-}  // namespace kivaccelerate::utility
+}  // namespace dsp::denoise::detail
 #endif

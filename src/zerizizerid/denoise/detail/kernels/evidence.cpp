@@ -1,18 +1,21 @@
-#include <kivaccelerate/evidence.h>
+#include <zerizizerid/denoise/detail/kernels/evidence.h>
 
 #include <cstdint>
 #include <utility>
 
 // clang-format off
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE <kivaccelerate/evidence.cpp>
+#define HWY_TARGET_INCLUDE <zerizizerid/denoise/detail/kernels/evidence.cpp>
 #include <hwy/foreach_target.h>
 #include <kivaccelerate/detail/loops_inl.h>
-#include <kivaccelerate/detail/pack_inl.h>
+#include <zerizizerid/denoise/detail/kernels/pack_inl.h>
 // clang-format on
 
 HWY_BEFORE_NAMESPACE();
-namespace kivaccelerate::utility::HWY_NAMESPACE {
+namespace dsp::denoise::detail::HWY_NAMESPACE {
+
+using namespace kivaccelerate::utility::HWY_NAMESPACE;
+
 namespace {
 
 struct Row {
@@ -128,11 +131,11 @@ std::size_t ShareEvidence(std::size_t count, const double* rates, const Evidence
 }
 
 }  // namespace
-}  // namespace kivaccelerate::utility::HWY_NAMESPACE
+}  // namespace dsp::denoise::detail::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace kivaccelerate::utility {
+namespace dsp::denoise::detail {
 
 void RatesBelowLimit(std::size_t count, const float* values, double limit, double steepness, double base,
                      double* rates) {
@@ -146,5 +149,5 @@ std::size_t ShareEvidence(std::size_t count, const double* rates, const Evidence
                                                  settleTimes, due);
 }
 
-}  // namespace kivaccelerate::utility
+}  // namespace dsp::denoise::detail
 #endif

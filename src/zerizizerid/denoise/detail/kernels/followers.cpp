@@ -1,14 +1,17 @@
-#include <kivaccelerate/followers.h>
+#include <zerizizerid/denoise/detail/kernels/followers.h>
 
 // clang-format off
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE <kivaccelerate/followers.cpp>
+#define HWY_TARGET_INCLUDE <zerizizerid/denoise/detail/kernels/followers.cpp>
 #include <hwy/foreach_target.h>
 #include <kivaccelerate/detail/loops_inl.h>
 // clang-format on
 
 HWY_BEFORE_NAMESPACE();
-namespace kivaccelerate::utility::HWY_NAMESPACE {
+namespace dsp::denoise::detail::HWY_NAMESPACE {
+
+using namespace kivaccelerate::utility::HWY_NAMESPACE;
+
 namespace {
 
 template <class D, class V = hn::Vec<D>>
@@ -42,11 +45,11 @@ void FollowNonZero(std::size_t count, const double* targets, double* values, Ret
 }
 
 }  // namespace
-}  // namespace kivaccelerate::utility::HWY_NAMESPACE
+}  // namespace dsp::denoise::detail::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace kivaccelerate::utility {
+namespace dsp::denoise::detail {
 
 void LowPassAndFollow(std::size_t count, const double* in, double* state, double* out, double b0, double b1,
                       double a1, Retentions retentions, double* followers) {
@@ -57,5 +60,5 @@ void FollowNonZero(std::size_t count, const double* targets, double* values, Ret
     KIVACCELERATE_DISPATCH(FollowNonZero)(count, targets, values, retentions);
 }
 
-}  // namespace kivaccelerate::utility
+}  // namespace dsp::denoise::detail
 #endif

@@ -1,13 +1,14 @@
-#include <kivaccelerate/utility.h>
 #include <platform/kernel_checks.h>
+#include <zerizizerid/denoise/detail/kernels/followers.h>
 
 #include <cmath>
 #include <limits>
 
-namespace kivaccelerate::test {
+namespace dsp::test {
 namespace {
 
-using namespace utility;
+using namespace denoise::detail;
+using namespace kivaccelerate::test;
 
 constexpr Retentions kRetentions{.rise = 0.98, .fall = 0.8};
 
@@ -68,4 +69,4 @@ TEST(Followers, HaveTheBitsOfTheSeparateSteps) {
 }
 
 }  // namespace
-}  // namespace kivaccelerate::test
+}  // namespace dsp::test

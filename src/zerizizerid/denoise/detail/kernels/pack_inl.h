@@ -1,10 +1,10 @@
 // Packing the lanes that pass a test to the front of a vector, for lists built a vector at a time. Highway
 // includes this once for each instruction set, hence the toggling guard.
-#if defined(KIVACCELERATE_PACK_INL_H) == defined(HWY_TARGET_TOGGLE)
-#ifdef KIVACCELERATE_PACK_INL_H
-#undef KIVACCELERATE_PACK_INL_H
+#if defined(ZERIZIZERID_DENOISE_PACK_INL_H) == defined(HWY_TARGET_TOGGLE)
+#ifdef ZERIZIZERID_DENOISE_PACK_INL_H
+#undef ZERIZIZERID_DENOISE_PACK_INL_H
 #else
-#define KIVACCELERATE_PACK_INL_H
+#define ZERIZIZERID_DENOISE_PACK_INL_H
 #endif
 
 #include <hwy/highway.h>
@@ -13,7 +13,7 @@
 #include <cstdint>
 
 HWY_BEFORE_NAMESPACE();
-namespace kivaccelerate::utility::HWY_NAMESPACE {
+namespace dsp::denoise::detail::HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
@@ -64,7 +64,7 @@ HWY_API void StoreIndices(D /*d*/, std::size_t first, M keep, unsigned bits, std
                reinterpret_cast<std::uint64_t*>(out));
 }
 
-}  // namespace kivaccelerate::utility::HWY_NAMESPACE
+}  // namespace dsp::denoise::detail::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #endif

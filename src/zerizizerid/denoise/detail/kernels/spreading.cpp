@@ -1,16 +1,19 @@
-#include <kivaccelerate/spreading.h>
+#include <zerizizerid/denoise/detail/kernels/spreading.h>
 
 #include <algorithm>
 
 // clang-format off
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE <kivaccelerate/spreading.cpp>
+#define HWY_TARGET_INCLUDE <zerizizerid/denoise/detail/kernels/spreading.cpp>
 #include <hwy/foreach_target.h>
 #include <kivaccelerate/detail/loops_inl.h>
 // clang-format on
 
 HWY_BEFORE_NAMESPACE();
-namespace kivaccelerate::utility::HWY_NAMESPACE {
+namespace dsp::denoise::detail::HWY_NAMESPACE {
+
+using namespace kivaccelerate::utility::HWY_NAMESPACE;
+
 namespace {
 
 // One chain of dependent steps would leave the processor waiting, so eight stretches run side by side,
@@ -159,11 +162,11 @@ void RaiseToDecayedNext(std::size_t count, double* values, double factor) {
 }
 
 }  // namespace
-}  // namespace kivaccelerate::utility::HWY_NAMESPACE
+}  // namespace dsp::denoise::detail::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace kivaccelerate::utility {
+namespace dsp::denoise::detail {
 
 void RaiseToDecayedPrevious(std::size_t count, double* values, double factor) {
     KIVACCELERATE_DISPATCH(RaiseToDecayedPrevious)(count, values, factor);
@@ -173,5 +176,5 @@ void RaiseToDecayedNext(std::size_t count, double* values, double factor) {
     KIVACCELERATE_DISPATCH(RaiseToDecayedNext)(count, values, factor);
 }
 
-}  // namespace kivaccelerate::utility
+}  // namespace dsp::denoise::detail
 #endif

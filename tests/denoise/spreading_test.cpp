@@ -1,13 +1,14 @@
-#include <kivaccelerate/utility.h>
 #include <platform/kernel_checks.h>
+#include <zerizizerid/denoise/detail/kernels/spreading.h>
 
 #include <algorithm>
 #include <limits>
 
-namespace kivaccelerate::test {
+namespace dsp::test {
 namespace {
 
-using namespace utility;
+using namespace denoise::detail;
+using namespace kivaccelerate::test;
 
 /// Random values of both signs, with long quiet runs for skirts to cross, huge peaks, zeros of both signs,
 /// infinities, NaN and tiny values.
@@ -57,4 +58,4 @@ TEST(Spreading, HasTheBitsOfTheChain) {
 }
 
 }  // namespace
-}  // namespace kivaccelerate::test
+}  // namespace dsp::test

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <kivcore/export.h>
-
 #include <cstddef>
 
 /// \file
 /// Evidence gathered over a row of bands, each of which shares its own with its two neighbours. Every
 /// element depends only on its band and theirs, so the row goes a vector at a time, and each element gets
-/// the bits that taking the bands one after another in order gives. See utility.h for the rules common to
-/// all operations.
+/// the bits that taking the bands one after another in order gives. See <kivaccelerate/utility.h> for the
+/// rules common to all vector operations.
 
-namespace kivaccelerate::utility {
+namespace dsp::denoise::detail {
 
 struct EvidenceRule {
     double ownShare;          ///< Of a positive rate, to the band's own evidence.
@@ -26,8 +24,8 @@ struct EvidenceRule {
 
 /// rates[i] = limit > values[i] ? limit / (steepness * r * sqrt(r) + base) : 0, where r = values[i] / limit:
 /// a rate that grows as a value falls below the limit.
-ZERIZIZERID_API void RatesBelowLimit(std::size_t count, const float* values, double limit, double steepness,
-                                     double base, double* rates);
+void RatesBelowLimit(std::size_t count, const float* values, double limit, double steepness, double base,
+                     double* rates);
 
 /// Takes bands 0 to `count` - 1 in order. Band b's evidence and contrary evidence sit at element b + 1 of
 /// `evidence` and `contrary`, which hold `count` + 2 elements; elements b and b + 2 are its neighbours'.
@@ -42,8 +40,8 @@ ZERIZIZERID_API void RatesBelowLimit(std::size_t count, const float* values, dou
 ///
 /// Writes the due bands to `due` in order and returns how many there are; `due` holds `count` elements.
 /// Here no array may overlap another.
-ZERIZIZERID_API std::size_t ShareEvidence(std::size_t count, const double* rates, const EvidenceRule& rule,
-                                          bool restart, double time, double* evidence, double* contrary,
-                                          double* settleTimes, std::size_t* due);
+std::size_t ShareEvidence(std::size_t count, const double* rates, const EvidenceRule& rule, bool restart,
+                          double time, double* evidence, double* contrary, double* settleTimes,
+                          std::size_t* due);
 
-}  // namespace kivaccelerate::utility
+}  // namespace dsp::denoise::detail

@@ -1,16 +1,19 @@
-#include <kivaccelerate/gain_curves.h>
+#include <zerizizerid/denoise/detail/kernels/gain_curves.h>
 
 #include <algorithm>
 
 // clang-format off
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE <kivaccelerate/gain_curves.cpp>
+#define HWY_TARGET_INCLUDE <zerizizerid/denoise/detail/kernels/gain_curves.cpp>
 #include <hwy/foreach_target.h>
 #include <kivaccelerate/detail/math_inl.h>
 // clang-format on
 
 HWY_BEFORE_NAMESPACE();
-namespace kivaccelerate::utility::HWY_NAMESPACE {
+namespace dsp::denoise::detail::HWY_NAMESPACE {
+
+using namespace kivaccelerate::utility::HWY_NAMESPACE;
+
 namespace {
 
 // A whole vector of floats goes through each transcendental, as in the kernels of floats themselves; its
@@ -263,11 +266,11 @@ void RampToPlateau(std::size_t count, const double* gains, double* mapped, float
 }
 
 }  // namespace
-}  // namespace kivaccelerate::utility::HWY_NAMESPACE
+}  // namespace dsp::denoise::detail::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace kivaccelerate::utility {
+namespace dsp::denoise::detail {
 
 void ExpInSingle(std::size_t count, const double* src, double* dst, double scale) {
     KIVACCELERATE_DISPATCH(ExpInSingle)(count, src, dst, scale);
@@ -308,5 +311,5 @@ void RampToPlateau(std::size_t count, const double* gains, double* mapped, float
     KIVACCELERATE_DISPATCH(RampToPlateau)(count, gains, mapped, deepest, plateau, rampStart, rampEnd);
 }
 
-}  // namespace kivaccelerate::utility
+}  // namespace dsp::denoise::detail
 #endif

@@ -1,14 +1,15 @@
-#include <kivaccelerate/utility.h>
 #include <platform/kernel_checks.h>
+#include <zerizizerid/denoise/detail/kernels/evidence.h>
 
 #include <cmath>
 #include <limits>
 #include <utility>
 
-namespace kivaccelerate::test {
+namespace dsp::test {
 namespace {
 
-using namespace utility;
+using namespace denoise::detail;
+using namespace kivaccelerate::test;
 
 constexpr EvidenceRule kRule{.ownShare = 0.7,
                              .neighbourShare = 0.15,
@@ -130,4 +131,4 @@ TEST(Evidence, RatesHaveTheBitsOfTheScalarFormula) {
 }
 
 }  // namespace
-}  // namespace kivaccelerate::test
+}  // namespace dsp::test

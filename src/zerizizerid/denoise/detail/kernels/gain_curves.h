@@ -1,31 +1,29 @@
 #pragma once
 
-#include <kivcore/export.h>
-
 #include <cstddef>
 
 /// \file
 /// Curves that turn arrays of doubles into gains, each in one pass. The transcendental parts go through
 /// single precision, in which a gain ends anyway and where they run several times as fast. Each gives the
 /// very bits of the separate operations that it names.
-/// See utility.h for the rules common to all operations.
+/// See <kivaccelerate/utility.h> for the rules common to all vector operations.
 
-namespace kivaccelerate::utility {
+namespace dsp::denoise::detail {
 
 /// dst[i] = e^(src[i] * scale), of which only the part that a float holds goes through the single-precision
 /// exponential: with x = src[i] * scale and f = x rounded to a float, dst[i] = e^f * (1 + (x - f)).
 /// MulConstant(), Convert() to float, the difference, Exp() of the floats, Convert() back, then the product.
-ZERIZIZERID_API void ExpInSingle(std::size_t count, const double* src, double* dst, double scale);
+void ExpInSingle(std::size_t count, const double* src, double* dst, double scale);
 
 /// envelope[i] moves towards t = ExpInSingle() of src[i] with `scale`, times `factor`, keeping more of itself
 /// on one side than on the other: with e = envelope[i] - t, envelope[i] = t + (e * meanRetention + |e| *
 /// halfRange). ExpInSingle(), MulConstant(), then that step.
-ZERIZIZERID_API void FollowExpInSingle(std::size_t count, const double* src, double* envelope, double scale,
-                                       double factor, double meanRetention, double halfRange);
+void FollowExpInSingle(std::size_t count, const double* src, double* envelope, double scale, double factor,
+                       double meanRetention, double halfRange);
 
 /// powers[i] = bases[i]^exponent in single precision: Convert() to float, Power(), then Convert() back.
 /// `powers` may be `bases`.
-ZERIZIZERID_API void PowerInSingle(std::size_t count, const double* bases, double* powers, float exponent);
+void PowerInSingle(std::size_t count, const double* bases, double* powers, float exponent);
 
 /// The coefficients of DepthExpInSingle().
 struct DepthCurve {
@@ -48,19 +46,19 @@ struct DepthCurve {
 /// The same steps as MulConstant(), PowerInSingle(), Threshold_GT_InPlace(), MulConstant(),
 /// Threshold_LT_InPlace(), the two selections, MulConstant() and ExpInSingle(), in that order. `gains` may be
 /// `powered`, but not `ratios`.
-ZERIZIZERID_API void DepthExpInSingle(std::size_t count, const double* powered, const double* ratios,
-                                      double* gains, const DepthCurve& c);
+void DepthExpInSingle(std::size_t count, const double* powered, const double* ratios, double* gains,
+                      const DepthCurve& c);
 
 /// out[i] = 1 - (1 - floor[i]) * (1 - h * sqrt(sqrt(h))), with
 /// h = min(max((reference[i] - p * lowFactor) / (p - p * lowFactor), 0), 1) and p = profile[i]:
 /// MulConstant(), Sub(), Sub(), Div(), Trim(), Sqrt(), Sqrt(), then the blend.
-ZERIZIZERID_API void RaisedHeightBlend(std::size_t count, const double* reference, const double* profile,
-                                       const double* floor, double* out, double lowFactor);
+void RaisedHeightBlend(std::size_t count, const double* reference, const double* profile, const double* floor,
+                       double* out, double lowFactor);
 
 /// out[i] = e * e, with e = min(max((level[i] - ln(values[i]) * scale) + offset, 0), highest):
 /// ScaledLn(), Sub(), AddConstant(), Trim(), then Mul(). `out` may be `values`, but not `level`.
-ZERIZIZERID_API void SquaredExcessOverLn(std::size_t count, const double* level, const double* values,
-                                         double* out, double scale, double offset, double highest);
+void SquaredExcessOverLn(std::size_t count, const double* level, const double* values, double* out,
+                         double scale, double offset, double highest);
 
 /// A value that rises at once to its target and falls towards it at a rate of its own, which itself follows
 /// `wanted` while the value falls. With a = w + ((r - w) * meanRetention + |r - w| * halfRange), the step of
@@ -68,9 +66,8 @@ ZERIZIZERID_API void SquaredExcessOverLn(std::size_t count, const double* level,
 ///   retention[i] = target[i] > values[i] ? r : a,
 ///   fallen = values[i] * retention[i] + target[i] * (1 - retention[i]),
 ///   values[i] = target[i] > fallen ? target[i] : fallen.
-ZERIZIZERID_API void FallWithAdaptedRetention(std::size_t count, const double* target, double* values,
-                                              double* retention, const double* wanted, double meanRetention,
-                                              double halfRange);
+void FallWithAdaptedRetention(std::size_t count, const double* target, double* values, double* retention,
+                              const double* wanted, double meanRetention, double halfRange);
 
 /// Gains in single precision, raised to at least `deepest`, cut to at most `plateau`, and between
 /// `rampStart` and `rampEnd` taken along a line from the plateau to themselves. With g = gains[i] rounded to
@@ -78,7 +75,7 @@ ZERIZIZERID_API void FallWithAdaptedRetention(std::size_t count, const double* t
 ///   mapped[i] = g > rampEnd ? g : g > rampStart ? (1 - along) * plateau + along * g
 ///             : g > plateau ? plateau : g < deepest ? deepest : g,
 /// widened back to double.
-ZERIZIZERID_API void RampToPlateau(std::size_t count, const double* gains, double* mapped, float deepest,
-                                   float plateau, float rampStart, float rampEnd);
+void RampToPlateau(std::size_t count, const double* gains, double* mapped, float deepest, float plateau,
+                   float rampStart, float rampEnd);
 
-}  // namespace kivaccelerate::utility
+}  // namespace dsp::denoise::detail

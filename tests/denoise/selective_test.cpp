@@ -1,14 +1,15 @@
-#include <kivaccelerate/utility.h>
 #include <platform/kernel_checks.h>
+#include <zerizizerid/denoise/detail/kernels/selective.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace kivaccelerate::test {
+namespace dsp::test {
 namespace {
 
-using namespace utility;
+using namespace denoise::detail;
+using namespace kivaccelerate::test;
 
 // Each element against the branch it stands for, with the level itself, NaN and infinities in every input,
 // and zeros to divide by.
@@ -103,4 +104,4 @@ TEST(Selective, ListsWhatTheLoopInOrderWould) {
 }
 
 }  // namespace
-}  // namespace kivaccelerate::test
+}  // namespace dsp::test

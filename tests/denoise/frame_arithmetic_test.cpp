@@ -1,12 +1,15 @@
 #include <kivaccelerate/utility.h>
 #include <platform/kernel_checks.h>
+#include <zerizizerid/denoise/detail/kernels/frame_arithmetic.h>
 
 #include <limits>
 
-namespace kivaccelerate::test {
+namespace dsp::test {
 namespace {
 
-using namespace utility;
+using namespace denoise::detail;
+using namespace kivaccelerate::test;
+using namespace kivaccelerate::utility;
 
 /// Random values with zeros of both signs, infinities, NaN, values that overflow or underflow a float,
 /// and subnormal doubles.
@@ -74,4 +77,4 @@ TEST(FrameArithmetic, HasTheBitsOfThePlainLoops) {
 }
 
 }  // namespace
-}  // namespace kivaccelerate::test
+}  // namespace dsp::test

@@ -1,14 +1,17 @@
 #include <kivaccelerate/utility.h>
 #include <platform/kernel_checks.h>
+#include <zerizizerid/denoise/detail/kernels/gain_curves.h>
 
 #include <cmath>
 #include <limits>
 #include <numbers>
 
-namespace kivaccelerate::test {
+namespace dsp::test {
 namespace {
 
-using namespace utility;
+using namespace denoise::detail;
+using namespace kivaccelerate::test;
+using namespace kivaccelerate::utility;
 
 /// Random values of both signs, with zeros, tiny and huge values, infinities and NaN among them.
 std::vector<double> Arguments(std::size_t count, std::uint64_t seed, double peak) {
@@ -165,19 +168,22 @@ TEST(GainCurves, ExcessHasTheBitsOfTheSeparateSteps) {
     ForEachLength([](std::size_t count) {
         const std::vector<double> values = Arguments(count, 8, 300);
         const double scale = 20 / std::numbers::ln10;
-        // Most levels near the values in decibels, where the excess is neither clamped to 0 nor to 3.
+        // No sum with this offset comes out exact, so adding it before the difference, or taking it from
+        // the decibels, rounds the excess of almost every element differently.
+        constexpr double kOffset = 2.9, kHighest = 3;
+        // Most levels near the values in decibels, where the excess is clamped neither to 0 nor to the top.
         std::vector<double> level = Arguments(count, 7, 2.5);
         for (std::size_t i = 0; i < count; ++i)
             if (i % 7 != 0 && values[i] > 0) level[i] += std::log(values[i]) * scale - 1.5;
         std::vector<double> want(count);
         ScaledLn(count, values.data(), want.data(), scale);
         Sub(count, level.data(), want.data(), want.data());
-        AddConstant(count, want.data(), want.data(), 3.0);
-        Trim(count, want.data(), want.data(), 0.0, 3.0);
+        AddConstant(count, want.data(), want.data(), kOffset);
+        Trim(count, want.data(), want.data(), 0.0, kHighest);
         Mul(count, want.data(), want.data(), want.data());
 
         Fenced<double> got(count);
-        SquaredExcessOverLn(count, level.data(), values.data(), got.data(), scale, 3.0, 3.0);
+        SquaredExcessOverLn(count, level.data(), values.data(), got.data(), scale, kOffset, kHighest);
         ExpectSameValues(got.Values(), want);
     });
 }
@@ -238,4 +244,4 @@ TEST(GainCurves, RampHasTheBitsOfTheSeparateSteps) {
 }
 
 }  // namespace
-}  // namespace kivaccelerate::test
+}  // namespace dsp::test

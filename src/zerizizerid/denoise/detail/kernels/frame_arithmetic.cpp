@@ -1,17 +1,20 @@
-#include <kivaccelerate/frame_arithmetic.h>
+#include <zerizizerid/denoise/detail/kernels/frame_arithmetic.h>
 
 #include <cstdint>
 #include <iterator>
 
 // clang-format off
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE <kivaccelerate/frame_arithmetic.cpp>
+#define HWY_TARGET_INCLUDE <zerizizerid/denoise/detail/kernels/frame_arithmetic.cpp>
 #include <hwy/foreach_target.h>
 #include <kivaccelerate/detail/loops_inl.h>
 // clang-format on
 
 HWY_BEFORE_NAMESPACE();
-namespace kivaccelerate::utility::HWY_NAMESPACE {
+namespace dsp::denoise::detail::HWY_NAMESPACE {
+
+using namespace kivaccelerate::utility::HWY_NAMESPACE;
+
 namespace {
 
 void MulWidened(std::size_t count, const float* samples, const double* factors, double* out) {
@@ -72,11 +75,11 @@ void AddRounded(std::size_t count, const double* a, float* io) {
 }
 
 }  // namespace
-}  // namespace kivaccelerate::utility::HWY_NAMESPACE
+}  // namespace dsp::denoise::detail::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace kivaccelerate::utility {
+namespace dsp::denoise::detail {
 
 void MulWidened(std::size_t count, const float* samples, const double* factors, double* out) {
     KIVACCELERATE_DISPATCH(MulWidened)(count, samples, factors, out);
@@ -98,5 +101,5 @@ void AddRounded(std::size_t count, const double* a, float* io) {
     KIVACCELERATE_DISPATCH(AddRounded)(count, a, io);
 }
 
-}  // namespace kivaccelerate::utility
+}  // namespace dsp::denoise::detail
 #endif
