@@ -31,7 +31,9 @@ void DelayBuffer::Reset() {
 
 void DelayBuffer::Write(const float* src, int frames) {
     const int kept = std::min(frames, Size());
-    detail::RingRegion(writePosition_, kept, samples_.size()).Write(src + (frames - kept), samples_.data());
+    const detail::RingRegion region(writePosition_, kept, samples_.size());
+    region.Write(src + (frames - kept), samples_.data());
+    region.SilenceBadSamples(samples_.data());
     IncrementPosition(kept);
 }
 

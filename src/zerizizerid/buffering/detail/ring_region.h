@@ -1,6 +1,7 @@
 #pragma once
 
 #include <kivaccelerate/copy.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cassert>
@@ -28,6 +29,12 @@ public:
     void Read(const float* ring, float* dst) const {
         kivaccelerate::utility::Copy(head_, ring + position_, dst);
         if (tail_ > 0) kivaccelerate::utility::Copy(tail_, ring, dst + head_);
+    }
+
+    /// Writes 0 over each bad sample of the region, so that a container keeps none of a host's.
+    void SilenceBadSamples(float* ring) const {
+        detail::SilenceBadSamples({ring + position_, head_});
+        if (tail_ > 0) detail::SilenceBadSamples({ring, tail_});
     }
 
     void Zero(float* ring) const {
