@@ -30,6 +30,7 @@ public:
     void ProcessFirstResponse(std::size_t frames, float* const* io);
 
     std::size_t NumTaps() const { return numTaps_; }
+    std::size_t NumInputs() const { return inputs_.size(); }
     std::size_t NumResponses() const { return tapSpectra_.size(); }
     std::size_t LargestAllowedPartition() const { return std::size_t{1} << maxLog2_; }
 
