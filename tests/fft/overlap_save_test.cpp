@@ -90,6 +90,29 @@ TEST(OverlapSave, JoinsFramesWithAHalfCosine) {
     }
 }
 
+TEST(OverlapSave, IgnoresOneChannelsBuffersOnAnObjectWithSeveralAndCarriesOn) {
+    constexpr int kSize = 256;
+    constexpr std::size_t kBefore = 700;
+    for (const int channels : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        Transparent process(kSize, channels, 64, 64, OverlapSave::kHamming);
+        const Signal input = NoiseSignal(channels, 6 * kSize);
+        const Signal before = Feed(process, input.Slice(0, kBefore), 100);
+
+        // On the heap and no longer than the call, so that a read beyond them shows under the sanitizers.
+        Samples in = Noise(100, 1, 2), out = Noise(100, 1, 3);
+        const Samples untouchedIn = in, untouchedOut = out;
+        process.Process(in.data(), out.data(), static_cast<int>(in.size()));
+        EXPECT_EQ(in, untouchedIn);
+        EXPECT_EQ(out, untouchedOut);
+
+        const Signal after = Feed(process, input.Slice(kBefore), 100);
+        for (int c = 0; c < channels; ++c)
+            EXPECT_LT(MaxDifference(Concatenated({before[c], after[c]}), Delayed(input[c], kSize)), 2e-6)
+                << "channel " << c;
+    }
+}
+
 TEST(OverlapSave, IsALowPassByDefault) {
     OverlapSave process(2048, 2, 512, 512, OverlapSave::kHann);
     const Signal output = Feed(process, {Sine(12000, 127, 2048), Sine(12000, 130, 2048)}).Slice(6000);

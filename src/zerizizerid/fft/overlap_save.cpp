@@ -111,7 +111,8 @@ void OverlapSave::Process(float** in, float** out, int, int frames) {
 }
 
 void OverlapSave::Process(float* in, float* out, int frames) {
-    assert(numChannels_ <= 1);
+    // One pointer holds one channel, and the others would be read from beyond it.
+    if (numChannels_ != 1) return;
     Process(&in, &out, 1, frames);
 }
 

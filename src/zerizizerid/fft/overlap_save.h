@@ -48,7 +48,8 @@ public:
     /// since Init().
     void Process(float** in, float** out, int channels, int frames) override;
 
-    /// For an object with one channel.
+    /// For an object with one channel. With any other number of channels the call is ignored, and leaves
+    /// `out` and the stream as they were.
     void Process(float* in, float* out, int frames);
 
     /// N, in samples.
