@@ -86,10 +86,8 @@ int RingBuffer::SharedChannels(int numChannels) const {
 /// Returns the index behind the frames copied.
 int RingBuffer::CopyIn(int index, float** src, int srcOffset, int numChannels, int frames) {
     const RingRegion region(index, frames, size_);
-    for (int channel = 0; channel < SharedChannels(numChannels); ++channel) {
-        region.Write(src[channel] + srcOffset, channels_[channel].data());
-        region.SilenceBadSamples(channels_[channel].data());
-    }
+    for (int channel = 0; channel < SharedChannels(numChannels); ++channel)
+        region.WriteOrdinary(src[channel] + srcOffset, channels_[channel].data());
     return static_cast<int>(region.End());
 }
 

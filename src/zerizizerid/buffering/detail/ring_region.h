@@ -31,10 +31,11 @@ public:
         if (tail_ > 0) kivaccelerate::utility::Copy(tail_, ring, dst + head_);
     }
 
-    /// Writes 0 over each bad sample of the region, so that a container keeps none of a host's.
-    void SilenceBadSamples(float* ring) const {
-        detail::SilenceBadSamples({ring + position_, head_});
-        if (tail_ > 0) detail::SilenceBadSamples({ring, tail_});
+    /// Write(), with each bad sample as 0 so that a container keeps none of a host's, in the same one pass.
+    void WriteOrdinary(const float* src, float* ring) const {
+        if (TrustedStages::Active()) return Write(src, ring);
+        kivaccelerate::utility::CopyOrdinary(head_, src, ring + position_);
+        if (tail_ > 0) kivaccelerate::utility::CopyOrdinary(tail_, src + head_, ring);
     }
 
     void Zero(float* ring) const {
