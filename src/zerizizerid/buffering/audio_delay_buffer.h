@@ -21,7 +21,8 @@ public:
     /// Starts again from silence. Every call lengthens the ring by `delay` frames.
     void SetDelay(unsigned delay);
 
-    /// Takes in the use size of `src`. Its silent and missing channels go in as zeros.
+    /// Takes in the use size of `src`. Its silent and missing channels go in as zeros, and so does a NaN, an
+    /// infinity or a sample beyond 2^20 in magnitude.
     void Write(const AudioBuffer& src);
 
     /// Fills the use size of `dst` and marks all its channels as signal, also when they received zeros.

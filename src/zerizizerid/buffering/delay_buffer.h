@@ -26,7 +26,8 @@ public:
     /// Empties the history.
     void Reset();
 
-    /// Appends `frames` samples. Of more than the size, only the newest are kept.
+    /// Appends `frames` samples. Of more than the size, only the newest are kept. A NaN, an infinity or a
+    /// sample beyond 2^20 in magnitude is kept as 0.
     void Write(const float* src, int frames);
 
     /// The frames of history held: those written since Init() or Reset(), up to the size.

@@ -11,7 +11,9 @@ namespace dsp {
 /// A lock-free queue of multichannel audio between one producer thread and one consumer thread.
 ///
 /// A ring of size S holds at most S - 1 frames. No transfer checks for room or for data: ask
-/// CanBeWritten() or CanBeRead() first. A transfer touches the channels that both sides have.
+/// CanBeWritten() or CanBeRead() first. A transfer touches the channels that both sides have. A NaN, an
+/// infinity or a sample beyond 2^20 in magnitude goes in as 0, unless the writer runs under
+/// detail::TrustedStages because it answers for what it writes.
 ///
 /// Allocate(), Deallocate(), Reset() and copying need both threads idle. Only Allocate() and copying
 /// allocate.

@@ -16,6 +16,7 @@ namespace vec = kivaccelerate::utility;
 void CrossOver::Process(unsigned numFrames, float* const* input) {
     const kivaccelerate::DenormalGuard guard;
     numFrames = std::min(numFrames, static_cast<unsigned>(maxBlockSize_));
+    dsp::detail::SilenceBadSamples(input, static_cast<std::size_t>(numChannels_), numFrames);
     switch (crossoverType_) {
         case kCrossOverTypeFIR: ProcessFIR(numFrames, input, outputs_.Bands()); break;
         case kCrossOverTypeIIR:

@@ -3,6 +3,7 @@
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/fft/joint_spectrum.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cassert>
@@ -119,6 +120,8 @@ void OverlapSave::ProcessFrame() {
     float** frames = frameBuffers_.GetPointer();
     inputRing_.Read(frames, numChannels_, fftSize_, 2 * hop_);
     OnAudio(frames, numChannels_, fftSize_, false);
+    // The ring tests what goes in for bad samples, but the processed frames are this object's own.
+    const detail::TrustedStages ownSignal;
 
     if (!firstFrame_) {
         CrossFadeIntoOverlap();

@@ -167,6 +167,8 @@ void BoxModeler::ConvolveAndMix(unsigned frames, std::size_t channel, float* sam
 }
 
 void BoxModeler::PlaceMicrophones(unsigned frames, float* left, float* right) {
+    // The delay lines are stages here, fed this processor's own signal.
+    const dsp::detail::TrustedStages stages;
     delayLines_[0]->ProcessInPlace(frames, left);
     delayLines_[1]->ProcessInPlace(frames, right);
     dsp::detail::ScaleSide(frames, left, right, spread_);
