@@ -2,8 +2,8 @@
 // processor takes them, beyond its promised maximum, parameters moved inside their ranges between blocks,
 // resets and latency queries, and samples that include NaN, infinity, huge and subnormal values. It must not
 // crash, and while every sample since the start or the last reset is either of a level that a host plays or
-// bad (NaN, infinite or beyond the ordinary limit, which a processor takes as silence), the output must be
-// finite too.
+// bad where the processor takes bad samples (NaN, infinite or beyond the ordinary limit) as silence, the
+// output must be finite too.
 
 #include <fuzz/fuzz_input.h>
 #include <support/contract.h>
@@ -84,10 +84,12 @@ Format ChooseFormat(const Processor& processor, FuzzInput& input) {
 /// Fills one block with a sound that the bytes choose, and strews odd values over it.
 class SampleSource {
 public:
-    explicit SampleSource(FuzzInput& input) : input_(input) {}
+    /// `badIsSilence`: the processor takes a bad sample as silence, so bad samples, like playable ones, leave
+    /// its output finite.
+    SampleSource(FuzzInput& input, bool badIsSilence) : input_(input), badIsSilence_(badIsSilence) {}
 
-    /// True while every sample is playable or bad: only an ordinary sample above the playable level may
-    /// overflow a processor.
+    /// True while every sample is playable, or bad where bad counts as silence: only an ordinary sample above
+    /// the playable level may overflow a processor.
     bool Fill(Signal& block) {
         const int shape = input_.Byte() % 5;
         const float amplitude = Amplitude();
@@ -110,9 +112,9 @@ public:
             Samples& channel = block[input_.Choice(static_cast<std::size_t>(block.Channels()))];
             channel[input_.Choice(channel.size())] = kOddValues[input_.Byte() % std::size(kOddValues)];
         }
-        return std::ranges::all_of(block, [](const Samples& channel) {
-            return std::ranges::all_of(channel, [](float x) {
-                return std::abs(x) <= kPlayableLevel || !(std::abs(x) <= kOrdinaryLimit);
+        return std::ranges::all_of(block, [this](const Samples& channel) {
+            return std::ranges::all_of(channel, [this](float x) {
+                return std::abs(x) <= kPlayableLevel || (badIsSilence_ && !(std::abs(x) <= kOrdinaryLimit));
             });
         });
     }
@@ -129,6 +131,7 @@ private:
     }
 
     FuzzInput& input_;
+    bool badIsSilence_;
     std::uint32_t noise_ = 1;
     long long clock_ = 0;
 };
@@ -140,7 +143,7 @@ public:
           input_(input),
           format_(ChooseFormat(processor, input)),
           player_(processor, format_),
-          samples_(input),
+          samples_(input, Owes(processor, Promise::kRecovery)),
           checksOutput_(Owes(processor, Promise::kFiniteOutput)),
           resetsAsNew_(processor.resets && Owes(processor, Promise::kReset)),
           takesLongBlocks_(!processor.limits.fixedBlocks && processor.limits.longBlocks),
