@@ -2,7 +2,7 @@
 
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
-#include <zerizizerid/utils/detail/ordinary_input.h>
+#include <kivaccelerate/ordinary_samples.h>
 
 #include <cmath>
 
@@ -59,10 +59,7 @@ void StereoExpanderDSP::Process(float** in, float** out, int frames) {
     const bool hasPair = channels_ >= 2;
     if (hasPair) {
         if (parametersDirty_) SetRuntimeParams();
-        const auto count = static_cast<std::size_t>(frames);
-        const float* left = detail::AdmitIntoOutput({in[0], count}, out[0]);
-        const float* right = detail::AdmitIntoOutput({in[1], count}, out[1]);
-        for (int i = 0; i < frames; ++i) ProcessOneSample(out[0][i], out[1][i], left[i], right[i]);
+        MixPair(static_cast<std::size_t>(frames), in[0], in[1], out[0], out[1]);
     }
     for (int channel = hasPair ? 2 : 0; channel < channels_; ++channel)
         kivaccelerate::utility::Copy(static_cast<std::size_t>(frames), in[channel], out[channel]);
@@ -86,9 +83,18 @@ void StereoExpanderDSP::SetRuntimeParams() {
     parametersDirty_ = false;
 }
 
-void StereoExpanderDSP::ProcessOneSample(float& left, float& right, float inLeft, float inRight) const {
-    left = matrix_.leftToLeft * inLeft + matrix_.rightToLeft * inRight;
-    right = matrix_.leftToRight * inLeft + matrix_.rightToRight * inRight;
+// Bad samples become silence in the pass that applies the matrix, which is all the work there is: a test of
+// their own would add a pass. With the matrix and the channels held in locals, the loop vectorises.
+void StereoExpanderDSP::MixPair(std::size_t frames, const float* inLeft, const float* inRight, float* left,
+                                float* right) const {
+    using kivaccelerate::utility::IsOrdinary;
+    const Matrix matrix = matrix_;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float fromLeft = IsOrdinary(inLeft[i]) ? inLeft[i] : 0.0f;
+        const float fromRight = IsOrdinary(inRight[i]) ? inRight[i] : 0.0f;
+        left[i] = matrix.leftToLeft * fromLeft + matrix.rightToLeft * fromRight;
+        right[i] = matrix.leftToRight * fromLeft + matrix.rightToRight * fromRight;
+    }
 }
 
 }  // namespace dsp

@@ -3,6 +3,8 @@
 #include <kivcore/export.h>
 #include <zerizizerid/utils/indexed_parameters.h>
 
+#include <cstddef>
+
 namespace dsp {
 
 /// Sets the width of a stereo image and pans its centre at constant power, with a 2 x 2 matrix.
@@ -50,7 +52,9 @@ private:
     };
 
     void SetRuntimeParams();
-    void ProcessOneSample(float& left, float& right, float inLeft, float inRight) const;
+    /// Both samples of a frame are read before either is written, so `left` and `right` may be the inputs.
+    void MixPair(std::size_t frames, const float* inLeft, const float* inRight, float* left,
+                 float* right) const;
 
     bool parametersDirty_ = true;
     bool running_ = false;
