@@ -81,6 +81,14 @@ Format ChooseFormat(const Processor& processor, FuzzInput& input) {
     return format;
 }
 
+/// Whether the contract holds the processor to taking bad samples as silence. A generator that mixes its
+/// input in is not.
+bool TakesBadSamplesAsSilence(const Processor& processor) {
+    const std::span<const ContractTest> tests = ContractTests();
+    const auto recovery = std::ranges::find(tests, Promise::kRecovery, &ContractTest::promise);
+    return recovery != tests.end() && Owes(processor, *recovery);
+}
+
 /// Fills one block with a sound that the bytes choose, and strews odd values over it.
 class SampleSource {
 public:
@@ -143,7 +151,7 @@ public:
           input_(input),
           format_(ChooseFormat(processor, input)),
           player_(processor, format_),
-          samples_(input, Owes(processor, Promise::kRecovery)),
+          samples_(input, TakesBadSamplesAsSilence(processor)),
           checksOutput_(Owes(processor, Promise::kFiniteOutput)),
           resetsAsNew_(processor.resets && Owes(processor, Promise::kReset)),
           takesLongBlocks_(!processor.limits.fixedBlocks && processor.limits.longBlocks),
