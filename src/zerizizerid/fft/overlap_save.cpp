@@ -120,8 +120,6 @@ void OverlapSave::ProcessFrame() {
     float** frames = frameBuffers_.GetPointer();
     inputRing_.Read(frames, numChannels_, fftSize_, 2 * hop_);
     OnAudio(frames, numChannels_, fftSize_, false);
-    // The ring tests what goes in for bad samples, but the processed frames are this object's own.
-    const detail::TrustedStages ownSignal;
 
     if (!firstFrame_) {
         CrossFadeIntoOverlap();
