@@ -1,5 +1,7 @@
 #include <zerizizerid/declip/detail/repair_window.h>
 
+#include <zerizizerid/utils/detail/ordinary_input.h>
+
 #include <cassert>
 
 namespace dsp::noclip {
