@@ -545,12 +545,26 @@ Breach CompareToneAfterBadSample(const Processor& processor, const OutputWatch& 
     return Text("the tone ends ", differenceDb, " dB from the clean run's", shift);
 }
 
-/// A stream in whole blocks, of which only the end of the output is kept.
+/// Whole blocks, but where a processor takes any size, the bad sample's frame is a block of its own: a guard
+/// that passes over the first or the last frame of a block then shows.
+BlockSizes AroundTheBadSample(const Processor& processor, const Format& format, std::size_t totalFrames) {
+    if (processor.limits.fixedBlocks) return WholeBlocks(processor);
+    const std::size_t badFrame = FramesIn(BadSampleStream::kBadSampleSecond, format.sampleRate);
+    const int whole = processor.limits.blockFrames;
+    std::vector<int> sizes(badFrame / whole, whole);
+    if (const auto rest = static_cast<int>(badFrame % whole); rest > 0) sizes.push_back(rest);
+    sizes.push_back(1);
+    for (std::size_t first = badFrame + 1; first < totalFrames; first += whole) sizes.push_back(whole);
+    return BlockSizes(std::move(sizes));
+}
+
+/// A stream in the blocks above, of which only the end of the output is kept.
 std::pair<OutputWatch, Readings> Watch(const Processor& processor, const Format& format,
                                        const Signal& input) {
     Player player(processor, format);
     OutputWatch watch(player.Recorded().Channels(), KeptFrames(processor));
-    ForEachBlock(processor, input, WholeBlocks(processor), [&](std::size_t first, int frames) {
+    const BlockSizes sizes = AroundTheBadSample(processor, format, input.Frames());
+    ForEachBlock(processor, input, sizes, [&](std::size_t first, int frames) {
         player.Record(input, first, frames);
         if (player.Recorded().Frames() >= watch.KeptFrames()) watch.Add(player.TakeRecorded());
     });

@@ -27,7 +27,7 @@ void AudioDelayBuffer::Write(const AudioBuffer& src) {
     const detail::RingRegion region(writePosition_, src.GetBufferSize(), GetBufferSize());
     for (unsigned channel = 0; channel < GetNumChannels(); ++channel) {
         if (HasSignal(src, channel))
-            region.WriteOrdinary(src[channel], layout_.channels[channel]);
+            region.Write(src[channel], layout_.channels[channel]);
         else
             region.Zero(layout_.channels[channel]);
     }

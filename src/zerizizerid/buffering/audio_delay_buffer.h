@@ -8,7 +8,8 @@ namespace dsp {
 /// Delays AudioBuffer blocks by a whole number of frames.
 ///
 /// Call Init(), then Write() and Read() for each block of at most the block size. The first GetDelay()
-/// frames read are zeros. Only Init(), SetDelay() and copying allocate.
+/// frames read are zeros. Samples come out as they went in, bit for bit, NaNs, infinities and huge values
+/// too. Only Init(), SetDelay() and copying allocate.
 ///
 /// The inherited samples are the ring itself; its silence marks stay set whatever it holds.
 class ZERIZIZERID_API AudioDelayBuffer : public AudioBuffer {
@@ -21,8 +22,7 @@ public:
     /// Starts again from silence. Every call lengthens the ring by `delay` frames.
     void SetDelay(unsigned delay);
 
-    /// Takes in the use size of `src`. Its silent and missing channels go in as zeros, and so does a NaN, an
-    /// infinity or a sample beyond 2^20 in magnitude.
+    /// Takes in the use size of `src`. Its silent and missing channels go in as zeros.
     void Write(const AudioBuffer& src);
 
     /// Fills the use size of `dst` and marks all its channels as signal, also when they received zeros.

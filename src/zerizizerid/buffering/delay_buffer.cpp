@@ -31,8 +31,7 @@ void DelayBuffer::Reset() {
 
 void DelayBuffer::Write(const float* src, int frames) {
     const int kept = std::min(frames, Size());
-    detail::RingRegion(writePosition_, kept, samples_.size())
-        .WriteOrdinary(src + (frames - kept), samples_.data());
+    detail::RingRegion(writePosition_, kept, samples_.size()).Write(src + (frames - kept), samples_.data());
     IncrementPosition(kept);
 }
 

@@ -8,7 +8,8 @@ namespace dsp {
 
 /// The most recent samples of one channel. Once it is full, each new sample replaces the oldest.
 ///
-/// Reading consumes nothing. Only Init() and copying allocate. One thread at a time.
+/// Reading consumes nothing. Samples come out as they went in, bit for bit, NaNs, infinities and huge values
+/// too. Only Init() and copying allocate. One thread at a time.
 class ZERIZIZERID_API DelayBuffer {
 public:
     /// History in place, as two ranges: the first holds the older samples, and is empty only if both are.
@@ -26,8 +27,7 @@ public:
     /// Empties the history.
     void Reset();
 
-    /// Appends `frames` samples. Of more than the size, only the newest are kept. A NaN, an infinity or a
-    /// sample beyond 2^20 in magnitude is kept as 0.
+    /// Appends `frames` samples. Of more than the size, only the newest are kept.
     void Write(const float* src, int frames);
 
     /// The frames of history held: those written since Init() or Reset(), up to the size.

@@ -87,7 +87,7 @@ int RingBuffer::SharedChannels(int numChannels) const {
 int RingBuffer::CopyIn(int index, float** src, int srcOffset, int numChannels, int frames) {
     const RingRegion region(index, frames, size_);
     for (int channel = 0; channel < SharedChannels(numChannels); ++channel)
-        region.WriteOrdinary(src[channel] + srcOffset, channels_[channel].data());
+        region.Write(src[channel] + srcOffset, channels_[channel].data());
     return static_cast<int>(region.End());
 }
 

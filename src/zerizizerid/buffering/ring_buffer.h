@@ -11,9 +11,8 @@ namespace dsp {
 /// A lock-free queue of multichannel audio between one producer thread and one consumer thread.
 ///
 /// A ring of size S holds at most S - 1 frames. No transfer checks for room or for data: ask
-/// CanBeWritten() or CanBeRead() first. A transfer touches the channels that both sides have. A NaN, an
-/// infinity or a sample beyond 2^20 in magnitude goes in as 0, unless the writer runs under
-/// detail::TrustedStages because it answers for what it writes.
+/// CanBeWritten() or CanBeRead() first. A transfer touches the channels that both sides have. Samples come
+/// out as they went in, bit for bit, NaNs, infinities and huge values too.
 ///
 /// Allocate(), Deallocate(), Reset() and copying need both threads idle. Only Allocate() and copying
 /// allocate.

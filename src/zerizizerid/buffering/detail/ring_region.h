@@ -1,7 +1,6 @@
 #pragma once
 
 #include <kivaccelerate/copy.h>
-#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cassert>
@@ -29,13 +28,6 @@ public:
     void Read(const float* ring, float* dst) const {
         kivaccelerate::utility::Copy(head_, ring + position_, dst);
         if (tail_ > 0) kivaccelerate::utility::Copy(tail_, ring, dst + head_);
-    }
-
-    /// Write(), with each bad sample as 0 so that a container keeps none of a host's, in the same one pass.
-    void WriteOrdinary(const float* src, float* ring) const {
-        if (TrustedStages::Active()) return Write(src, ring);
-        kivaccelerate::utility::CopyOrdinary(head_, src, ring + position_);
-        if (tail_ > 0) kivaccelerate::utility::CopyOrdinary(tail_, src + head_, ring);
     }
 
     void Zero(float* ring) const {

@@ -34,8 +34,6 @@ bool RepairWindow::Load() {
 
 void RepairWindow::Emit(int extent) {
     assert(pre_ + extent <= Length());
-    // The rings test what goes in for bad samples, but the repaired frames are this object's own.
-    const dsp::detail::TrustedStages ownSignal;
     output_.Write(Channels(), pre_, channels_, post_);
     input_.AdvanceBy(post_);
     if (extent > post_) input_.Replace(Channels(), post_, channels_, pre_ + extent - post_);
