@@ -3,7 +3,6 @@
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/complex_math.h>
 #include <zerizizerid/denoise/detail/frame_scheme.h>
-#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cmath>
@@ -87,11 +86,7 @@ void NoHissProcess::Resume() {
     OverlapSave::Resume();
 }
 
-// Every frame that holds a bad sample takes it as silence, so neither the smoothed magnitudes nor the output
-// ever see it.
 void NoHissProcess::OnAudio(float** frames, int channels, int length, bool /*subtract*/) {
-    dsp::detail::SilenceBadSamples(frames, static_cast<std::size_t>(numChannels_),
-                                   static_cast<std::size_t>(fftSize_));
     OverlapSave::OnAudio(frames, channels, length, record_.outputMode == kOutputHissOnly);
 }
 

@@ -3,7 +3,6 @@
 #include <zerizizerid/denoise/detail/frame_scheme.h>
 #include <zerizizerid/denoise/detail/noise_reducer.h>
 #include <zerizizerid/denoise/detail/print_window.h>
-#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <utility>
@@ -71,11 +70,7 @@ void NoNoiseProcess::ComputeWindow() {
     }
 }
 
-// Every frame that holds a bad sample takes it as silence, so neither the reduction's state nor the output
-// ever sees it.
 void NoNoiseProcess::OnAudio(float** frames, int channels, int length, bool /*subtract*/) {
-    dsp::detail::SilenceBadSamples(frames, static_cast<std::size_t>(numChannels_),
-                                   static_cast<std::size_t>(fftSize_));
     const bool noiseOnly = record_.outputMode == kOutputNoiseOnly && record_.reductionDb != 0;
     OverlapSave::OnAudio(frames, channels, length, noiseOnly);
 }
