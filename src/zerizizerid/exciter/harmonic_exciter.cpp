@@ -67,9 +67,9 @@ void HarmonicExciter::SetMode(unsigned mode) {
 }
 
 void HarmonicExciter::ProcessInPlace(unsigned frames, float* const* channels) {
+    detail::SilenceBadSamples(channels, envelopes_.size(), frames);
     if (!(amountDb_ > 0) || mode_ > kTube) return;
     const kivaccelerate::DenormalGuard guard;
-    detail::SilenceBadSamples(channels, envelopes_.size(), frames);
     if (mode_ == kRetro) ProcessInPlaceRetro(frames, channels);
     if (mode_ == kTape) ProcessInPlaceTape(frames, channels);
     if (mode_ == kTube) ProcessInPlaceTube(frames, channels);

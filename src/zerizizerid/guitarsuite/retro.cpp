@@ -81,8 +81,8 @@ void Retro::Reset() {
 
 void Retro::ProcessInPlace(unsigned frames, float* const* channels,
                            const kivcore::utility::ChannelFlags& silent) {
+    detail::SilenceBadSamples(channels, states_.size(), frames, silent);
     const auto run = [&](auto output) {
-        detail::SilenceBadSamples(channels, states_.size(), frames, silent);
         detail::RunRecursion(states_, frames, channels, silent,
                              [tuning = tuning_, output](State& state, double x) {
                                  state.Advance(tuning, x);

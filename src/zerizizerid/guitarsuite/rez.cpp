@@ -68,8 +68,8 @@ void Rez::Reset() {
 
 void Rez::ProcessInPlace(unsigned frames, float* const* channels,
                          const kivcore::utility::ChannelFlags& silent) {
+    detail::SilenceBadSamples(channels, states_.size(), frames, silent);
     const auto run = [&](auto output) {
-        detail::SilenceBadSamples(channels, states_.size(), frames, silent);
         detail::RunRecursion(states_, frames, channels, silent,
                              [tuning = tuning_, output](State& state, double x) {
                                  const double high = state.Advance(tuning, x);

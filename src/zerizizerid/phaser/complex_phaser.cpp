@@ -1,8 +1,8 @@
 #include <zerizizerid/phaser/complex_phaser.h>
 
 #include <kivaccelerate/arithmetic.h>
-#include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
+#include <kivaccelerate/ordinary_samples.h>
 #include <kivaccelerate/transcendental.h>
 #include <zerizizerid/phaser/detail/sweep.h>
 #include <zerizizerid/utils/decibels.h>
@@ -158,7 +158,7 @@ void ComplexPhaser::Process(float** in, float** out, int frames, ChannelFlags in
             if (IsProcessed(c, inSilence))
                 Filter(c, middles, in[c] + first, out[c] + first);
             else if (!inSilence.Test(c))
-                vec::Copy(middles.size(), in[c] + first, out[c] + first);
+                vec::CopyOrdinary(middles.size(), in[c] + first, out[c] + first);
         }
     }
     outSilence = inSilence;

@@ -1,6 +1,5 @@
 #include <zerizizerid/stereo/stereo_expander.h>
 
-#include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/ordinary_samples.h>
 
@@ -62,7 +61,7 @@ void StereoExpanderDSP::Process(float** in, float** out, int frames) {
         MixPair(static_cast<std::size_t>(frames), in[0], in[1], out[0], out[1]);
     }
     for (int channel = hasPair ? 2 : 0; channel < channels_; ++channel)
-        kivaccelerate::utility::Copy(static_cast<std::size_t>(frames), in[channel], out[channel]);
+        kivaccelerate::utility::CopyOrdinary(static_cast<std::size_t>(frames), in[channel], out[channel]);
 }
 
 // The width, followed by a rotation whose cosine and sine are in the ratio of `straight` to `pan`.

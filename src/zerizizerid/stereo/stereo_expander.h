@@ -40,7 +40,8 @@ public:
     /// There is never a tail to wait for.
     bool ProcessFinished() const { return true; }
 
-    /// `out` may be `in`. The pair takes a NaN, an infinity or a sample beyond 2^20 in magnitude as silence.
+    /// `out` may be `in`. Every channel takes a NaN, an infinity or a sample beyond 2^20 in magnitude as
+    /// silence.
     void Process(float** in, float** out, int frames);
 
 private:

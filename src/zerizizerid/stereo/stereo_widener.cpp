@@ -46,9 +46,9 @@ void StereoWidener::SetWidth(float width) {
 }
 
 void StereoWidener::ProcessInPlace(unsigned frames, float* const* channels) {
+    detail::SilenceBadSamples(channels, static_cast<std::size_t>(std::max(channelCount_, 0)), frames);
     if (channelCount_ != 2) return;
     const kivaccelerate::DenormalGuard guard;
-    detail::SilenceBadSamples(channels, 2, frames);
     if (delayMs_ > 0) Delay(frames, channels[1]);
     if (delayMs_ < 0) Delay(frames, channels[0]);
     detail::ScaleSide(frames, channels[0], channels[1], 1 + width_);
