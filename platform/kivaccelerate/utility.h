@@ -14,6 +14,7 @@
 #include <kivaccelerate/conversion.h>
 #include <kivaccelerate/convolution.h>
 #include <kivaccelerate/copy.h>
+#include <kivaccelerate/ordinary_samples.h>
 #include <kivaccelerate/row_sums.h>
 #include <kivaccelerate/scaled_transcendental.h>
 #include <kivaccelerate/statistics.h>

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace dsp::convolution {
 namespace {
 
@@ -108,6 +110,36 @@ TEST(PartitionConvolutionNoLock, IgnoresOneBufferForSeveralInputsAndCarriesOn) {
         EXPECT_LT(ConvolutionError(input[i], taps[0], Concatenated({before[i], after[i]})),
                   kConvolutionTolerance)
             << "input " << i;
+}
+
+TEST(PartitionConvolutionNoLock, TakesBadSamplesAsSilenceInBothFormsForSeveralInputs) {
+    const Signal taps = NoiseSignal(2, 300, 1, 5), input = SparseNoise(2, 1500);
+    Signal spoilt = input, silenced = input;
+    const struct {
+        int channel;
+        std::size_t frame;
+        float bad;
+    } cases[] = {{0, 400, std::numeric_limits<float>::quiet_NaN()},
+                 {1, 700, std::numeric_limits<float>::infinity()},
+                 {1, 900, 1e30f}};
+    for (const auto& c : cases) {
+        spoilt[c.channel][c.frame] = c.bad;
+        silenced[c.channel][c.frame] = 0;
+    }
+
+    PartitionConvolutionNoLock convolver(300, 2, 2, 6, 8);
+    Load(convolver, taps);
+    const Signal routes = ConvolveTwoByTwo(convolver, {spoilt[0], spoilt[1], spoilt[0], spoilt[1]}, 100);
+    for (int route = 0; route < 4; ++route)
+        EXPECT_LT(ConvolutionError(silenced[route % 2], taps[route / 2], routes[route]),
+                  kConvolutionTolerance)
+            << "route " << route;
+
+    Load(convolver, taps);
+    const Signal row =
+        RunInPlace(spoilt, 100, [&](float** io, int frames) { convolver.ProcessInPlace(frames, io); });
+    for (int i = 0; i < 2; ++i)
+        EXPECT_LT(ConvolutionError(silenced[i], taps[0], row[i]), kConvolutionTolerance) << "input " << i;
 }
 
 TEST(PartitionConvolutionNoLock, StartsAsAWire) {

@@ -6,7 +6,10 @@
 #include <support/twins.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace dsp::test {
@@ -59,6 +62,39 @@ TEST(FillIn, MatchesTheDirectFormAndLeavesTheSurroundingsAlone) {
         EXPECT_LT(MaxDifference(out, DirectFillIn(in, mode == kFillInTwoSided)), 1e-5);
         EXPECT_EQ(Slice(out, 0, kStart - kHalf + 2), Slice(in, 0, kStart - kHalf + 2));
         EXPECT_EQ(Slice(out, kEnd + kHalf - 2), Slice(in, kEnd + kHalf - 2));
+    }
+}
+
+// Wherever a stretch reads it, a bad sample counts as silence; outside the treated samples it stays as it
+// was.
+TEST(FillIn, ReadsABadSampleAsSilenceAndWritesOnlyTheTreatedSamples) {
+    const struct {
+        FillInMode mode;
+        int span, lastRead;
+    } cases[] = {{kFillInTwoSided, 0, kEnd + kFrame - 1},
+                 {kFillInTwoSided, 8, kEnd + kFrame + 7},
+                 {kFillInFromBefore, 8, kEnd + kFrame - 2}};
+    for (const auto& c : cases) {
+        CFillIn fillIn;
+        fillIn.SetMode(c.mode);
+        fillIn.Init(kFrame, c.span);
+        for (const int at : {kStart - kFrame - c.span, kStart + 10, c.lastRead}) {
+            for (const float bad :
+                 {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+                Samples clean = NoiseWithBurst();
+                clean[at] = 0;
+                Samples spoilt = clean;
+                spoilt[at] = bad;
+                ASSERT_TRUE(fillIn.FillInNow(kStart, kEnd, clean.data(), nullptr, 0, 100, nullptr));
+                ASSERT_TRUE(fillIn.FillInNow(kStart, kEnd, spoilt.data(), nullptr, 0, 100, nullptr));
+                if (at < kStart - kHalf + 2 || at > kEnd + kHalf - 3) {
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(spoilt[at]), std::bit_cast<std::uint32_t>(bad))
+                        << at;
+                    spoilt[at] = 0;
+                }
+                EXPECT_EQ(spoilt, clean) << c.mode << " " << c.span << " " << at << " " << bad;
+            }
+        }
     }
 }
 

@@ -151,6 +151,35 @@ TEST(AdaptiveNoise, RebuildsAfterANewFormat) {
     EXPECT_EQ(PeakPosition(Play(effect, Signal{Impulse(1000)})[0]), 512u);
 }
 
+// A new start builds the stream from the settings, as a new object does. Its faint noise comes from
+// std::rand(), so both start from the same seed.
+TEST(AdaptiveNoise, StartsAgainAsNewAtAnySetting) {
+    constexpr int kParameters = 14;
+    const Signal earlier = Programme(2, kRate, kRate, 2);
+    const Signal later = Programme(2, kRate, kRate, 3);
+    for (const float position : {0.25f, 0.5f, 0.75f}) {
+        const auto set = [&](AdaptiveNoise& effect) {
+            for (int index = 0; index < kParameters; ++index) {
+                float low = 0, high = 0;
+                effect.GetBounds(index, low, high);
+                effect.SetParameter(index, low + position * (high - low));
+            }
+        };
+        const auto start = [](AdaptiveNoise& effect) {
+            std::srand(1);
+            effect.Start();
+        };
+        AdaptiveNoise again, fresh;
+        set(again);
+        start(again);
+        Play(again, earlier);
+        start(again);
+        set(fresh);
+        start(fresh);
+        EXPECT_EQ(MaxDifference(Play(again, later), Play(fresh, later)), 0) << position;
+    }
+}
+
 TEST(AdaptiveNoise, ACopyTakesTheSettingsButNotTheAudio) {
     AdaptiveNoise source;
     source.SetChannels(1);

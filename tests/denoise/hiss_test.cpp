@@ -102,17 +102,20 @@ TEST(NoHissProcess, LowersHissAndKeepsALoudTone) {
     EXPECT_LT(MaxDifference(Mixed(cleaned[2], Reduced(process, input)[2]), Delayed(input[2], kSize)), 1e-5);
 }
 
-TEST(NoHissProcess, PassesTheAudioAfterANanUntilResumed) {
+TEST(NoHissProcess, GoesOnReducingAfterABadSample) {
     HissRecord record(1);
     AllocateArrays(&record);
     std::fill_n(record.floor[0], kSize, 1.0f);
     const Signal hiss{GaussianNoise(30000, 0.01)};
-    Signal spoiled = hiss;
-    spoiled[0][100] = std::numeric_limits<float>::quiet_NaN();
-    NoHissProcess process(&record);
-    EXPECT_NEAR(SettledGainDb(hiss[0], Reduced(process, spoiled)[0]), 0, 0.3);
-    process.Resume();
-    EXPECT_NEAR(SettledGainDb(hiss[0], Reduced(process, hiss)[0]), -12, 0.3);
+    for (const float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f}) {
+        Signal spoiled = hiss;
+        spoiled[0][100] = bad;
+        NoHissProcess process(&record);
+        const Samples out = Reduced(process, spoiled)[0];
+        EXPECT_TRUE(AllFinite(out)) << bad;
+        EXPECT_NEAR(SettledGainDb(hiss[0], out), -12, 0.3) << bad;
+    }
 }
 
 TEST(NoHissProcess, TakesTheFloorOfTheChosenChannel) {

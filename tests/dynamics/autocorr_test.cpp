@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace dsp::test {
 namespace {
 
@@ -97,6 +100,30 @@ TEST(RunningAutocorr, SumsTheClampedProductsEvenAtFullScale) {
                 ASSERT_NEAR(out[lag - 2], want, 1e-5) << "window " << window << " at " << t;
             }
         }
+    }
+}
+
+// The sums must come out as if the sample were silence, through the whole window that it stays in.
+TEST(RunningAutocorr, CountsABadSampleAsSilence) {
+    constexpr int kLags = 4;
+    const auto sums = [](const Samples& in) {
+        RunningAutocorr running;
+        running.SetMode(16, 2, 1 + kLags);
+        Samples out(kLags * in.size());
+        for (std::size_t t = 0; t < in.size(); ++t) running.RunAutocorr(in[t], &out[kLags * t]);
+        return out;
+    };
+    Samples x = Noise(120, 0.9);
+    constexpr int kAt = 40;
+    x[kAt] = 0;
+    const Samples silent = sums(x);
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -1e30f, 0x1.000002p20f}) {
+        x[kAt] = bad;
+        const Samples spoilt = sums(x);
+        const auto differs = std::ranges::mismatch(spoilt, silent).in1;
+        EXPECT_EQ(differs, spoilt.end())
+            << bad << " changes the sums from sample " << (differs - spoilt.begin()) / kLags;
     }
 }
 

@@ -134,6 +134,29 @@ TEST(HardLimit, SeesThePeaksThatALongerLookAheadTakesIn) {
     EXPECT_NEAR(Peak(Limit(limiter, Signal(1, 1000))), kCeiling, 1e-4);
 }
 
+// Resume() takes the settings in force: with the release to the ceiling off, the envelope starts at full
+// scale and decays freely, so a limiter that was resumed before such settings came plays differently for a
+// while.
+TEST(HardLimit, ResumesAsANewLimiterResumedAtTheSameSettings) {
+    const Signal in{Noise(30000, 0.3), Bursts(30000, 100, 6000, 3000, 2)};
+    for (const float oversampled : {0, 1}) {
+        const std::initializer_list<std::pair<int, float>> settings = {
+            {HardLimit::kCeilingDb, -50},
+            {HardLimit::kInputGainDb, -25},
+            {HardLimit::kLookAheadMs, 12.5f},
+            {HardLimit::kReleaseMs, 120},
+            {HardLimit::kLinkChannels, 0},
+            {HardLimit::kReleaseToCeiling, 0},
+            {HardLimit::kOversampledDetection, oversampled}};
+        HardLimit fresh = Resumed(2, 44100, settings);
+        HardLimit resumed = Resumed(2, 44100, {{HardLimit::kOversampledDetection, 1 - oversampled}});
+        Limit(resumed, {Noise(10037, 3), Noise(10037, 3)});
+        for (const auto& [index, value] : settings) resumed.SetParameter(index, value);
+        resumed.Resume();
+        EXPECT_EQ(Limit(resumed, in), Limit(fresh, in)) << oversampled;
+    }
+}
+
 TEST(HardLimit, ReplacesAValueOutOfBoundsByTheMidpoint) {
     const struct {
         int index;

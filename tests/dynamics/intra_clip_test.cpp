@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace dsp::intraclip {
@@ -137,6 +139,16 @@ TEST(IntraClip, PassesAudioThroughWithAnUnusableRecord) {
     const Signal in = NoiseSignal(1, 100);
     for (const IntraClipParam& params : {IntraClipParam{.skipFrames = 10}, {.lookAheadMs = 1e30f}})
         EXPECT_EQ(Levelled(params, in), in);
+}
+
+TEST(FastDbToGain, FollowsTheGainOverTheRangeOfAFloatAndSaturatesBeyondIt) {
+    for (const float db : {-758.f, -400.f, -140.f, -6.f, 0.f, 13.f, 120.f, 770.f})
+        EXPECT_NEAR(FastDbToGain(db) / std::pow(10.0, db / 20.0), 1, 0.003) << db;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    for (const float db :
+         {-765.f, -800.f, -1e5f, -1e30f, -kInfinity, std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_EQ(FastDbToGain(db), 0) << db;
+    for (const float db : {780.f, 1e5f, 1e30f, kInfinity}) EXPECT_EQ(FastDbToGain(db), kInfinity) << db;
 }
 
 TEST(SegmentRing, FallsBackOnTheNewestSegmentWhereThePositionsWrap) {

@@ -1,8 +1,9 @@
 // Drives one catalogued processor as a host may: a legal format, blocks of legal sizes and, where the
 // processor takes them, beyond its promised maximum, parameters moved inside their ranges between blocks,
 // resets and latency queries, and samples that include NaN, infinity, huge and subnormal values. It must not
-// crash, and while every sample since the start or the last reset is finite and of a level that a host plays,
-// the output must be finite too.
+// crash, and while every sample since the start or the last reset is either of a level that a host plays or
+// bad where the processor takes bad samples (NaN, infinite or beyond the ordinary limit) as silence, the
+// output must be finite too.
 
 #include <fuzz/fuzz_input.h>
 #include <support/contract.h>
@@ -80,12 +81,23 @@ Format ChooseFormat(const Processor& processor, FuzzInput& input) {
     return format;
 }
 
+/// Whether the contract holds the processor to taking bad samples as silence. A generator that mixes its
+/// input in is not.
+bool TakesBadSamplesAsSilence(const Processor& processor) {
+    const std::span<const ContractTest> tests = ContractTests();
+    const auto recovery = std::ranges::find(tests, Promise::kRecovery, &ContractTest::promise);
+    return recovery != tests.end() && Owes(processor, *recovery);
+}
+
 /// Fills one block with a sound that the bytes choose, and strews odd values over it.
 class SampleSource {
 public:
-    explicit SampleSource(FuzzInput& input) : input_(input) {}
+    /// `badIsSilence`: the processor takes a bad sample as silence, so bad samples, like playable ones, leave
+    /// its output finite.
+    SampleSource(FuzzInput& input, bool badIsSilence) : input_(input), badIsSilence_(badIsSilence) {}
 
-    /// True while every sample is finite and playable.
+    /// True while every sample is playable, or bad where bad counts as silence: only an ordinary sample above
+    /// the playable level may overflow a processor.
     bool Fill(Signal& block) {
         const int shape = input_.Byte() % 5;
         const float amplitude = Amplitude();
@@ -108,8 +120,10 @@ public:
             Samples& channel = block[input_.Choice(static_cast<std::size_t>(block.Channels()))];
             channel[input_.Choice(channel.size())] = kOddValues[input_.Byte() % std::size(kOddValues)];
         }
-        return std::ranges::all_of(block, [](const Samples& channel) {
-            return std::ranges::all_of(channel, [](float x) { return std::abs(x) <= kPlayableLevel; });
+        return std::ranges::all_of(block, [this](const Samples& channel) {
+            return std::ranges::all_of(channel, [this](float x) {
+                return std::abs(x) <= kPlayableLevel || (badIsSilence_ && !(std::abs(x) <= kOrdinaryLimit));
+            });
         });
     }
 
@@ -125,6 +139,7 @@ private:
     }
 
     FuzzInput& input_;
+    bool badIsSilence_;
     std::uint32_t noise_ = 1;
     long long clock_ = 0;
 };
@@ -136,7 +151,7 @@ public:
           input_(input),
           format_(ChooseFormat(processor, input)),
           player_(processor, format_),
-          samples_(input),
+          samples_(input, TakesBadSamplesAsSilence(processor)),
           checksOutput_(Owes(processor, Promise::kFiniteOutput)),
           resetsAsNew_(processor.resets && Owes(processor, Promise::kReset)),
           takesLongBlocks_(!processor.limits.fixedBlocks && processor.limits.longBlocks),
@@ -204,7 +219,7 @@ private:
         // A processor that makes no promise for a long block may skip it, and leave the output unwritten.
         const bool checked = frames <= format_.BlockRoom() ? checksOutput_ : checksLongBlocks_;
         if (checked && playable_ && !AllFinite(player_.Recorded().Slice(before)))
-            Fail(processor_, format_, "finite input gives output that is unwritten or not finite");
+            Fail(processor_, format_, "playable or bad input gives output that is unwritten or not finite");
         return true;
     }
 
@@ -212,7 +227,7 @@ private:
         const Readings readings = player_->Read();
         if (checksOutput_ && playable_ &&
             std::ranges::any_of(readings, [](double r) { return std::isnan(r); }))
-            Fail(processor_, format_, "finite input gives a NaN reading");
+            Fail(processor_, format_, "playable or bad input gives a NaN reading");
     }
 
     const Processor& processor_;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 namespace dsp::test {
 namespace {
@@ -82,7 +83,7 @@ TEST(Stats, ListsClipsByTheSourcesDepth) {
 
 TEST(Stats, CountsTheBitsInUse) {
     const std::pair<float, int> cases[] = {{0, 0},          {-1, 1},        {0.5f, 2},   {0x3p-15f, 16},
-                                           {-0x1p-23f, 24}, {0x1p-31f, 32}, {1e-20f, 1}, {1e30f, 1}};
+                                           {-0x1p-23f, 24}, {0x1p-31f, 32}, {1e-20f, 1}, {1e6f, 1}};
     for (const auto& [sample, bits] : cases) EXPECT_EQ(Analyze({sample, 0}).bitsUsed, bits) << sample;
 }
 
@@ -200,11 +201,18 @@ TEST(Stats, WithstandsBadInput) {
         EXPECT_EQ(stats.Process(&sample, 1), 0);
     }
 
+    // Samples that no converter makes count as silence, in every figure.
     using Limits = std::numeric_limits<float>;
-    const Samples wild = {Limits::max(), -Limits::infinity(), Limits::infinity(), Limits::quiet_NaN()};
-    const StatData data = Analyze(Concatenated({Noise(3000, 0.5), wild, Noise(3000, 0.5)}));
-    EXPECT_EQ(data.clippedSamples, 3);
-    EXPECT_EQ(data.peakPosition, 3000);
+    const Samples wild = {Limits::max(), -Limits::infinity(), Limits::infinity(), Limits::quiet_NaN(),
+                          0x1.2p20f};
+    const Samples noise = Noise(3000, 0.5);
+    const StatData data = Analyze(Concatenated({noise, wild, noise}));
+    const StatData want = Analyze(Concatenated({noise, Samples(wild.size(), 0.0f), noise}));
+    EXPECT_EQ(data.clippedSamples, 0);
+    EXPECT_EQ(
+        std::tuple(data.minSample, data.maxSample, data.peakPosition, data.dcOffsetPercent, data.bitsUsed),
+        std::tuple(want.minSample, want.maxSample, want.peakPosition, want.dcOffsetPercent, want.bitsUsed));
+    EXPECT_EQ(LevelFigures(data), LevelFigures(want));
 }
 
 double WeightingDb(double hz, int rate) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace dsp::test {
 namespace {
@@ -73,6 +74,27 @@ TEST(PitchCorrect, TunesWhatIsWithinRange) {
         Measure(effect, clip);
         PitchCorrectDSP copy(effect);
         EXPECT_NEAR(Cents(MeasurePitch(Slice(Render(copy, clip, 512), 15000, 16000), kRate), wantHz), 0, 5);
+    }
+}
+
+// Both passes of the offline correction, one measuring and one rendering, take the sample as 0.
+TEST(PitchCorrect, BothPassesTakeABadSampleAsSilence) {
+    Samples zeroed = Sine(kRate, 450, kRate, 0.5);
+    zeroed[10000] = 0;
+    PitchCorrectDSP clean;
+    Measure(clean, zeroed);
+    std::vector<float> cleanProfile, profile;
+    clean.GetPitchProfile(cleanProfile);
+    const Samples cleanOut = Render(clean, zeroed, 512);
+    for (const float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f}) {
+        Samples spoilt = zeroed;
+        spoilt[10000] = bad;
+        PitchCorrectDSP effect;
+        Measure(effect, spoilt);
+        effect.GetPitchProfile(profile);
+        EXPECT_EQ(profile, cleanProfile) << bad;
+        EXPECT_EQ(MaxDifference(Render(effect, spoilt, 512), cleanOut), 0) << bad;
     }
 }
 
@@ -221,6 +243,25 @@ TEST(Stretch, SampleBySampleMatchesBlocks) {
             EXPECT_NEAR(MeasurePitch(Slice(tone, 40000), kRate) / 440 / ratio, 1, 0.005)
                 << ratio << ' ' << primed;
         }
+    }
+}
+
+TEST(Stretch, SampleBySampleTakesABadSampleAsSilence) {
+    const auto oneByOne = [](Samples samples) {
+        Stretch shifter;
+        shifter.SetParameter(Stretch::kRatio, 1.25f);
+        shifter.Process(nullptr, nullptr, 0);
+        for (float& sample : samples) shifter.ProcessOneSample(sample, sample);
+        return samples;
+    };
+    Samples zeroed = Sine(60000, 440, kRate);
+    zeroed[20000] = 0;
+    const Samples cleanOut = oneByOne(zeroed);
+    for (const float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f}) {
+        Samples spoilt = zeroed;
+        spoilt[20000] = bad;
+        EXPECT_EQ(MaxDifference(oneByOne(spoilt), cleanOut), 0) << bad;
     }
 }
 

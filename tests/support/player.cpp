@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace dsp::test {
 namespace {
@@ -31,6 +32,10 @@ std::size_t Player::FramesToPlay() {
     const double latency = std::ceil(std::max(instance_->Latency(), 0.0) / processor_.output.framesPerInput);
     return processor_.StreamFrames(static_cast<std::size_t>(format_.totalFrames) +
                                    static_cast<std::size_t>(latency));
+}
+
+Signal Player::TakeRecorded() {
+    return std::exchange(recorded_, Signal(recorded_.Channels(), 0));
 }
 
 void Player::Play(const Signal& input, std::size_t first, int frames) {

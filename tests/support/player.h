@@ -30,6 +30,9 @@ public:
     /// Has no channels for an analyser.
     const Signal& Recorded() const { return recorded_; }
 
+    /// Hands over Recorded() and starts it afresh, so that a long stream need not be kept whole.
+    Signal TakeRecorded();
+
 private:
     Block Load(const Signal& input, std::size_t first, int frames);
     int OutputCapacity(int frames) const;

@@ -5,6 +5,7 @@
 /// To add one, write an Entry: see <support/catalogue.h>.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -13,6 +14,14 @@
 #include <vector>
 
 namespace dsp::test {
+
+/// A sample beyond this, or NaN, or an infinity, is bad: a processor takes it as silence.
+inline constexpr float kOrdinaryLimit = 0x1p20f;
+
+/// A host's sample as a processor should take it.
+inline float Admitted(float sample) {
+    return std::abs(sample) <= kOrdinaryLimit ? sample : 0.0f;
+}
 
 /// The stream that a processor is built for.
 struct Format {
@@ -55,6 +64,7 @@ enum class Promise {
     kIndependence,  ///< Two instances on two threads do not disturb each other.
     kLongBlock,     ///< A block beyond the promised maximum, first or later, gives what shorter blocks give.
     kZeroMaximum,   ///< Built for blocks of at most 0 frames, it works as for a maximum of 1.
+    kRecovery,      ///< One NaN, infinite or huge sample: the output stays finite, and soon is as without it.
 };
 
 /// A promise that a processor by design does not make. Its header gives the same reason.
@@ -109,6 +119,15 @@ struct Checks {
     int frames = 8192;            ///< Enough, not counting latency, to reach every stage of the processor.
     double tailSeconds = 0.5;     ///< Enough for the tail to have begun to fall.
     int passes = 1;               ///< How often an analyser reads its selection.
+
+    /// After one bad sample, the tone that follows the silence is compared once it has had this long to
+    /// settle.
+    double settleSeconds = 1;
+    /// After one bad sample, output that is the same but for a shift of up to this much counts as recovered:
+    /// a time or pitch engine may place its grains afresh.
+    double shiftSeconds = 0;
+    /// How far a reading may move for one bad sample: 0.1 dB, where the reading is a level.
+    double readingTolerance = 0.1;
 };
 
 /// What an analyser has found, in any order that stays the same.

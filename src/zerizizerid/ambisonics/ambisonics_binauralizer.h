@@ -45,7 +45,8 @@ public:
     bool Unload();
 
     /// Reads (order + 1)² channels and writes the left and the right ear; `out` may be two of `in`. A block
-    /// longer than the maximum is ignored, and leaves `out` as it was. Without a set it writes silence.
+    /// longer than the maximum is ignored, and leaves `out` as it was. Without a set it writes silence. A
+    /// NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
     ///
     /// With a set, throws std::runtime_error for an order above 10.
     void Process(const EulerAngle& angle, unsigned int frames, float** in, float** out);

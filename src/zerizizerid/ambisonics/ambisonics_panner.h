@@ -32,7 +32,8 @@ public:
     unsigned int GetTemporaryMemoryBytes() const;
 
     /// Rotates (order + 1)² channels; `out` may be `in`. A block longer than the maximum is ignored, and
-    /// leaves `out` as it was. The silence masks are neither read nor written.
+    /// leaves `out` as it was. The silence masks are neither read nor written. A NaN, an infinity or a sample
+    /// beyond 2^20 in magnitude counts as silence.
     ///
     /// Throws std::runtime_error for an unknown ordering, an order above 10, or MAX_N above order 3.
     void Process(const EulerAngle& angle, unsigned int frames, float** in, float** out,

@@ -8,7 +8,8 @@ namespace dsp {
 /// Delays AudioBuffer blocks by a whole number of frames.
 ///
 /// Call Init(), then Write() and Read() for each block of at most the block size. The first GetDelay()
-/// frames read are zeros. Only Init(), SetDelay() and copying allocate.
+/// frames read are zeros. Samples come out as they went in, bit for bit, NaNs, infinities and huge values
+/// too. Only Init(), SetDelay() and copying allocate.
 ///
 /// The inherited samples are the ring itself; its silence marks stay set whatever it holds.
 class ZERIZIZERID_API AudioDelayBuffer : public AudioBuffer {

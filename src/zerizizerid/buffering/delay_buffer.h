@@ -8,7 +8,8 @@ namespace dsp {
 
 /// The most recent samples of one channel. Once it is full, each new sample replaces the oldest.
 ///
-/// Reading consumes nothing. Only Init() and copying allocate. One thread at a time.
+/// Reading consumes nothing. Samples come out as they went in, bit for bit, NaNs, infinities and huge values
+/// too. Only Init() and copying allocate. One thread at a time.
 class ZERIZIZERID_API DelayBuffer {
 public:
     /// History in place, as two ranges: the first holds the older samples, and is empty only if both are.

@@ -8,7 +8,8 @@
 
 namespace dsp {
 
-/// One DelayBuffer a channel, written and read together or singly, under the same rules.
+/// One DelayBuffer a channel, written and read together or singly, under the same rules: samples come out as
+/// they went in, bit for bit, NaNs, infinities and huge values too.
 ///
 /// Only Init(), GetWorkChunks() and copying allocate. One thread at a time.
 class ZERIZIZERID_API MultiChannelDelayBuffer {

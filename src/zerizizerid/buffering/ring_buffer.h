@@ -11,7 +11,8 @@ namespace dsp {
 /// A lock-free queue of multichannel audio between one producer thread and one consumer thread.
 ///
 /// A ring of size S holds at most S - 1 frames. No transfer checks for room or for data: ask
-/// CanBeWritten() or CanBeRead() first. A transfer touches the channels that both sides have.
+/// CanBeWritten() or CanBeRead() first. A transfer touches the channels that both sides have. Samples come
+/// out as they went in, bit for bit, NaNs, infinities and huge values too.
 ///
 /// Allocate(), Deallocate(), Reset() and copying need both threads idle. Only Allocate() and copying
 /// allocate.

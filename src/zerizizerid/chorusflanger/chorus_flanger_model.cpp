@@ -1,6 +1,7 @@
 #include <zerizizerid/chorusflanger/chorus_flanger_model.h>
 
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,7 @@ void ChorusFlangerModel::Process(float** in, float** out, int frames,
         CopyWithOffset(in[c], out[c], count, offsetCounter_, c);
         if (c + 1 == layout_.size()) offsetCounter_ = static_cast<std::uint8_t>(offsetCounter_ + count);
     }
+    dsp::detail::SilenceBadSamples(out, layout_.size(), count);
     dsp_.ProcessBlock(interpolator_, out, count);
     outSilence = inSilence;
 }

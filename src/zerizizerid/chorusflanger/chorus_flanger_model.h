@@ -38,7 +38,8 @@ public:
 
     /// `frames` may exceed the maximum block size: the delay works in passes of 32 frames, whatever the
     /// block. `in` and `out` may be the same arrays. For a channel in `inSilence` the input is whatever `out`
-    /// holds, and the result is written there all the same.
+    /// holds, and the result is written there all the same. A NaN, an infinity or a sample beyond 2^20 in
+    /// magnitude counts as silence.
     void Process(float** in, float** out, int frames, kivcore::utility::ChannelFlags inSilence,
                  kivcore::utility::ChannelFlags& outSilence);
 

@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/convolution/detail/doubling_convolver.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 namespace dsp::convolution {
 
@@ -31,11 +32,14 @@ void PartitionConvolutionNoLock::Reset() {
 
 void PartitionConvolutionNoLock::ProcessInPlace(unsigned frames, float* const* const* io) {
     const kivaccelerate::DenormalGuard guard;
+    for (std::size_t response = 0; response < convolver_->NumResponses(); ++response)
+        dsp::detail::SilenceBadSamples(io[response], convolver_->NumInputs(), frames);
     convolver_->Process(frames, io);
 }
 
 void PartitionConvolutionNoLock::ProcessInPlace(unsigned frames, float* const* io) {
     const kivaccelerate::DenormalGuard guard;
+    dsp::detail::SilenceBadSamples(io, convolver_->NumInputs(), frames);
     if (convolver_->NumResponses() == 1)
         convolver_->Process(frames, &io);
     else

@@ -14,8 +14,9 @@ class DoublingConvolver;
 /// Convolves several inputs with several responses at once, with no delay, in calls of any size.
 ///
 /// Each response is cut into partitions that double from 2^min to 2^max taps. Calls of a multiple of 2^min
-/// frames cost least. A new object passes its inputs through. The constructor and SetTaps() allocate;
-/// processing does not, and nothing takes a lock. One thread at a time.
+/// frames cost least. A new object passes its inputs through. A NaN, an infinity or an input sample beyond
+/// 2^20 in magnitude counts as silence. The constructor and SetTaps() allocate; processing does not, and
+/// nothing takes a lock. One thread at a time.
 class ZERIZIZERID_API PartitionConvolutionNoLock {
 public:
     /// Sets aside the storage for responses of up to `maxTaps`; longer ones are allowed and grow it.

@@ -110,7 +110,8 @@ public:
     void SetFIRTapsDSP(const Vector<Vector<float>>& taps, bool keepState);
 
     /// Splits at most `maxBlockSize` frames. The recursive types add a square wave of 1e-10 (2e-10 on odd
-    /// channels) to `input` itself.
+    /// channels) to `input` itself. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as
+    /// silence, and is written over with 0 in `input`.
     void Process(unsigned numFrames, float* const* input);
 
     /// The last block's bands, by band and then by channel. The pointers hold until the format changes.

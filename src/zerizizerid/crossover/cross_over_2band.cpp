@@ -5,6 +5,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/crossover/detail/linkwitz_riley.h>
 #include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/pieces.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -96,7 +97,10 @@ void CrossOver2Band::Process(const float* const* input, unsigned numFrames, floa
     const kivaccelerate::DenormalGuard guard;
     // The histories hold one maximum block, so a longer one is split in pieces.
     dsp::detail::ForEachPiece(numFrames, maxBlockSize_, [&](unsigned first, unsigned frames) {
+        const unsigned newest = inputHistory_.GetTotal();
         inputHistory_.Append(input, frames, static_cast<int>(first));
+        for (unsigned c = 0; c < numChannels_; ++c)
+            dsp::detail::SilenceBadSamples({inputHistory_.GetPointer()[c] + newest, frames});
         for (unsigned c = 0; c < numChannels_; ++c) {
             SplitChannel(c, frames);
             const float* highBand = highHistory_.GetPointer()[c];
@@ -112,6 +116,9 @@ void CrossOver2Band::Process(const float* const* input, unsigned numFrames, floa
 }
 
 void CrossOver2Band::SplitChannel(unsigned channel, unsigned numFrames) {
+    // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond the
+    // limit for bad samples.
+    const dsp::detail::TrustedStages stages;
     const float* direct = inputHistory_.GetPointer()[channel];
     float* lowBand = lowHistory_.GetPointer()[channel] + lowHistory_.GetTailSize();
     float* highBand = highHistory_.GetPointer()[channel] + highHistory_.GetTailSize();

@@ -58,7 +58,7 @@ public:
     /// blocks. An object that was never configured writes nothing.
     ///
     /// `highDirect` is the high band without the output latency. It and `high` may be null, and any output
-    /// may be `input`.
+    /// may be `input`. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
     void Process(const float* const* input, unsigned numFrames, float* const* low, float* const* high,
                  float* const* highDirect);
 

@@ -4,6 +4,7 @@
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/crossover/detail/filter_set.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <utility>
@@ -15,6 +16,7 @@ namespace vec = kivaccelerate::utility;
 void CrossOver::Process(unsigned numFrames, float* const* input) {
     const kivaccelerate::DenormalGuard guard;
     numFrames = std::min(numFrames, static_cast<unsigned>(maxBlockSize_));
+    dsp::detail::SilenceBadSamples(input, static_cast<std::size_t>(numChannels_), numFrames);
     switch (crossoverType_) {
         case kCrossOverTypeFIR: ProcessFIR(numFrames, input, outputs_.Bands()); break;
         case kCrossOverTypeIIR:
@@ -70,6 +72,9 @@ void CrossOver::AddInputOffset(unsigned numFrames, float* const* input) {
 
 void CrossOver::RunBandFilters(unsigned numFrames, const float* const* input, float* const* const* bands,
                                FilterSet& set) {
+    // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond the
+    // limit for bad samples.
+    const dsp::detail::TrustedStages stages;
     for (unsigned b = 0; b < numValidBands_; ++b) {
         if (skipLowHighBands_ && (b == 0 || b + 1 == numBands_)) {
             SilenceBand(numFrames, bands[b]);

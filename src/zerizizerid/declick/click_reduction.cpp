@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/declick/detail/reduction/engine.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <stdexcept>
 
@@ -49,6 +50,7 @@ void ClickReduction::ProcessInPlace(unsigned frames, float* const* channels) {
     if (!engine_) return;
     const kivaccelerate::DenormalGuard guard;
     MakeRoomFor(frames);
+    detail::SilenceBadSamples(channels, layout_.size(), frames);
 
     const std::size_t stride = layout_.size();
     for (std::size_t c = 0; c < stride; ++c)

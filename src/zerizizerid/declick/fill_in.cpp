@@ -43,11 +43,19 @@ bool CFillIn::Init(int frameSize, int referenceSpan) {
     }
     frameSize_ = size;
     referenceSpan_ = std::max(referenceSpan, 0);
+    ReserveCopy();
     return true;
 }
 
 void CFillIn::Reserve(int length) {
-    output_.reserve(std::max(length, 0));
+    reservedLength_ = std::max(length, 0);
+    output_.reserve(reservedLength_);
+    ReserveCopy();
+}
+
+/// A stretch reads up to a frame and a reference span beyond each end.
+void CFillIn::ReserveCopy() {
+    ordinary_.Reserve(1, reservedLength_ + 2 * static_cast<std::size_t>(frameSize_ + referenceSpan_));
 }
 
 int CFillIn::GetMaximumLength() {
@@ -60,8 +68,8 @@ bool CFillIn::FillInNow(int start, int end, float* samples, float* progress, flo
         return false;
 
     const kivaccelerate::DenormalGuard guard;
-    float* const before = samples + start - frameSize_ / 2;
     const int steps = end - start + frameSize_;
+    const float* const before = Admitted(start, end, samples) + frameSize_ / 2 + referenceSpan_;
     SetCeilings(before, before + steps, steps);
 
     output_.resize(steps - 1);
@@ -72,8 +80,17 @@ bool CFillIn::FillInNow(int start, int end, float* samples, float* progress, flo
             std::trunc(static_cast<float>(step) / static_cast<float>(steps) * progressScale) + progressOffset;
         if (cancel && *cancel) return false;
     }
-    CrossFadeInto(before + 1);
+    CrossFadeInto(before + 1, samples + start - frameSize_ / 2 + 1);
     return true;
+}
+
+/// All that a stretch reads, from its first sample on, with any bad samples as 0. The host's samples are
+/// read through a copy then, and only the treated ones are written.
+const float* CFillIn::Admitted(int start, int end, const float* samples) {
+    const int first = start - frameSize_ - referenceSpan_;
+    const int last =
+        mode_ == kFillInFromBefore ? end + frameSize_ - 2 : end + frameSize_ - 1 + referenceSpan_;
+    return ordinary_.Admit({samples + first, static_cast<std::size_t>(last - first + 1)}).data();
 }
 
 void CFillIn::SetCeilings(const float* before, const float* after, int steps) {
@@ -84,7 +101,7 @@ void CFillIn::SetCeilings(const float* before, const float* after, int steps) {
         limiter_->StartBetween(before - referenceSpan_, after, frames, steps);
 }
 
-void CFillIn::CrossFadeInto(float* stretch) {
+void CFillIn::CrossFadeInto(const float* stretch, float* out) {
     // The fade-out reaches 0 one sample before the last that was synthesised.
     const int fadeOutEnd = static_cast<int>(output_.size()) - 2;
     if (fadeOutEnd < 1) return;
@@ -95,7 +112,7 @@ void CFillIn::CrossFadeInto(float* stretch) {
     const int half = frameSize_ / 2;
     for (int i = 0; i < half; ++i) blend(i, fade_[i]);
     for (int i = 0; i < half; ++i) blend(fadeOutEnd - i, fade_[i]);
-    std::copy(output_.begin() + 1, output_.begin() + fadeOutEnd, stretch + 1);
+    std::copy(output_.begin() + 1, output_.begin() + fadeOutEnd, out + 1);
 }
 
 }  // namespace dsp

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <kivcore/export.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -52,13 +54,18 @@ public:
     ///
     /// Unless null, `progress` rises in whole steps from `progressOffset` by up to `progressScale`, and only
     /// then is `cancel` watched. Returns false, with the samples unchanged, if cancelled, if N is below 2,
-    /// if `start` is below N + M, or if `end` is below `start`.
+    /// if `start` is below N + M, or if `end` is below `start`. A NaN, an infinity or a sample beyond 2^20 in
+    /// magnitude is read as 0.
     bool FillInNow(int start, int end, float* samples, float* progress, float progressOffset,
                    float progressScale, bool* cancel);
 
 private:
+    void ReserveCopy();
+    const float* Admitted(int start, int end, const float* samples);
     void SetCeilings(const float* before, const float* after, int steps);
-    void CrossFadeInto(float* stretch);
+
+    /// Blends the synthesis with `stretch`, and writes the result to `out`.
+    void CrossFadeInto(const float* stretch, float* out);
 
     FillInMode mode_ = kFillInTwoSided;
     int frameSize_ = 0;
@@ -66,6 +73,8 @@ private:
     std::unique_ptr<declick::SlidingSpectrumLimiter> limiter_;
     std::vector<float> fade_;
     std::vector<float> output_;
+    std::size_t reservedLength_ = 0;
+    detail::OrdinaryInput ordinary_;
 };
 
 }  // namespace dsp

@@ -49,8 +49,9 @@ long long FindClicks::Analyze(int /*pass*/, float** buffers, int /*numChannels*/
     const kivaccelerate::DenormalGuard guard;
     for (int done = 0; done < numFrames;) {
         const int frames = std::min(numFrames - done, kWindowLength - filled_);
+        // Bad samples come in as silence.
         for (std::size_t c = 0; c < windows_.size(); ++c)
-            vec::Copy(frames, buffers[c] + done, &windows_[c][filled_]);
+            vec::CopyOrdinary(frames, buffers[c] + done, &windows_[c][filled_]);
         done += frames;
         filled_ += frames;
         if (filled_ < kWindowLength) break;

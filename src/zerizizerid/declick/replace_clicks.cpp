@@ -72,8 +72,9 @@ void ReplaceClicks::Process(float** in, float** out, int /*numChannels*/, int nu
     const kivaccelerate::DenormalGuard guard;
     for (int done = 0; done < numFrames;) {
         const int frames = std::min(numFrames - done, kHopSize - filled_);
+        // Bad samples come in as silence.
         for (std::size_t c = 0; c < channels_.size(); ++c)
-            vec::Copy(frames, in[c] + done, &channels_[c].block[kHopSize + filled_]);
+            vec::CopyOrdinary(frames, in[c] + done, &channels_[c].block[kHopSize + filled_]);
         for (std::size_t c = 0; c < channels_.size(); ++c)
             vec::Copy(frames, &channels_[c].ready[filled_], out[c] + done);
         done += frames;

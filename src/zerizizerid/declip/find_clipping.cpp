@@ -53,6 +53,7 @@ private:
 FindClipping::FindClipping(const NOCLIPPING* param) : DSPMultiPassAnalyzer(kPasses) {
     CopyParameter(param, &param_, true);
     runs_.resize(param_.found.size());
+    ordinary_.Reserve(runs_.size(), kDesiredBlockSize);
 }
 
 int FindClipping::GetDesiredBlockSize() const {
@@ -78,11 +79,12 @@ void FindClipping::Done() {
 }
 
 long long FindClipping::Analyze(int pass, float** buffers, int numChannels, int numFrames) {
-    return pass == 0 ? FindMinMax(buffers, numChannels, numFrames)
-                     : DetectClipping(buffers, numChannels, numFrames);
+    float* const* admitted = ordinary_.Admit(buffers, runs_.size(), FramesInSelection(numFrames));
+    return pass == 0 ? FindMinMax(admitted, numChannels, numFrames)
+                     : DetectClipping(admitted, numChannels, numFrames);
 }
 
-int FindClipping::FindMinMax(float** buffers, int /*numChannels*/, int numFrames) {
+int FindClipping::FindMinMax(float* const* buffers, int /*numChannels*/, int numFrames) {
     const std::size_t frames = FramesInSelection(numFrames);
     if (frames == 0) return numFrames;
     for (std::size_t c = 0; c < runs_.size(); ++c) {
@@ -94,7 +96,7 @@ int FindClipping::FindMinMax(float** buffers, int /*numChannels*/, int numFrames
     return numFrames;
 }
 
-int FindClipping::DetectClipping(float** buffers, int /*numChannels*/, int numFrames) {
+int FindClipping::DetectClipping(float* const* buffers, int /*numChannels*/, int numFrames) {
     const std::size_t frames = FramesInSelection(numFrames);
     if (frames == 0) return numFrames;
     for (std::size_t c = 0; c < runs_.size(); ++c) {

@@ -3,6 +3,7 @@
 #include <kivcore/export.h>
 #include <zerizizerid/declip/noclipping.h>
 #include <zerizizerid/framework/dsp_multi_pass_analyzer.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <span>
 #include <vector>
@@ -45,8 +46,8 @@ private:
         long long start = 0;
     };
 
-    int FindMinMax(float** buffers, int numChannels, int numFrames);
-    int DetectClipping(float** buffers, int numChannels, int numFrames);
+    int FindMinMax(float* const* buffers, int numChannels, int numFrames);
+    int DetectClipping(float* const* buffers, int numChannels, int numFrames);
 
     /// Scans from `offset` until the rail changes or the block ends, and returns where to go on.
     std::size_t FindClippedAudioAfter(std::size_t channel, const RailBands& bands,
@@ -61,6 +62,8 @@ private:
 
     /// The position up to which the second pass has looked.
     long long scannedTo_ = 0;
+
+    detail::OrdinaryInput ordinary_;
 };
 
 }  // namespace dsp::noclip

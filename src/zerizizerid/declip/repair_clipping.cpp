@@ -9,6 +9,7 @@
 #include <zerizizerid/declip/detail/spectral_interpolator.h>
 #include <zerizizerid/dynamics/hard_limit.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -129,7 +130,10 @@ void RepairClipping::Deliver(float** out, int offset, int frames) {
 
     if (gain_ != 1)
         for (float* channel : outputs) kivaccelerate::utility::MulConstant_InPlace(frames, channel, gain_);
-    if (param_.useHardLimit) stages_->limiter.Process(outputs.data(), outputs.data(), frames);
+    if (!param_.useHardLimit) return;
+    // The limiter is a stage here, on the repaired window.
+    const detail::TrustedStages trusted;
+    stages_->limiter.Process(outputs.data(), outputs.data(), frames);
 }
 
 /// Returns the margin in force.
@@ -141,6 +145,8 @@ int RepairClipping::PrepareFillIn() {
 }
 
 int RepairClipping::RepairChannel(int channel, int margin) {
+    // The fill-in is a stage here, on the window, which holds admitted samples.
+    const detail::TrustedStages trusted;
     RepairWindow& window = stages_->window;
     float* const samples = window.Channels()[channel];
     stages_->polynomial.KeepUnrepaired(samples);

@@ -83,7 +83,8 @@ public:
     /// The peaks of the dry and the wet output since the last call.
     void GetLevels(float& dryPeak, float& wetPeak);
 
-    /// `in` and `out` may be the same arrays. A channel in `inSilence` records silence and is not written.
+    /// `in` and `out` may be the same arrays. A channel in `inSilence` records silence and is not written. A
+    /// NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
     void Process(const float* const* in, float** out, int frames, kivcore::utility::ChannelFlags inSilence,
                  kivcore::utility::ChannelFlags& outSilence);
 
@@ -95,6 +96,7 @@ private:
         kivaccelerate::AlignedVector<float> line;
         std::shared_ptr<IIRFilter> filter;
         std::array<float, detail::kChunkFrames> wet{};
+        const float* input = nullptr;  ///< Of the block in hand.
     };
 
     void UpdateAudioConfig();
@@ -105,8 +107,7 @@ private:
     void UpdateTrashFilters();
     float GetHostTempoSyncRatioMultiplier(unsigned ratio, float beatsPerBar) const;
 
-    void RunLines(const float* const* in, std::size_t first, std::size_t frames,
-                  kivcore::utility::ChannelFlags skipped);
+    void RunLines(std::size_t first, std::size_t frames, kivcore::utility::ChannelFlags skipped);
     void Saturate(Channel& channel, const float* in, std::span<float> recorded) const;
     void Spread(std::size_t frames);
     void Mix(std::span<float> wet, const float* in, float* out);

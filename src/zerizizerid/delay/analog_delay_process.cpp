@@ -3,6 +3,7 @@
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/statistics.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cmath>
@@ -59,20 +60,24 @@ void AnalogDelayDSP::Process(const float* const* in, float** out, int frames, Ch
     if (hasWork && mode_ > kLastMode) return;
 
     const kivaccelerate::DenormalGuard guard;
+    // Each output sample is written after its input sample has been read, so a copy of the input may lie in
+    // `out`.
+    for (std::size_t c = 0; c < channels_.size(); ++c)
+        if (!inSilence.Test(c)) channels_[c].input = dsp::detail::AdmitIntoOutput({in[c], total}, out[c]);
     const bool spreads = channels_.size() == 2 && !inSilence.Test(0) && !inSilence.Test(1);
     for (std::size_t first = 0; first < total;) {
         const std::size_t count = std::min(transport_.IndependentFrames(), total - first);
-        RunLines(in, first, count, inSilence);
+        RunLines(first, count, inSilence);
         if (spreads) Spread(count);
         for (std::size_t c = 0; c < channels_.size(); ++c)
-            if (!inSilence.Test(c)) Mix({channels_[c].wet.data(), count}, in[c] + first, out[c] + first);
+            if (!inSilence.Test(c))
+                Mix({channels_[c].wet.data(), count}, channels_[c].input + first, out[c] + first);
         first += count;
     }
     outSilence = inSilence;
 }
 
-void AnalogDelayDSP::RunLines(const float* const* in, std::size_t first, std::size_t frames,
-                              ChannelFlags skipped) {
+void AnalogDelayDSP::RunLines(std::size_t first, std::size_t frames, ChannelFlags skipped) {
     const std::size_t writeIndex = transport_.WriteIndex();
     std::array<double, detail::kChunkFrames> positions;
     transport_.Advance({positions.data(), frames});
@@ -85,13 +90,16 @@ void AnalogDelayDSP::RunLines(const float* const* in, std::size_t first, std::si
             std::ranges::fill(recorded, 0.0f);
         } else {
             for (std::size_t i = 0; i < frames; ++i) channel.wet[i] = ReadTap(channel.line, positions[i]);
-            Saturate(channel, in[c] + first, recorded);
+            Saturate(channel, channel.input + first, recorded);
         }
         Record(recorded, channel.line, writeIndex);
     }
 }
 
 void AnalogDelayDSP::Saturate(Channel& channel, const float* in, std::span<float> recorded) const {
+    // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond the
+    // limit for bad samples.
+    const dsp::detail::TrustedStages stages;
     vec::MulConstant(recorded.size(), in, recorded.data(), wetDrive_);
     vec::AddProductConstant(recorded.size(), channel.wet.data(), recorded.data(), feedbackPercent_ * 0.01f);
     shaper_.Process(mode_, recorded);

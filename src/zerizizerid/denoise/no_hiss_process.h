@@ -13,7 +13,7 @@ namespace dsp::nohiss {
 ///
 /// A bin at or above its floor passes. One that is `transitionDb` or more below it falls by half of
 /// `reductionDb`, and the gain is linear in the magnitude between the two. Bins 0 to 2 always pass.
-/// After a NaN in its input a channel passes unreduced, until the next Resume().
+/// A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
 ///
 /// Construct it from a record, or empty and then InitAsSingleChannel(). Call Resume(), Process() for each
 /// block, and Suspend(). The output lags by the FFT size, and `out` may be `in`. A first Process() without

@@ -70,7 +70,8 @@ void DynamicsBand::Process(unsigned frames, float* const* in, float* const* out,
                            const ChannelFlags& inSilence, ChannelFlags& outSilence) {
     const kivaccelerate::DenormalGuard guard;
     if (!layout_.empty())
-        Chunk{in, out, inSilence, frames}.Split([this](const Chunk& chunk) { ProcessChunk(chunk); });
+        Chunk{in, out, inSilence, frames}.Split(
+            [this](const Chunk& chunk) { ProcessChunk(path_.Admit(chunk)); });
     outSilence = inSilence;
 }
 

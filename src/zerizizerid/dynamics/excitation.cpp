@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/utility.h>
+#include <zerizizerid/dynamics/detail/admitted_history.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
@@ -81,7 +82,7 @@ void Excitation::Process(const float* const* in, unsigned count, float* const* e
     const kivaccelerate::DenormalGuard guard;
     // The history holds one maximum block behind the look-ahead, so a longer one is taken in pieces.
     detail::ForEachPiece(count, maxBlockSize_, [&](unsigned first, unsigned frames) {
-        history_.Append(in, frames, static_cast<int>(inOffset + first));
+        detail::AppendAdmitted(history_, in, frames, static_cast<int>(inOffset + first));
         const Outputs outputs{excitation, pastResidual, futureResidual, outOffset + first};
         ProcessPiece(frames, outputs, delayedInput, delayedOffset + first);
     });

@@ -93,6 +93,8 @@ void HardLimit::Initialize() {
     const HardLimitChannel silent(sampleRate_, delayFrames_, LookAheadFrames());
     alignmentFrames_ = silent.AlignmentFrames();
     channels_.assign(std::max(numChannels_, 0), silent);
+    chunkIn_.resize(channels_.size());
+    ordinary_.Reserve(channels_.size(), HardLimitChannel::kMaxFrames);
     needsInit_ = false;
     paramsDirty_ = true;
 }
@@ -121,7 +123,10 @@ void HardLimit::ProcessChunk(float** in, float** out, int first, int frames, con
     std::array<float, HardLimitChannel::kMaxFrames> inputGains;
     for (int i = 0; i < frames; ++i) inputGains[i] = ramp.At(first + i);
 
-    for (HardLimitChannel& channel : channels_) channel.Take(*in++ + first, inputGains.data(), frames);
+    for (std::size_t c = 0; c < channels_.size(); ++c) chunkIn_[c] = in[c] + first;
+    const float* const* admitted =
+        ordinary_.Admit(chunkIn_.data(), chunkIn_.size(), static_cast<std::size_t>(frames));
+    for (HardLimitChannel& channel : channels_) channel.Take(*admitted++, inputGains.data(), frames);
     if (parameters_.IsOn(kLinkChannels)) LinkEnvelopes(frames);
     for (HardLimitChannel& channel : channels_) channel.Deliver(ceiling_, *out++ + first, frames);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <kivcore/export.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/indexed_parameters.h>
 
 #include <vector>
@@ -14,7 +15,7 @@ class HardLimitChannel;
 ///
 /// The envelope climbs to each coming peak along a straight line, meets it just as the peak leaves a delay
 /// of 20 ms, and then falls exponentially. No output sample exceeds the ceiling beyond float rounding.
-/// An infinite sample mutes the output until the next Resume().
+/// A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
 ///
 /// Call SetChannels() and SetSampleRate(), then Resume(), then Process() for each block. Parameters may
 /// change between blocks. Construction, copying, Resume() and the first Process() after a change of format
@@ -87,6 +88,8 @@ private:
     float currentGain_ = 1;
     float targetGain_ = 1;
     std::vector<detail::HardLimitChannel> channels_;
+    std::vector<const float*> chunkIn_;
+    detail::OrdinaryInput ordinary_;
 };
 
 }  // namespace dsp

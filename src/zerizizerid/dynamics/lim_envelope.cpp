@@ -3,6 +3,8 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
 
+#include <array>
+
 namespace dsp {
 namespace {
 
@@ -23,6 +25,7 @@ LimEnvelope::~LimEnvelope() = default;
 void LimEnvelope::StartNewStream(float sampleRate, unsigned maxBlockSize) {
     settings_.sampleRate = sampleRate;
     release_.resize(maxBlockSize);
+    ordinary_.Reserve(2, maxBlockSize);
     ReserveStages();
     Init();
 }
@@ -98,6 +101,10 @@ void LimEnvelope::Process(const float* level, float* envelope, unsigned count, c
     const kivaccelerate::DenormalGuard guard;
     if (release_.size() < count) release_.resize(count);
     const std::span curve{envelope, count};
+    const std::array inputs{level, blend};
+    const float* const* admitted = ordinary_.Admit(inputs.data(), settings_.doubleCurve ? 2u : 1u, count);
+    level = admitted[0];
+    if (settings_.doubleCurve) blend = admitted[1];
 
     for (unsigned i = 0; i < count; ++i) curve[i] = mainCurve_.hold.Push(level[i]);
     MakeExpReleases(envelope, release_.data(), count, releaseState_);

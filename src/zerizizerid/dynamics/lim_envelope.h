@@ -3,6 +3,7 @@
 #include <kivaccelerate/aligned_vector.h>
 #include <kivcore/export.h>
 #include <zerizizerid/dynamics/detail/envelope_stages.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 namespace dsp {
 
@@ -42,7 +43,8 @@ public:
     void Reset();
 
     /// `level` is not negative and does not overlap `envelope`. `blend` runs from 0 (the main curve) to 1
-    /// (the short one), and is read only while the double curve is on.
+    /// (the short one), and is read only while the double curve is on. A NaN, an infinity or a value beyond
+    /// 2^20 in either counts as 0.
     void Process(const float* level, float* envelope, unsigned count, const float* blend);
 
     /// In frames: twice the look-ahead plus one and a half release windows, or the same of their limits.
@@ -85,6 +87,7 @@ private:
     detail::ProgrammeRelease programmeRelease_;
     detail::DoubleCurve doubleCurve_;
     detail::FixedDelay padding_;
+    detail::OrdinaryInput ordinary_;
 };
 
 }  // namespace dsp

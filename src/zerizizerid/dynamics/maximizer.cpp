@@ -5,6 +5,7 @@
 #include <zerizizerid/dynamics/detail/limiter_math.h>
 #include <zerizizerid/dynamics/pdr_limiter.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
 #include <array>
@@ -146,6 +147,7 @@ void MaximizerDSP::Process(unsigned numFrames, float* const* buffers) {
     if (bypass_ || delays_.empty()) return;
     const kivaccelerate::DenormalGuard guard;
     const std::span channels{buffers, delays_.size()};
+    detail::SilenceBadSamples(buffers, channels.size(), numFrames);
     switch (mode_) {
         case kSoft: return ProcessSoft(numFrames, channels);
         case kBrickwall: return ProcessBrickwall(numFrames, channels);
@@ -173,6 +175,8 @@ void MaximizerDSP::ProcessBrickwall(unsigned numFrames, std::span<float* const> 
 }
 
 void MaximizerDSP::ProcessDigital(unsigned numFrames, std::span<float* const> channels) {
+    // The limiter is a stage here, on input that has been admitted already.
+    const detail::TrustedStages stages;
     if (HistogramRuns()) ProcessMeters(numFrames, channels);
     limiter_->Process(channels.data(), static_cast<int>(numFrames), channels.data());
     for (float* channel : channels) vec::MulConstant_InPlace(numFrames, channel, makeupGain_);

@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/utility.h>
+#include <zerizizerid/dynamics/detail/admitted_history.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
@@ -116,7 +117,9 @@ void PDRLimiter::Process(const float* const* in, int numFrames, float* const* ou
 void PDRLimiter::ProcessPiece(const float* const* in, float* const* out, std::size_t first,
                               std::size_t frames) {
     const std::size_t firstAnalysed = envelopes_.front().GetLatency();
-    delayLine_.Append(in, static_cast<unsigned>(frames), static_cast<int>(first));
+    detail::AppendAdmitted(delayLine_, in, static_cast<unsigned>(frames), static_cast<int>(first));
+    // The stages work on the delay line, which holds admitted samples.
+    const detail::TrustedStages stages;
     if (doubleEnvelope_ && blendMatters_)
         transients_.Process(delayLine_, GetLatency() - transients_.LookAhead(), {blend_.data(), frames});
     levelMap_.Build(delayLine_, firstAnalysed, frames, detection_);

@@ -26,6 +26,7 @@ public:
 
     /// out[lag - minLag] = the sum of the last `windowLength` products x[t] * x[t - lag], each clamped to
     /// -1 to 1 and quantised in steps of windowLength / 2^31. A window of 0 gives just the newest product.
+    /// A NaN, an infinity or a sample beyond 2^20 in magnitude counts as 0.
     void RunAutocorr(float x, float* out);
 
 private:

@@ -33,6 +33,8 @@ void SimplePDRLimiter::SetMode(int numChannels, int sampleRate, int maxBlockSize
     pieceIn_.resize(static_cast<std::size_t>(std::max(numChannels, 0)));
     pieceOut_.resize(pieceIn_.size());
     Reset();
+    ordinary_.Reserve(static_cast<std::size_t>(std::max(numChannels, 0)),
+                      static_cast<std::size_t>(GetMaxBlockSize() + lookAhead));
 }
 
 void SimplePDRLimiter::Reset() {
@@ -51,6 +53,8 @@ void SimplePDRLimiter::SetBehavior(float behavior) {
 void SimplePDRLimiter::Process(const float* const* in, int numFrames, float* const* out) {
     if (GetLookAhead() == 0 || numFrames <= 0) return;
     const kivaccelerate::DenormalGuard guard;
+    in = ordinary_.Admit(in, static_cast<std::size_t>(GetNumChannels()),
+                         static_cast<std::size_t>(GetLookAhead() + numFrames));
     // The rows hold one maximum block behind the look-ahead, so a longer one is taken in pieces rather than
     // growing them, which would clear the history. Each piece's window lies inside the one given, and begins
     // where the previous piece's output ended, as it would in blocks of the maximum.

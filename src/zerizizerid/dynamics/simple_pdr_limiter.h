@@ -5,6 +5,7 @@
 #include <zerizizerid/dynamics/detail/over_map.h>
 #include <zerizizerid/dynamics/detail/reduction_shaper.h>
 #include <zerizizerid/framework/audio_processor.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <vector>
 
@@ -52,6 +53,7 @@ private:
 
     float thresholdDb_ = -3;
     bool analogDetection_ = false;
+    detail::OrdinaryInput ordinary_;
     detail::OverMap overMap_;
     detail::ReductionShaper shaper_;
     kivaccelerate::AlignedVector<float> curve_;

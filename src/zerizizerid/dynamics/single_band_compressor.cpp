@@ -65,7 +65,7 @@ void SingleBandCompressorDSP::Process(float** in, float** out, int frames,
     if (frames < 1 || layout_.empty()) return;
     const kivaccelerate::DenormalGuard guard;
     Chunk{in, out, silence, static_cast<std::size_t>(frames)}.Split(
-        [this](const Chunk& chunk) { ProcessChunk(chunk); });
+        [this](const Chunk& chunk) { ProcessChunk(path_.Admit(chunk)); });
 }
 
 void SingleBandCompressorDSP::Change(float& parameter, float value) {

@@ -58,7 +58,8 @@ public:
     /// In samples: 7193 by default. While suspended it first applies every pending change.
     int GetLatency() const;
 
-    /// One sample of every channel. `out` may be `in`.
+    /// One sample of every channel. `out` may be `in`. A NaN, an infinity or a sample beyond 2^20 in
+    /// magnitude counts as silence.
     void ProcessOneSample(float* in, float* out);
 
     /// Re-initialises, if a change calls for that.

@@ -65,7 +65,7 @@ public:
     /// The set given at construction.
     MasteringEQDefaultSet GetDefaultSet() const { return defaultSet_; }
 
-    /// `out` may be `in`.
+    /// `out` may be `in`. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
     void Process(unsigned frames, float** in, float** out);
     unsigned GetSystemDelay() const { return 0; }
 

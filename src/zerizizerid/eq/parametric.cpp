@@ -5,6 +5,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/eq/detail/parametric_chain.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <vector>
@@ -82,7 +83,11 @@ void Parametric::SetupFilters() {
 void Parametric::ProcessOneSample(float* in, float* out) {
     CatchUp();
     const kivaccelerate::DenormalGuard guard;
-    for (auto& chain : state_->chains) *out++ = chain.ProcessSections(*in++) * state_->outputGain;
+    for (auto& chain : state_->chains) {
+        const float sample = *in++;
+        *out++ = chain.ProcessSections(kivaccelerate::utility::IsOrdinary(sample) ? sample : 0.0f) *
+                 state_->outputGain;
+    }
 }
 
 void Parametric::Process(float* in, float* out, int count) {
@@ -90,6 +95,7 @@ void Parametric::Process(float* in, float* out, int count) {
     if (count < 1) return;
     const auto frames = static_cast<std::size_t>(count);
     kivaccelerate::utility::Copy(frames, in, out);
+    detail::SilenceBadSamples({out, frames});
     if (state_->settings.Values().IsOn(kBypass)) return;
 
     const kivaccelerate::DenormalGuard guard;

@@ -77,7 +77,8 @@ public:
     /// While suspended, rebuilds the filters, which then fade in. Does nothing while running.
     void SetupFilters();
 
-    /// One sample of every channel, without the two cuts and without the bypass. `out` may be `in`.
+    /// One sample of every channel, without the two cuts and without the bypass. `out` may be `in`. Here and
+    /// in Process(), a NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
     void ProcessOneSample(float* in, float* out);
 
     /// One block through the whole chain of channel 0. `out` may be `in`.

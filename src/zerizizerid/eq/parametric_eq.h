@@ -49,7 +49,8 @@ public:
     void SetBandShape(unsigned band, unsigned shape);
     void SetBandEnable(unsigned band, bool enabled);
 
-    /// `channels` holds one pointer for each entry of the layout.
+    /// `channels` holds one pointer for each entry of the layout. A NaN, an infinity or a sample beyond 2^20
+    /// in magnitude counts as silence.
     void ProcessInPlace(unsigned frames, float* const* channels);
 
     /// Forgets the history and keeps the settings.

@@ -4,6 +4,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/transcendental.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/rational_clip.h>
 
 #include <algorithm>
@@ -66,7 +67,8 @@ void HarmonicExciter::SetMode(unsigned mode) {
 }
 
 void HarmonicExciter::ProcessInPlace(unsigned frames, float* const* channels) {
-    if (!(amountDb_ > 0)) return;
+    detail::SilenceBadSamples(channels, envelopes_.size(), frames);
+    if (!(amountDb_ > 0) || mode_ > kTube) return;
     const kivaccelerate::DenormalGuard guard;
     if (mode_ == kRetro) ProcessInPlaceRetro(frames, channels);
     if (mode_ == kTape) ProcessInPlaceTape(frames, channels);

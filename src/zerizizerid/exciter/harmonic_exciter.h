@@ -41,6 +41,8 @@ public:
 
     int GetSystemDelay() const { return 0; }
 
+    /// Writes 0 over a NaN, an infinity or a sample beyond 2^20 in magnitude, bypassed or not, and takes it
+    /// as silence, so that no envelope keeps it.
     void ProcessInPlace(unsigned frames, float* const* channels);
 
 private:

@@ -5,6 +5,7 @@
 #include <kivaccelerate/convolution.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/fft/detail/band_filter_design.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 
@@ -52,7 +53,7 @@ int FFTFilt::Process(float* in, float* out, int frames) {
     GrowBuffers(frames);
 
     const kivaccelerate::DenormalGuard guard;
-    vec::Convert(frames, in, input_.data());
+    vec::Convert(frames, detail::AdmitIntoOutput({in, static_cast<std::size_t>(frames)}, out), input_.data());
     vec::Convolve(frames, input_.data(), taps_.size(), taps_.data(), output_.data(), work_.data());
     vec::Add_InPlace(overlap_.size(), overlap_.data(), output_.data());
     std::copy_n(output_.begin() + frames, overlap_.size(), overlap_.begin());

@@ -4,6 +4,7 @@
 #include <kivaccelerate/complex_math.h>
 #include <kivaccelerate/conversion.h>
 #include <kivaccelerate/denormal_guard.h>
+#include <kivaccelerate/ordinary_samples.h>
 #include <kivaccelerate/transcendental.h>
 #include <zerizizerid/fft/detail/fundamental_estimator.h>
 #include <zerizizerid/utils/decibels.h>
@@ -108,6 +109,10 @@ double FrequencyAnalysisWorker::FindOverallFrequency(const float* in) {
 
 void FrequencyAnalysisWorker::ApplyWindow(const float* in) {
     vec::Convert(re_.size(), in, re_.data());
+    // A bad sample counts as silence. The test is one pass; only a block that fails it is taken apart.
+    if (!vec::AllOrdinary(re_.size(), in))
+        for (std::size_t i = 0; i < re_.size(); ++i)
+            if (!vec::IsOrdinary(in[i])) re_[i] = 0.0;
     vec::Mul_InPlace(re_.size(), window_.data(), re_.data());
 }
 

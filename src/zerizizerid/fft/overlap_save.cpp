@@ -3,6 +3,7 @@
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/fft/joint_spectrum.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cassert>
@@ -42,6 +43,8 @@ void OverlapSave::Init(int fftSize, int channels, int prefill, int hop, FFTWindo
     overlapBuffers_.SetMode(numChannels_, 0, hop_);
     inputRing_.Allocate(numChannels_, 2 * fftSize_);
     outputRing_.Allocate(numChannels_, 2 * fftSize_);
+    ordinary_.Reserve(static_cast<std::size_t>(numChannels_), static_cast<std::size_t>(2 * hop_));
+    inputCursors_.resize(numChannels_);
     outputCursors_.resize(numChannels_);
 }
 
@@ -99,7 +102,12 @@ void OverlapSave::Process(float** in, float** out, int, int frames) {
     const kivaccelerate::DenormalGuard guard;
     for (int done = 0; done < frames;) {
         const int chunk = std::min(2 * hop_, frames - done);
-        inputRing_.Write(in, done, numChannels_, chunk);
+        for (int c = 0; c < numChannels_; ++c) inputCursors_[c] = in[c] + done;
+        // The ring keeps what it is given, so a bad sample becomes silence on the way in. The ring only
+        // reads through the pointers.
+        const float* const* admitted = ordinary_.Admit(
+            inputCursors_.data(), static_cast<std::size_t>(numChannels_), static_cast<std::size_t>(chunk));
+        inputRing_.Write(const_cast<float**>(admitted), 0, numChannels_, chunk);
         if (inputRing_.CanBeRead() >= fftSize_) ProcessFrame();
 
         assert(outputRing_.CanBeRead() >= chunk);

@@ -7,6 +7,7 @@
 #include <zerizizerid/fft/ipp_fft.h>
 #include <zerizizerid/framework/data_tail.h>
 #include <zerizizerid/framework/dsp_process.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace dsp {
 ///
 /// The input is cut into frames of N samples that advance by twice the hop H. Of each processed frame the H
 /// samples from position P (the prefill) are used as they are, and the H on either side are cross-faded with
-/// the neighbouring frames. The output lags by exactly N samples, and `out` may be `in`.
+/// the neighbouring frames. The output lags by exactly N samples, and `out` may be `in`. A NaN, an infinity
+/// or a sample beyond 2^20 in magnitude counts as silence.
 ///
 /// Construct or Init(), then Resume(), then Process() for each block. Start() and Flush() do nothing: a
 /// second run needs Resume(), and the last N samples come out only when N more go in. Init(), copying and the
@@ -118,7 +120,8 @@ private:
     DataTail frameBuffers_, overlapBuffers_;
     DataTail spectrumRe_, spectrumIm_;
     RingBuffer inputRing_, outputRing_;
-    std::vector<float*> outputCursors_;
+    detail::OrdinaryInput ordinary_;  ///< Of one piece of 2H frames.
+    std::vector<float*> inputCursors_, outputCursors_;
 };
 
 }  // namespace dsp

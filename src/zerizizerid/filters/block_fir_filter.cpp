@@ -3,6 +3,7 @@
 #include <span>
 
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 namespace dsp {
 
@@ -33,7 +34,7 @@ void BlockFIRFilter::Reset() {
 void BlockFIRFilter::Process(unsigned n, const float* in, float* out) {
     if (!state_) return;
     const kivaccelerate::DenormalGuard guard;
-    state_->Process(n, in, out);
+    state_->Process(n, detail::AdmitIntoOutput({in, n}, out), out);
 }
 
 }  // namespace dsp

@@ -33,7 +33,8 @@ public:
     /// Filters one sample. Unlike the block calls, it leaves the flushing of denormals to the caller.
     float ProcessSingle(float x) { return state_ ? state_->Process(x) : 0.0f; }
 
-    /// Filters `n` samples. `out` may be `in`.
+    /// Filters `n` samples. `out` may be `in`. A NaN, an infinity or a sample beyond 2^20 in magnitude counts
+    /// as silence.
     void Process(unsigned n, const float* in, float* out);
     void ProcessInPlace(unsigned n, float* buffer) { Process(n, buffer, buffer); }
 

@@ -10,6 +10,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/statistics.h>
 #include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 namespace dsp {
 namespace {
@@ -60,6 +61,10 @@ void CombFilter::Process(float** in, float** out, std::vector<double> f0, double
     if (frameCount_ <= 0 || harmonics_.empty() || impulse_.empty()) return;
     assert(sampleRate_ > 0 && std::ssize(f0) >= frameCount_);
     const kivaccelerate::DenormalGuard guard;
+    // This filter allocates anyway, so its copy of a block with a bad sample is made afresh.
+    detail::OrdinaryInput ordinary;
+    const std::size_t frames = static_cast<std::size_t>(frameCount_) * std::max(interpolationLength_, 0);
+    const float* input = ordinary.Admit({in[0], frames}).data();
 
     std::vector<double> current(kSectionLength * harmonics_.size());
     CalcFilterCoeffs(f0[0], poleMagnitude[0], zeroMagnitude[0], current);
@@ -74,7 +79,7 @@ void CombFilter::Process(float** in, float** out, std::vector<double> f0, double
         for (int step = 0; step < interpolationLength_; ++step, ++position) {
             Interpolate(previous, current, step, interpolationLength_, interpolated);
             cascade.SetTaps(interpolated);
-            AddResponse(cascade, in[0][position], out[0] + position);
+            AddResponse(cascade, input[position], out[0] + position);
         }
     }
 }

@@ -46,7 +46,8 @@ public:
 
     /// Reads frame count x interpolation length samples of `in[0]`, and adds to 2L - 2 more than that in
     /// `out[0]`, which the caller clears or carries over and which must not overlap the input. `f0` (in Hz)
-    /// and the radii of the poles and the zeros hold one value for each frame.
+    /// and the radii of the poles and the zeros hold one value for each frame. A NaN, an infinity or a sample
+    /// beyond 2^20 in magnitude counts as silence.
     void Process(float** in, float** out, std::vector<double> f0, double* poleMagnitude,
                  double* zeroMagnitude);
 

@@ -8,6 +8,7 @@
 #include <zerizizerid/filters/detail/section_design.h>
 #include <zerizizerid/filters/detail/section_forms.h>
 #include <zerizizerid/filters/detail/state_variable_form.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
 namespace dsp {
@@ -75,8 +76,9 @@ double FilterSectionT<T>::dprocessOneSample(double x) {
 
 template <typename T>
 void FilterSectionT<T>::processInplace(float* samples, int count) {
-    if (!enabled_) return;
+    if (!enabled_ || count <= 0) return;
     const kivaccelerate::DenormalGuard guard;
+    detail::SilenceBadSamples({samples, static_cast<std::size_t>(count)});
     if (!IsRamping()) return ProcessSteadyBlock(samples, count);
     for (int i = 0; i < count; ++i) samples[i] = processOneSample(samples[i]);
 }

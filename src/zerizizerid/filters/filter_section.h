@@ -37,7 +37,9 @@ public:
     virtual double dprocessOneSample(double x) = 0;
 
     /// Filter a block in the section's own precision. A block that starts during a ramp goes sample by sample
-    /// instead, so the last bits depend on where the blocks are cut around a ramp.
+    /// instead, so the last bits depend on where the blocks are cut around a ramp. An enabled section takes a
+    /// NaN, an infinity or a sample beyond 2^20 in magnitude as silence; the single-sample calls and the
+    /// double block do not test for them.
     virtual void processInplace(float* samples, int count) = 0;
     virtual void dprocessInplace(double* samples, int count) = 0;
 

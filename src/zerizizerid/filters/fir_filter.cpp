@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/filters/detail/windowed_sinc.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <numbers>
@@ -42,6 +43,7 @@ float FIRFilter::ProcessOneSample(float sample) {
 void FIRFilter::Process(float* samples, int count) {
     if (!enabled_ || count <= 0 || state_.TapCount() == 0) return;
     const kivaccelerate::DenormalGuard guard;
+    detail::SilenceBadSamples({samples, static_cast<std::size_t>(count)});
     state_.Process(static_cast<std::size_t>(count), samples, samples);
 }
 

@@ -32,7 +32,8 @@ public:
     /// Returns 0 when enabled before any design.
     float ProcessOneSample(float sample);
 
-    /// Filters in place. Changes nothing before the first design.
+    /// Filters in place. Changes nothing before the first design. When enabled, it takes a NaN, an infinity
+    /// or a sample beyond 2^20 in magnitude as silence.
     void Process(float* samples, int count);
 
 private:

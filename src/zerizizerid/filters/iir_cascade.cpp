@@ -8,6 +8,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/filters/detail/section_transform.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 namespace dsp {
 namespace {
@@ -160,6 +161,7 @@ void SetIIRCascadeCutoff(IIRCascade* rec, double frequency, double upperFrequenc
 void ProcessIIRCascade(IIRCascade* rec, float* samples, int count, int stride) {
     if (count < 1) return;
     const kivaccelerate::DenormalGuard guard;
+    detail::SilenceBadSamples(samples, static_cast<std::size_t>(count), stride);
     for (int index = 0; index < rec->sectionCount; ++index) {
         if (rec->sectionOrder == 2) {
             RunSecondOrder(SectionAt(*rec, index), samples, count, stride);

@@ -62,7 +62,8 @@ ZERIZIZERID_API void DesignIIRCascade(IIRCascade* rec, double frequency, double 
 ZERIZIZERID_API void SetIIRCascadeCutoff(IIRCascade* rec, double frequency, double upperFrequency, bool ramp,
                                          int rampSamples);
 
-/// Filters the `count` samples `samples[i * stride]` in place.
+/// Filters the `count` samples `samples[i * stride]` in place. A NaN, an infinity or a sample beyond 2^20 in
+/// magnitude counts as silence.
 ZERIZIZERID_API void ProcessIIRCascade(IIRCascade* rec, float* samples, int count, int stride);
 
 }  // namespace dsp

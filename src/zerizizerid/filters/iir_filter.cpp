@@ -9,6 +9,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/filters/biquad_design.h>
 #include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 namespace dsp {
 namespace {
@@ -73,7 +74,7 @@ void IIRFilter::Allocate(unsigned /*maxBlock*/) {}
 void IIRFilter::Process(unsigned n, const float* in, float* out) {
     if (!state_) return;
     const kivaccelerate::DenormalGuard guard;
-    state_->Process(n, in, out);
+    state_->Process(n, detail::AdmitIntoOutput({in, n}, out), out);
 }
 
 void IIRFilter::GetCoefficients(kivcore::utility::SmallBlockAllocator::vector<double>& out) const {

@@ -35,7 +35,8 @@ public:
     float ProcessSingle(float x) { return static_cast<float>(ProcessSingle(static_cast<double>(x))); }
     double ProcessSingle(double x) { return state_ ? state_->Process(x) : x; }
 
-    /// Filters `n` samples. `out` may be `in`.
+    /// Filters `n` samples. `out` may be `in`. A NaN, an infinity or a sample beyond 2^20 in magnitude counts
+    /// as silence.
     void Process(unsigned n, const float* in, float* out);
     void ProcessInPlace(unsigned n, float* buffer) { Process(n, buffer, buffer); }
 

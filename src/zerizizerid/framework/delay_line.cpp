@@ -1,6 +1,7 @@
 #include <zerizizerid/framework/delay_line.h>
 
 #include <zerizizerid/utils/clamp.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@ void DelayLine::SetDelaySamples(unsigned samples) {
 
 void DelayLine::ProcessInPlace(unsigned numSamples, float* samples) {
     const unsigned lastIndex = LongestDelay();
+    dsp::detail::SilenceBadSamples({samples, numSamples});
     for (unsigned i = 0; i < numSamples; ++i) {
         ring_[writeIndex_] = samples[i];
         samples[i] = ring_[readIndex_];

@@ -28,6 +28,7 @@ public:
     /// Limited to the longest delay.
     void SetDelaySamples(unsigned samples);
 
+    /// A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
     void ProcessInPlace(unsigned numSamples, float* samples);
 
     /// Silences the whole history and keeps the delay.

@@ -5,7 +5,9 @@
 #include <zerizizerid/filters/block_fir_filter.h>
 #include <zerizizerid/framework/delay_line.h>
 #include <zerizizerid/guitarsuite/box_impulses.h>
+#include <zerizizerid/guitarsuite/detail/sounding_channels.h>
 #include <zerizizerid/guitarsuite/detail/tail_convolver.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/pieces.h>
 #include <zerizizerid/utils/detail/side_gain.h>
 
@@ -78,6 +80,11 @@ void BoxModeler::SetMicType(unsigned mic) {
 void BoxModeler::ProcessInPlace(unsigned frames, float* const* channels,
                                 const kivcore::utility::ChannelFlags& silent) {
     const kivaccelerate::DenormalGuard guard;
+    // The microphones' delays take channel 1 along with channel 0, marked or not.
+    kivcore::utility::ChannelFlags untouched = silent;
+    if (IsStereo() && !silent.Test(0)) untouched.Clear(1);
+    detail::SilenceBadSamples(channels, layout_.size(), frames, untouched);
+
     // The scratch holds one maximum block, so a longer one is taken in pieces.
     const auto largest = static_cast<unsigned>(wet_.size());
     dsp::detail::ForEachPiece(frames, largest, [&](unsigned first, unsigned pieceFrames) {
@@ -89,6 +96,9 @@ void BoxModeler::ProcessInPlace(unsigned frames, float* const* channels,
 
 void BoxModeler::ProcessPiece(unsigned frames, float* const* channels,
                               const kivcore::utility::ChannelFlags& silent) {
+    // The filters and delays are stages here, fed this processor's own signal, which a gain may have taken
+    // beyond the limit for bad samples.
+    const dsp::detail::TrustedStages stages;
     RunPartitionedConvolution(frames, channels, silent);
     for (std::size_t channel = 0; channel < layout_.size(); ++channel)
         if (!silent.Test(channel)) ConvolveAndMix(frames, channel, channels[channel]);
@@ -157,6 +167,8 @@ void BoxModeler::ConvolveAndMix(unsigned frames, std::size_t channel, float* sam
 }
 
 void BoxModeler::PlaceMicrophones(unsigned frames, float* left, float* right) {
+    // The delay lines are stages here, fed this processor's own signal.
+    const dsp::detail::TrustedStages stages;
     delayLines_[0]->ProcessInPlace(frames, left);
     delayLines_[1]->ProcessInPlace(frames, right);
     dsp::detail::ScaleSide(frames, left, right, spread_);

@@ -57,7 +57,8 @@ public:
     void SetMicType(unsigned mic);
 
     /// A channel marked in `silent` is not convolved, and its history waits for it. Separation and spread
-    /// act on both channels unless channel 0 is marked.
+    /// act on both channels unless channel 0 is marked. Each channel that is processed gets 0 in place of a
+    /// NaN, an infinity or a sample beyond 2^20 in magnitude.
     void ProcessInPlace(unsigned frames, float* const* channels,
                         const kivcore::utility::ChannelFlags& silent);
 

@@ -14,7 +14,8 @@ public:
     /// 0 to 1, 0.4 by default: a steepness of 1 to 10.
     void SetTrash(float trash);
 
-    /// A channel marked in `silent` keeps its samples.
+    /// A channel marked in `silent` keeps its samples. In the others, a NaN, an infinity or a sample beyond
+    /// 2^20 in magnitude becomes 0.
     void ProcessInPlace(unsigned frames, float* const* channels,
                         const kivcore::utility::ChannelFlags& silent);
 

@@ -37,7 +37,8 @@ public:
 
     void Reset();
 
-    /// A channel marked in `silent` keeps its samples and its state.
+    /// A channel marked in `silent` keeps its samples and its state. In the others, a NaN, an infinity or a
+    /// sample beyond 2^20 in magnitude becomes 0, in every mode.
     void ProcessInPlace(unsigned frames, float* const* channels,
                         const kivcore::utility::ChannelFlags& silent);
 

@@ -14,7 +14,8 @@ public:
     /// 0 to 1, 0.4 by default: 0 to 30 dB more into the shaper. At 0 the shaper is skipped altogether.
     void SetTrash(float trash);
 
-    /// A channel marked in `silent` keeps its samples.
+    /// A channel marked in `silent` keeps its samples. In the others, a NaN, an infinity or a sample beyond
+    /// 2^20 in magnitude becomes 0.
     void ProcessInPlace(unsigned frames, float* const* channels,
                         const kivcore::utility::ChannelFlags& silent);
 

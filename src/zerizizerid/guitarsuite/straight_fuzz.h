@@ -17,7 +17,8 @@ public:
     /// 0 to 1, 0.4 by default: a clip level of 0 to -51.2 dB, and 0 to 35 dB of make-up gain.
     void SetTrash(float trash);
 
-    /// A channel marked in `silent` keeps its samples and sets off no clipping.
+    /// A channel marked in `silent` keeps its samples and sets off no clipping. In the others, a NaN, an
+    /// infinity or a sample beyond 2^20 in magnitude becomes 0.
     void ProcessInPlace(unsigned frames, float* const* channels,
                         const kivcore::utility::ChannelFlags& silent);
 

@@ -40,7 +40,8 @@ public:
 
     void Reset();
 
-    /// A channel marked in `silent` keeps its samples and its state.
+    /// A channel marked in `silent` keeps its samples and its state. In the others, a NaN, an infinity or a
+    /// sample beyond 2^20 in magnitude becomes 0.
     void ProcessInPlace(unsigned frames, float* const* channels,
                         const kivcore::utility::ChannelFlags& silent);
 

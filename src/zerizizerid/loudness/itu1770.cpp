@@ -3,6 +3,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/statistics.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <array>
@@ -86,14 +87,19 @@ double Itu1770::WeightedEnergy(const float** in, std::size_t offset, std::size_t
             unpaired = &channel;
             continue;
         }
-        detail::KWeighting::ProcessPair(unpaired->weighting, in[unpaired->index] + offset, first.data(),
-                                        channel.weighting, in[channel.index] + offset, second.data(), frames);
+        // A bad sample counts as silence; the weighting may run in place on the copy.
+        const float* firstIn = detail::AdmitIntoOutput({in[unpaired->index] + offset, frames}, first.data());
+        const float* secondIn = detail::AdmitIntoOutput({in[channel.index] + offset, frames}, second.data());
+        detail::KWeighting::ProcessPair(unpaired->weighting, firstIn, first.data(), channel.weighting,
+                                        secondIn, second.data(), frames);
         energy += unpaired->weight * SquareSum(first.data(), frames);
         energy += channel.weight * SquareSum(second.data(), frames);
         unpaired = nullptr;
     }
     if (unpaired) {
-        unpaired->weighting.Process(in[unpaired->index] + offset, first.data(), frames);
+        unpaired->weighting.Process(
+            detail::AdmitIntoOutput({in[unpaired->index] + offset, frames}, first.data()), first.data(),
+            frames);
         energy += unpaired->weight * SquareSum(first.data(), frames);
     }
     return energy;

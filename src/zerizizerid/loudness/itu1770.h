@@ -39,7 +39,8 @@ public:
     /// `maxFrames`. The weighting holds at rates above 3364 Hz.
     void Init(unsigned long long maxFrames, int sampleRate, const std::vector<ChannelLabel>& labels);
 
-    /// `in` holds one pointer for each label. Does nothing before Init().
+    /// `in` holds one pointer for each label. Does nothing before Init(). A NaN, an infinity or a sample
+    /// beyond 2^20 in magnitude counts as silence.
     void Process(const float** in, unsigned long long frames);
 
     /// From now on the channels whose bits are set count as silence: they are not read, and their filters

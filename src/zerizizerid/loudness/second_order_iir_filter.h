@@ -29,7 +29,7 @@ public:
     /// Forgets the history and keeps the coefficients.
     void Reset() { state1_ = state2_ = 0; }
 
-    /// `out` may be `in`.
+    /// `out` may be `in`. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
     void Process(const float* in, float* out, unsigned long long frames);
 
 private:

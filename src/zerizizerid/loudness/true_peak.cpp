@@ -47,6 +47,7 @@ void TruePeak::Init(unsigned long long maxFrames, int sampleRate) {
     factor_ = FactorFor(sampleRate);
     // A meter set up for no frames would otherwise have nowhere to put a piece, and measure nothing.
     oversampled_.resize(std::max(maxFrames, 1ULL) * factor_);
+    ordinary_.Reserve(1, std::max(maxFrames, 1ULL));
     upsampler_.emplace(factor_, 1, DesignImageFilter(static_cast<double>(factor_)));
     framesSeen_ = 0;
     peak_ = 0;
@@ -58,8 +59,9 @@ void TruePeak::Process(const float* in, unsigned long long frames) {
     // The oversampled buffer holds one maximum block, so a longer one is measured in pieces.
     const unsigned long long largest = oversampled_.size() / factor_;
     detail::ForEachPiece(frames, largest, [&](unsigned long long first, unsigned long long pieceFrames) {
-        TrackPeak({in + first, pieceFrames}, 1);
-        Resample(in + first, pieceFrames, oversampled_.data());
+        const std::span<const float> piece = ordinary_.Admit({in + first, pieceFrames});
+        TrackPeak(piece, 1);
+        upsampler_->Process(pieceFrames, piece.data(), oversampled_.data());
         TrackPeak({oversampled_.data(), pieceFrames * factor_}, factor_);
         framesSeen_ += pieceFrames;
     });

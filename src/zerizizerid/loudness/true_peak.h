@@ -3,6 +3,7 @@
 #include <kivaccelerate/aligned_vector.h>
 #include <kivaccelerate/mrf_state.h>
 #include <kivcore/export.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <optional>
 #include <span>
@@ -19,12 +20,12 @@ public:
     /// Starts a new measurement, with room to measure `maxFrames` frames at a time (one, when it is 0).
     void Init(unsigned long long maxFrames, int sampleRate);
 
-    /// Measures a block. NaNs, and the filter outputs that they spoil, are passed over. A block longer than
-    /// that room is measured in pieces, as the same stream in short blocks would be.
+    /// Measures a block. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence. A block
+    /// longer than that room is measured in pieces, as the same stream in short blocks would be.
     void Process(const float* in, unsigned long long frames);
 
     /// Writes `frames` * GetResampleFactor() oversampled values to `out`, of any length, and measures
-    /// nothing.
+    /// nothing. It takes `in` as it is, bad samples too: its caller answers for them.
     void Resample(const float* in, unsigned long long frames, float* out);
 
     /// 8 up to 24 kHz, 4 below 96 kHz and 2 from there on; 1 before Init().
@@ -45,6 +46,7 @@ private:
 
     std::optional<kivaccelerate::MRFState_Float> upsampler_;
     kivaccelerate::AlignedVector<float> oversampled_;
+    detail::OrdinaryInput ordinary_;
     unsigned long long factor_ = 1;
     unsigned long long framesSeen_ = 0;
     float peak_ = 0;

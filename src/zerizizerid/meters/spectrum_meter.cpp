@@ -32,6 +32,7 @@ std::size_t NominalHop(std::size_t points, FFTOverlap overlap) {
 SpectrumMeterDSP::SpectrumMeterDSP(float sampleRate, int channels)
     : sampleRate_(sampleRate), channels_(channels) {
     frame_.reserve(detail::kMaxFramePoints);
+    ordinary_.Reserve(1, detail::kMaxFramePoints);
     magnitudes_.reserve(detail::kMaxFramePoints / 2 + 1);
     for (std::size_t points = detail::kMinFramePoints; points <= detail::kMaxFramePoints; points *= 2)
         averager_.Reserve(points / 2 + 1, sampleRate, NominalHop(points, FFTOverlap::k50Percent));
@@ -175,10 +176,11 @@ void SpectrumMeterDSP::MixIntoFrame(const float* const* in, std::size_t offset, 
     vec::Zero(count, mix);
     for (int c = 0; c < channels_; ++c) {
         if (silence.Test(c)) continue;
+        const float* channel = ordinary_.Admit({in[c] + offset, count}).data();
         if (flipChannelPhase_ && c % 2 == 1)
-            vec::Sub(count, mix, in[c] + offset, mix);
+            vec::Sub(count, mix, channel, mix);
         else
-            vec::Add_InPlace(count, in[c] + offset, mix);
+            vec::Add_InPlace(count, channel, mix);
     }
     if (channels_ > 1) vec::MulConstant_InPlace(count, mix, 1 / static_cast<float>(channels_));
 }

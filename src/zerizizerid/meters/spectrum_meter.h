@@ -8,6 +8,7 @@
 #include <zerizizerid/meters/detail/frame_transform.h>
 #include <zerizizerid/meters/detail/spectrum_averager.h>
 #include <zerizizerid/meters/spectrum_meter_settings.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <boost/core/noncopyable.hpp>
 
@@ -61,7 +62,8 @@ public:
     static unsigned GetNumCriticalBands();
     static float GetCriticalBand(unsigned i);
 
-    /// Takes blocks of any length. Channel c is not read if bit c % 64 of `silence` is set.
+    /// Takes blocks of any length. Channel c is not read if bit c % 64 of `silence` is set. A NaN, an
+    /// infinity or a sample beyond 2^20 in magnitude counts as silence.
     void Process(const float* const* in, int frames, kivcore::utility::Flags<unsigned long long> silence);
 
     /// Copies the `count` values, at most 4097, to `out`. Unless `peek`, that takes them: until the next
@@ -105,6 +107,7 @@ private:
     detail::FrameTransform transform_;
     detail::BandMap bands_;
     kivaccelerate::AlignedVector<float> magnitudes_;  ///< Of the latest frame alone.
+    dsp::detail::OrdinaryInput ordinary_;
     detail::SpectrumAverager averager_;
 
     bool newData_ = false;

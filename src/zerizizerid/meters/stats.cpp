@@ -5,6 +5,7 @@
 #include <zerizizerid/meters/detail/rms_statistics.h>
 #include <zerizizerid/meters/detail/sample_statistics.h>
 #include <zerizizerid/meters/detail/stats_weighting_filter.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ struct Stats::Measurement {
           rms(windowLength, sampleRate, settings.rmsSquareWaveReference),
           truePeakFrames(settings.maxBlockSize > 0 ? settings.maxBlockSize : kDefaultTruePeakFrames) {
         RestartTruePeak();
+        ordinary.Reserve(1, truePeakFrames);
     }
 
     void RestartTruePeak() { truePeak.Init(truePeakFrames, sampleRate); }
@@ -36,6 +38,7 @@ struct Stats::Measurement {
     detail::RmsStatistics rms;
     std::size_t truePeakFrames;
     TruePeak truePeak;
+    detail::OrdinaryInput ordinary;
 };
 
 Stats::Stats() = default;
@@ -84,7 +87,8 @@ int Stats::Process(float* samples, int count) {
     finalized_ = false;
 
     const kivaccelerate::DenormalGuard guard;
-    const std::span<const float> block(samples, static_cast<std::size_t>(count));
+    const std::span<const float> block =
+        measurement_->ordinary.Admit({samples, static_cast<std::size_t>(count)});
     MeasureDc(block);
     if (settings_.calculateDcOnly) return count;
     MeasureSamples(block);

@@ -56,7 +56,8 @@ public:
     /// Ends the measurement. The results stay as they are, whether finalised or not.
     void Deinitialize();
 
-    /// Only reads the samples. Returns `count`, or 0 if it did nothing. A NaN spoils the DC and RMS figures.
+    /// Only reads the samples. Returns `count`, or 0 if it did nothing. A NaN, an infinity or a sample beyond
+    /// 2^20 in magnitude counts as silence.
     int Process(float* samples, int count);
 
     /// Brings the derived figures up to date, and leaves the measurement free to go on. A stream shorter than

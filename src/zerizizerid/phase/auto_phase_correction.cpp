@@ -33,6 +33,9 @@ constexpr ParameterTable<AutoPhaseCorrection::kParameterCount> kTable{{
 constexpr float kMoveBoth = 2;
 constexpr float kMoveFirst = 3;
 
+/// The block that a bad sample can arrive in without the copies growing.
+constexpr std::size_t kReservedFrames = 8192;
+
 /// A tie goes to the smaller size.
 float NearestAnalysisSize(float value) {
     constexpr int kSmallest = 128;
@@ -132,6 +135,7 @@ void AutoPhaseCorrection::Initialize() {
     tracker_.Init(geometry);
     delay_.Init(geometry);
     latency_ = geometry.latency;
+    ordinary_.Reserve(2, kReservedFrames);
     needsInitialization_ = false;
 }
 
@@ -148,8 +152,9 @@ void AutoPhaseCorrection::ProcessReplacing(float** in, float** out, int frames) 
     if (needsInitialization_) Initialize();
     const kivaccelerate::DenormalGuard guard;
     const phase::TrackingMode mode = CurrentMode();
+    const float* const* admitted = ordinary_.Admit(in, 2, static_cast<std::size_t>(std::max(frames, 0)));
     for (int i = 0; i < frames; ++i) {
-        const StereoSample corrected = ProcessOneSample({in[0][i], in[1][i]}, mode);
+        const StereoSample corrected = ProcessOneSample({admitted[0][i], admitted[1][i]}, mode);
         out[0][i] = corrected[0];
         out[1][i] = corrected[1];
     }

@@ -3,6 +3,7 @@
 #include <kivcore/export.h>
 #include <zerizizerid/phase/detail/fractional_delay.h>
 #include <zerizizerid/phase/detail/shift_tracker.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/indexed_parameters.h>
 
 #include <array>
@@ -68,7 +69,8 @@ public:
     /// Restores every default but that of kPlaying.
     void ResetParams();
 
-    /// `in` and `out` hold two channels each, and may be the same.
+    /// `in` and `out` hold two channels each, and may be the same. A NaN, an infinity or a sample beyond 2^20
+    /// in magnitude counts as silence.
     void ProcessReplacing(float** in, float** out, int frames);
 
 private:
@@ -90,6 +92,7 @@ private:
     int latency_ = 0;
     phase::ShiftTracker tracker_;
     phase::FractionalDelay delay_;
+    detail::OrdinaryInput ordinary_;
 };
 
 }  // namespace dsp

@@ -1,11 +1,12 @@
 #include <zerizizerid/phaser/complex_phaser.h>
 
 #include <kivaccelerate/arithmetic.h>
-#include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
+#include <kivaccelerate/ordinary_samples.h>
 #include <kivaccelerate/transcendental.h>
 #include <zerizizerid/phaser/detail/sweep.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <array>
@@ -157,7 +158,7 @@ void ComplexPhaser::Process(float** in, float** out, int frames, ChannelFlags in
             if (IsProcessed(c, inSilence))
                 Filter(c, middles, in[c] + first, out[c] + first);
             else if (!inSilence.Test(c))
-                vec::Copy(middles.size(), in[c] + first, out[c] + first);
+                vec::CopyOrdinary(middles.size(), in[c] + first, out[c] + first);
         }
     }
     outSilence = inSilence;
@@ -193,6 +194,8 @@ void ComplexPhaser::Filter(std::size_t channel, std::span<const double> middles,
     const float wetGain = settings.wetPercent * 0.01f;
     const float dryGain = dryOutPercent_ * 0.01f;
 
+    // Each output sample is written after its input sample is read, so a copy of the input may lie in `out`.
+    in = dsp::detail::AdmitIntoOutput({in, middles.size()}, out);
     Channel& state = channels_[channel];
     const std::span stages{state.chain->stages.data(), std::min<std::size_t>(stageCount_, kMaxStages)};
     const double outer = state.chain->outer;

@@ -89,7 +89,9 @@ public:
     }
     float GetFeedbackPercent(unsigned index) const { return Get(index, &Settings::feedbackPercent); }
 
-    /// `in` and `out` may be the same arrays. A channel in `inSilence` is not written, and its LFO waits.
+    /// `in` and `out` may be the same arrays. A channel in `inSilence` is not written, and its LFO waits. The
+    /// filters take a NaN, an infinity or a sample beyond 2^20 in magnitude as silence, and a channel they
+    /// pass by gets 0 in its place.
     void Process(float** in, float** out, int frames, kivcore::utility::ChannelFlags inSilence,
                  kivcore::utility::ChannelFlags& outSilence);
 

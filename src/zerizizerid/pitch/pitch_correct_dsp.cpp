@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/pitch/detail/real_time_driver.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/indexed_parameters.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -58,6 +59,11 @@ struct PitchCorrectDSP::State {
                 std::clamp(WholePart(kSmoothingBlocks), 0, pitch::CorrectionSmoother::kMaxHalfWidth)};
     }
 
+    /// Every channel of a block, with each bad sample as silence.
+    const float* const* Admit(const float* const* in, int frames) {
+        return ordinary.Admit(in, static_cast<std::size_t>(passChannels), static_cast<std::size_t>(frames));
+    }
+
     void PrepareTrack() {
         track.entries = 0;
         if (pass == Pass::kProfile) {
@@ -85,6 +91,7 @@ struct PitchCorrectDSP::State {
     pitch::PitchDetector detector;
     pitch::CorrectionRenderer renderer;
     pitch::RealTimeDriver driver;
+    dsp::detail::OrdinaryInput ordinary;
 };
 
 PitchCorrectDSP::PitchCorrectDSP() : state_(std::make_unique<State>()) {}
@@ -184,6 +191,10 @@ void PitchCorrectDSP::Initialize(bool profilePass, bool realTime) {
     state.CountBlocks();
     state.SetRuntimeParams();
     state.detector.Initialize(format);
+    // Copies as long as the output queue, so that no call allocates for a bad sample alone.
+    state.ordinary.Reserve(
+        static_cast<std::size_t>(format.channels),
+        static_cast<std::size_t>(pitch::CorrectionRenderer::kQueuedBlocks * format.blockFrames));
     if (!profilePass) state.renderer.Initialize(format, state.clip, static_cast<int>(GetLatency(realTime)));
     if (!profilePass && realTime) state.driver = pitch::RealTimeDriver(format);
 
@@ -213,7 +224,9 @@ int PitchCorrectDSP::ProcessProfile(float** in, int frames, bool stopAtWindow) {
     if (state.pass == Pass::kNone || frames <= 0) return 0;
     const kivaccelerate::DenormalGuard guard;
     state.hasTakenInput = true;
-    return state.detector.Feed(in[state.AnalysedChannel()], frames, state.track, stopAtWindow);
+    const float* analysed = in[state.AnalysedChannel()];
+    const auto ordinary = state.ordinary.Admit(std::span(analysed, static_cast<std::size_t>(frames)));
+    return state.detector.Feed(ordinary.data(), frames, state.track, stopAtWindow);
 }
 
 bool PitchCorrectDSP::ProcessFinished() {
@@ -226,7 +239,7 @@ int PitchCorrectDSP::ProcessWithEnvelope(float** in, float** out, int frames, bo
     if ((state.pass != Pass::kOffline && state.pass != Pass::kRealTime) || frames <= 0) return 0;
     const kivaccelerate::DenormalGuard guard;
     state.hasTakenInput = true;
-    pitch::CorrectionRenderer::Input input{in, frames};
+    pitch::CorrectionRenderer::Input input{state.Admit(in, frames), frames};
     if (realTime) {
         constexpr int kBlocks = pitch::RealTimeDriver::kBlocksPerTurn;
         state.track.Slide(state.renderer.RenderWindow(input, state.RenderContext(), 0, kBlocks));
@@ -243,7 +256,7 @@ void PitchCorrectDSP::Process(float** in, float** out, int frames) {
     const kivaccelerate::DenormalGuard guard;
     state.hasTakenInput = true;
     state.driver.Process(
-        in, out, frames, state.AnalysedChannel(),
+        state.Admit(in, frames), out, frames, state.AnalysedChannel(),
         {state.detector, state.Planner(), state.renderer, state.track, state.RenderContext()});
 }
 

@@ -4,6 +4,7 @@
 #include <zerizizerid/pitch/detail/lag_search.h>
 #include <zerizizerid/pitch/detail/shifter_state.h>
 #include <zerizizerid/pitch/detail/sinc_kernels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +145,12 @@ void Stretch::Process(float** in, float** out, int frames) {
     ApplyPendingChanges();
     for (int channel = 0; channel < state_->channelCount; ++channel) {
         ChangeParameterForChannel(channel);
-        if (frames > 0) ProcessCurrentChannel(in[channel], out[channel], frames);
+        // Each span of the output is written only after its input has been read, so the output can hold
+        // the input with its bad samples silenced.
+        if (frames > 0)
+            ProcessCurrentChannel(
+                detail::AdmitIntoOutput({in[channel], static_cast<std::size_t>(frames)}, out[channel]),
+                out[channel], frames);
         SaveParameterForChannel(channel);
     }
 }
@@ -152,7 +158,8 @@ void Stretch::Process(float** in, float** out, int frames) {
 void Stretch::ProcessOneSample(float& out, float in) {
     if (!state_->kernelTaps) ApplyPendingChanges();
     out = 0;
-    if (!state_->channels.empty()) ProcessCurrentChannel(&in, &out, 1);
+    const float ordinary = kivaccelerate::utility::IsOrdinary(in) ? in : 0.0f;
+    if (!state_->channels.empty()) ProcessCurrentChannel(&ordinary, &out, 1);
 }
 
 void Stretch::ProcessCurrentChannel(const float* in, float* out, int frames) {

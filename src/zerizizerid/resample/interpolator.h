@@ -10,7 +10,9 @@ namespace dsp::stretch::zavor {
 /// Reads circular buffers at fractional positions through a Kaiser-windowed sinc, without delay.
 ///
 /// Call SetKernel() before any read. SetKernel() and SetRatio() allocate; reads do not, and several threads
-/// may read through one object. Positions are in samples, and are rounded to the nearest phase.
+/// may read through one object. Positions are in samples, and are rounded to the nearest phase. It keeps no
+/// signal of its own: the buffers are the caller's, who answers for bad samples in them, and one reaches only
+/// the outputs whose kernel spans it.
 class ZERIZIZERID_API Interpolator {
 public:
     /// `phases` (at least 1) positions are told apart between two input samples.

@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/resample/detail/ordinary_pieces.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -79,7 +80,9 @@ void LinearResample::Reset() {
 }
 
 int LinearResample::Process(const float* input, float* output, int count) {
-    return Process(input, output, count, lastSample_, position_, index_);
+    return detail::ConvertOrdinary(input, output, count, [this](const float* in, float* out, int frames) {
+        return Process(in, out, frames, lastSample_, position_, index_);
+    });
 }
 
 int LinearResample::Process(const float* input, float* output, int count, double& last, double& position,

@@ -55,7 +55,8 @@ public:
     void SetState(double lastSample) { lastSample_ = lastSample; }
 
     /// Consumes `count` samples and returns the number of outputs written: 0 when the rates give no positive,
-    /// finite speed. `output` may be `input` unless the rate goes up.
+    /// finite speed. `output` may be `input` unless the rate goes up. A NaN, an infinity or a sample beyond
+    /// 2^20 in magnitude counts as silence.
     int Process(const float* input, float* output, int count);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/resample/detail/ordinary_pieces.h>
 #include <zerizizerid/resample/detail/sinc_stream.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -137,7 +138,10 @@ void Resample::Deinitialize(bool release) {
 }
 
 int Resample::Process(const float* input, float* output, int count) {
-    return ProcessInternal(input, output, count, false);
+    if (!input || !output) return 0;
+    return detail::ConvertOrdinary(input, output, count, [this](const float* in, float* out, int frames) {
+        return ProcessInternal(in, out, frames, false);
+    });
 }
 
 int Resample::Process2(const float* input, float* output, int count) {

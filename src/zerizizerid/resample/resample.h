@@ -61,7 +61,8 @@ public:
     void Deinitialize(bool release);
 
     /// Consumes `count` samples and returns the number of outputs written; 0 if a pointer is null. Equal
-    /// rates copy. `output` may be `input` unless the rate goes up.
+    /// rates copy. `output` may be `input` unless the rate goes up. A NaN, an infinity or a sample beyond
+    /// 2^20 in magnitude counts as silence.
     int Process(const float* input, float* output, int count);
 
 private:

@@ -47,6 +47,8 @@ void ResampleInt::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
     if (numChannels != GetNumChannels() || sampleRate != GetSamplingRate()) {
         AudioProcessor::SetMode(numChannels, sampleRate, maxBlockSize);
         CommitTaps();
+        ordinary_.Reserve(static_cast<std::size_t>(std::max(numChannels, 0)),
+                          static_cast<std::size_t>(std::max(GetMaxBlockSize(), 1)));
     }
     Reset();
 }
@@ -55,8 +57,9 @@ void ResampleInt::Process(const float* const* in, int numFrames, float* const* o
     if (numFrames <= 0) return;
     const kivaccelerate::DenormalGuard guard;
     const auto iterations = static_cast<std::size_t>(numFrames / options_.downFactor);
+    const float* const* admitted = ordinary_.Admit(in, filters_.size(), static_cast<std::size_t>(numFrames));
     for (std::size_t channel = 0; channel < filters_.size(); ++channel)
-        filters_[channel].Process(iterations, in[channel],
+        filters_[channel].Process(iterations, admitted[channel],
                                   out ? out[channel] : const_cast<float*>(in[channel]));
 }
 

@@ -3,6 +3,7 @@
 #include <kivaccelerate/mrf_state.h>
 #include <kivcore/export.h>
 #include <zerizizerid/framework/audio_processor.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <vector>
 
@@ -24,7 +25,8 @@ public:
 
     /// Writes (numFrames / down) * up samples per channel, for a block of any length. The last
     /// numFrames % down samples of each call are ignored. A null `out` means in place, in arrays that have
-    /// room for the output. Does nothing until a filter has been designed.
+    /// room for the output. Does nothing until a filter has been designed. A NaN, an infinity or a sample
+    /// beyond 2^20 in magnitude counts as silence.
     void Process(const float* const* in, int numFrames, float* const* out) override;
 
     void Reset() override;
@@ -45,6 +47,7 @@ private:
     Options options_;
     std::vector<float> taps_;
     std::vector<kivaccelerate::MRFState_Float> filters_;
+    detail::OrdinaryInput ordinary_;
 };
 
 }  // namespace dsp

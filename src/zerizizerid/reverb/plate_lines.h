@@ -39,6 +39,8 @@ public:
     void SetDampingLF(float damping) { loop_.dampingLF = damping; }
 
     void Reset();
+
+    /// A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
     float ProcessSample(float input);
 
 private:
@@ -76,6 +78,8 @@ public:
     void SetFeedback(float feedback) { feedback_ = feedback; }
 
     void Reset();
+
+    /// A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
     float ProcessSample(float input);
 
 private:

@@ -4,6 +4,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/filters/biquad_design.h>
 #include <zerizizerid/reverb/detail/line_runs.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -155,6 +156,7 @@ void PlateReverb::CalculateCutoffCoefficients(unsigned filter, bool keepState) {
 
 void PlateReverb::ProcessInPlace(unsigned frames, float* const* channels) {
     const kivaccelerate::DenormalGuard guard;
+    dsp::detail::SilenceBadSamples(channels, channels_.size(), frames);
     for (std::size_t first = 0; first < frames; first += kChunkFrames) {
         const std::size_t count = std::min(kChunkFrames, frames - first);
         Reverberate(channels, first, count);
@@ -208,6 +210,9 @@ void PlateReverb::PreDelay(std::size_t frames) {
 }
 
 void PlateReverb::FilterAndMix(float* const* channels, std::size_t first, std::size_t frames) {
+    // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond the
+    // limit for bad samples.
+    const dsp::detail::TrustedStages stages;
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         float* wet = channels_[c].wet.data();
         for (const auto& filter : channels_[c].cutFilters)

@@ -33,6 +33,7 @@ public:
     void SetSampleRate(float sampleRate);
     void SetChannelCount(int channels);
 
+    /// Writes 0 over a NaN, an infinity or a sample beyond 2^20 in magnitude, and takes it as silence.
     void ProcessInPlace(unsigned frames, float* const* channels);
 
     int GetSystemDelay() const { return 0; }

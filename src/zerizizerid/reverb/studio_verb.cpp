@@ -4,6 +4,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/filters/iir_cascade.h>
 #include <zerizizerid/reverb/detail/studio_verb_banks.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <array>
@@ -58,10 +59,19 @@ struct StudioVerb::Channel {
     StudioVerbCombBank combs;
     StudioVerbAllPassBank allPasses;
     std::array<float, kChunkFrames> wet;
+    std::array<float, kChunkFrames> admitted;  ///< A chunk of input that held a bad sample, with it as 0.
+    const float* dry = nullptr;                ///< The chunk of input in hand.
+
+    void Admit(const float* in, std::size_t frames) {
+        dry = dsp::detail::AdmitIntoOutput({in, frames}, admitted.data());
+    }
 
     void Reverberate(const float* in, std::size_t frames, float tapMix) {
         std::array<float, kChunkFrames> taps;
         std::copy_n(in, frames, wet.begin());
+        // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond
+        // the limit for bad samples.
+        const dsp::detail::TrustedStages stages;
         ProcessIIRCascade(&lowPass, wet.data(), static_cast<int>(frames), 1);
         ProcessIIRCascade(&highPass, wet.data(), static_cast<int>(frames), 1);
         vec::MulConstant_InPlace(frames, wet.data(), kInputGain);
@@ -181,9 +191,11 @@ void StudioVerb::Process(float** in, float** out, int frames) {
     const std::size_t total = std::max(frames, 0);
     for (std::size_t first = 0; first < total; first += kChunkFrames) {
         const std::size_t count = std::min(kChunkFrames, total - first);
-        for (std::size_t c = 0; c < channels_.size(); ++c)
-            channels_[c].Reverberate(in[c] + first, count, gains_.tap);
-        for (std::size_t c = 0; c < channels_.size(); ++c) Mix(c, in[c] + first, out[c] + first, count);
+        for (std::size_t c = 0; c < channels_.size(); ++c) {
+            channels_[c].Admit(in[c] + first, count);
+            channels_[c].Reverberate(channels_[c].dry, count, gains_.tap);
+        }
+        for (std::size_t c = 0; c < channels_.size(); ++c) Mix(c, channels_[c].dry, out[c] + first, count);
     }
 }
 

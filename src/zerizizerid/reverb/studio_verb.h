@@ -55,7 +55,8 @@ public:
     void Resume();
     void Suspend();
 
-    /// `in` and `out` may be the same arrays.
+    /// `in` and `out` may be the same arrays. A NaN, an infinity or a sample beyond 2^20 in magnitude counts
+    /// as silence.
     void Process(float** in, float** out, int frames);
 
 private:

@@ -7,7 +7,8 @@
 namespace dsp::nosilence {
 
 /// Carries the record through a process chain and passes the audio unchanged: it is the host that cuts the
-/// `toDelete` regions out of the clip.
+/// `toDelete` regions out of the clip. Only a NaN, an infinity or a sample beyond 2^20 in magnitude comes out
+/// as 0.
 ///
 /// It accepts any selection and has no latency. Only construction and copying allocate.
 class ZERIZIZERID_API DeleteSilence : public DSPProcess {

@@ -1,7 +1,7 @@
 #include <zerizizerid/stereo/stereo_expander.h>
 
-#include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
+#include <kivaccelerate/ordinary_samples.h>
 
 #include <cmath>
 
@@ -58,10 +58,10 @@ void StereoExpanderDSP::Process(float** in, float** out, int frames) {
     const bool hasPair = channels_ >= 2;
     if (hasPair) {
         if (parametersDirty_) SetRuntimeParams();
-        for (int i = 0; i < frames; ++i) ProcessOneSample(out[0][i], out[1][i], in[0][i], in[1][i]);
+        MixPair(static_cast<std::size_t>(frames), in[0], in[1], out[0], out[1]);
     }
     for (int channel = hasPair ? 2 : 0; channel < channels_; ++channel)
-        kivaccelerate::utility::Copy(static_cast<std::size_t>(frames), in[channel], out[channel]);
+        kivaccelerate::utility::CopyOrdinary(static_cast<std::size_t>(frames), in[channel], out[channel]);
 }
 
 // The width, followed by a rotation whose cosine and sine are in the ratio of `straight` to `pan`.
@@ -82,9 +82,18 @@ void StereoExpanderDSP::SetRuntimeParams() {
     parametersDirty_ = false;
 }
 
-void StereoExpanderDSP::ProcessOneSample(float& left, float& right, float inLeft, float inRight) const {
-    left = matrix_.leftToLeft * inLeft + matrix_.rightToLeft * inRight;
-    right = matrix_.leftToRight * inLeft + matrix_.rightToRight * inRight;
+// Bad samples become silence in the pass that applies the matrix, which is all the work there is: a test of
+// their own would add a pass. With the matrix and the channels held in locals, the loop vectorises.
+void StereoExpanderDSP::MixPair(std::size_t frames, const float* inLeft, const float* inRight, float* left,
+                                float* right) const {
+    using kivaccelerate::utility::IsOrdinary;
+    const Matrix matrix = matrix_;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float fromLeft = IsOrdinary(inLeft[i]) ? inLeft[i] : 0.0f;
+        const float fromRight = IsOrdinary(inRight[i]) ? inRight[i] : 0.0f;
+        left[i] = matrix.leftToLeft * fromLeft + matrix.rightToLeft * fromRight;
+        right[i] = matrix.leftToRight * fromLeft + matrix.rightToRight * fromRight;
+    }
 }
 
 }  // namespace dsp

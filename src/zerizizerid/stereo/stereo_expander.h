@@ -3,6 +3,8 @@
 #include <kivcore/export.h>
 #include <zerizizerid/utils/indexed_parameters.h>
 
+#include <cstddef>
+
 namespace dsp {
 
 /// Sets the width of a stereo image and pans its centre at constant power, with a 2 x 2 matrix.
@@ -38,7 +40,8 @@ public:
     /// There is never a tail to wait for.
     bool ProcessFinished() const { return true; }
 
-    /// `out` may be `in`.
+    /// `out` may be `in`. Every channel takes a NaN, an infinity or a sample beyond 2^20 in magnitude as
+    /// silence.
     void Process(float** in, float** out, int frames);
 
 private:
@@ -50,7 +53,9 @@ private:
     };
 
     void SetRuntimeParams();
-    void ProcessOneSample(float& left, float& right, float inLeft, float inRight) const;
+    /// Both samples of a frame are read before either is written, so `left` and `right` may be the inputs.
+    void MixPair(std::size_t frames, const float* inLeft, const float* inRight, float* left,
+                 float* right) const;
 
     bool parametersDirty_ = true;
     bool running_ = false;

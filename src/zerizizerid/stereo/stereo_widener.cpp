@@ -1,6 +1,7 @@
 #include <zerizizerid/stereo/stereo_widener.h>
 
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/side_gain.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -45,6 +46,7 @@ void StereoWidener::SetWidth(float width) {
 }
 
 void StereoWidener::ProcessInPlace(unsigned frames, float* const* channels) {
+    detail::SilenceBadSamples(channels, static_cast<std::size_t>(std::max(channelCount_, 0)), frames);
     if (channelCount_ != 2) return;
     const kivaccelerate::DenormalGuard guard;
     if (delayMs_ > 0) Delay(frames, channels[1]);

@@ -35,6 +35,7 @@ public:
     /// Does nothing: the delayed audio stays.
     void Reset() {}
 
+    /// Every channel gets 0 in place of a NaN, an infinity or a sample beyond 2^20 in magnitude.
     void ProcessInPlace(unsigned frames, float* const* channels);
 
 private:

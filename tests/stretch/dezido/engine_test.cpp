@@ -224,12 +224,13 @@ TEST(DezidoEngine, ALateEventThatMakesMoreThanTheRingHoldsLosesNoAudio) {
             << at;
 }
 
-TEST(DezidoEngine, TakesNonFiniteSamplesAsSilence) {
+TEST(DezidoEngine, TakesBadSamplesAsSilence) {
     Signal clean{Sine(20000, 220, kRate)};
     Signal spoilt = clean;
-    clean[0][3000] = clean[0][9000] = 0;
+    clean[0][3000] = clean[0][9000] = clean[0][15000] = 0;
     spoilt[0][3000] = kNaN;
     spoilt[0][9000] = -std::numeric_limits<float>::infinity();
+    spoilt[0][15000] = 1e30f;
     for (const StreamSetup& setup : kEveryKind)
         EXPECT_EQ(MaxDifference(EngineRig{setup}.RunBuffered(clean), EngineRig{setup}.RunBuffered(spoilt)),
                   0);

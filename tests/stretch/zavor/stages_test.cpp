@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <span>
 #include <vector>
@@ -56,6 +57,33 @@ TEST(ZavorAnalysis, KeepsOnlyTheStrongerOfTwoCloseOnsetsAndMarksTheEnd) {
     EXPECT_NEAR(transients.FindTransient(6000, 2000), 7048, 128);
     EXPECT_EQ(transients.FindTransient(8000, 21000), TransientDetector::kNone);
     EXPECT_EQ(transients.FindTransient(29000, 2000), 30000 / 128 * 128);
+}
+
+// Bad samples at the first and last frame of appends, on both sides of the ring's seam, and in an append
+// longer than the ring; every other sample keeps its value.
+TEST(ZavorInputRing, KeepsEachBadSampleAsSilence) {
+    constexpr Frames kFrames = 600, kCapacity = 128;
+    const Sound sound{kRate, 1, 1000, {}};
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), 1e30f};
+    Samples spoilt = Ramp(kFrames, 1), clean = spoilt;
+    const Frames badFrames[] = {0, 6, 7, 99, 100, 127, 128, 199, 200, 255, 256, 383, 384, 399, 400, 599};
+    for (std::size_t i = 0; i < std::size(badFrames); ++i) {
+        spoilt[badFrames[i]] = bad[i % std::size(bad)];
+        clean[badFrames[i]] = 0;
+    }
+    for (const Frames block : {7, 100, 200}) {
+        InputRing input(sound, kCapacity);
+        for (Frames at = 0; at < kFrames; at += block) {
+            const Frames count = std::min(block, kFrames - at);
+            const float* next = &spoilt[at];
+            input.Append(&next, count);
+            const Frames held = std::min(count, kCapacity);
+            Samples read(held);
+            input.ReadInput(0, at + count - held, read);
+            ASSERT_EQ(read, Slice(clean, at + count - held, held)) << block << ' ' << at;
+        }
+    }
 }
 
 TEST(ZavorGrainMixer, ShapesAGrainAcrossCallsAndTheEndOfTheRing) {

@@ -115,13 +115,20 @@ private:
 // them.
 const Limits kSizedByTheHost = {.longBlocks = false};
 
-const Catalogued kAudioDelay =
-    Entry<AudioDelayHost>{.name = "buffering/AudioDelayBuffer", .limits = kSizedByTheHost};
-const Catalogued kChannelHistory =
-    Entry<ChannelHistoryHost>{.name = "buffering/DelayBuffer", .limits = kSizedByTheHost};
-const Catalogued kHistory =
-    Entry<HistoryHost>{.name = "buffering/MultiChannelDelayBuffer", .limits = kSizedByTheHost};
-const Catalogued kRing = Entry<RingHost>{.name = "buffering/RingBuffer", .limits = kSizedByTheHost};
+const std::vector<Waiver> kGivesBackWhatItWasGiven = {
+    {Promise::kRecovery,
+     "a container gives back what it was given: a bad sample comes out once, as it went in, "
+     "and leaves nothing behind"}};
+
+const Catalogued kAudioDelay = Entry<AudioDelayHost>{
+    .name = "buffering/AudioDelayBuffer", .limits = kSizedByTheHost, .waived = kGivesBackWhatItWasGiven};
+const Catalogued kChannelHistory = Entry<ChannelHistoryHost>{
+    .name = "buffering/DelayBuffer", .limits = kSizedByTheHost, .waived = kGivesBackWhatItWasGiven};
+const Catalogued kHistory = Entry<HistoryHost>{.name = "buffering/MultiChannelDelayBuffer",
+                                               .limits = kSizedByTheHost,
+                                               .waived = kGivesBackWhatItWasGiven};
+const Catalogued kRing = Entry<RingHost>{
+    .name = "buffering/RingBuffer", .limits = kSizedByTheHost, .waived = kGivesBackWhatItWasGiven};
 
 }  // namespace
 }  // namespace dsp::test

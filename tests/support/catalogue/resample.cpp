@@ -150,8 +150,14 @@ private:
     std::vector<float*> rings_;
 };
 
-const Catalogued kInterpolator = Entry<FractionalDelay<InterpolatorReader>>{.name = "resample/Interpolator"};
-const Catalogued kResampler = Entry<FractionalDelay<ResamplerReader>>{.name = "resample/Resampler"};
+// A reader answers for no samples: a bad one in its caller's ring comes out in the outputs around it.
+const std::vector<Waiver> kReadsTheCallersSamples = {
+    {Promise::kRecovery, "it keeps no signal, and reads the caller's samples as they are"}};
+
+const Catalogued kInterpolator = Entry<FractionalDelay<InterpolatorReader>>{
+    .name = "resample/Interpolator", .waived = kReadsTheCallersSamples};
+const Catalogued kResampler =
+    Entry<FractionalDelay<ResamplerReader>>{.name = "resample/Resampler", .waived = kReadsTheCallersSamples};
 
 }  // namespace
 }  // namespace dsp::test

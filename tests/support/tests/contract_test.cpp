@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace dsp::test {
 namespace {
@@ -28,7 +30,15 @@ enum class Fault {
     kSharesState,
     kStopsAtItsMaximum,
     kClearsWhenItGrows,
+    kKeepsABadSample,
+    kPassesABadSampleOn,
+    kDimsAfterABadSample,
+    kSlipsAfterABadSample,
+    kAdmitsTheFirstChannelOnly,
 };
+
+/// After a bad sample, a slip lags the smoother's output by this much more.
+constexpr int kSlipFrames = 100;
 
 /// A short delay into a one-pole smoother, with one planted fault.
 class Smoother {
@@ -52,7 +62,9 @@ public:
     }
 
     void Reset() {
-        if (!Has(Fault::kResetKeepsHistory)) std::ranges::fill(states_, State{});
+        if (Has(Fault::kResetKeepsHistory)) return;
+        std::ranges::fill(states_, State{});
+        slipped_ = false;
     }
 
     int GetLatency() const { return Has(Fault::kMisreportsLatency) ? 2 : 1; }
@@ -64,19 +76,39 @@ private:
         float delayed = 0;
         float smoothed = 0;
         float held = 0;
+        float gain = 1;
+        std::array<float, kSlipFrames> slip{};
+        std::size_t slipAt = 0;
     };
 
     bool Has(Fault fault) const { return fault_ == fault; }
 
-    void ProcessChannel(State& state, const float* in, float* out, int frames) const {
+    bool Keeps(const State& state) const {
+        return Has(Fault::kKeepsABadSample) ||
+               (Has(Fault::kAdmitsTheFirstChannelOnly) && &state != &states_[0]);
+    }
+
+    void ProcessChannel(State& state, const float* in, float* out, int frames) {
         const float feedback = Has(Fault::kFailsAtLowRates) && format_.sampleRate < 16000 ? 2.0f : 0.25f;
         for (int i = 0; i < frames; ++i) {
-            const float sample = in[i];
+            const float sample = Keeps(state) ? in[i] : Admitted(in[i]);
+            if (sample != in[i]) {
+                if (Has(Fault::kDimsAfterABadSample)) state.gain = 0.5f;
+                if (Has(Fault::kSlipsAfterABadSample)) slipped_ = true;
+            }
             state.smoothed = state.delayed + feedback * state.smoothed;
             if (Has(Fault::kRingsForEver)) state.held = std::max(state.held, std::abs(state.smoothed));
-            out[i] = gain_ * (state.held > 0 && sample == 0 ? state.held : state.smoothed);
-            state.delayed = Has(Fault::kReadsInputAfterWriting) ? in[i] : sample;
+            out[i] = gain_ * state.gain * (state.held > 0 && sample == 0 ? state.held : Slipped(state));
+            if (Has(Fault::kPassesABadSampleOn) && sample != in[i]) out[i] = in[i];
+            state.delayed = Has(Fault::kReadsInputAfterWriting) ? Admitted(in[i]) : sample;
         }
+    }
+
+    /// A slip delays every channel alike, as a time or pitch engine would.
+    float Slipped(State& state) const {
+        const float slipped = std::exchange(state.slip[state.slipAt], state.smoothed);
+        state.slipAt = (state.slipAt + 1) % kSlipFrames;
+        return slipped_ ? slipped : state.smoothed;
     }
 
     Fault fault_;
@@ -84,6 +116,7 @@ private:
     std::vector<State> states_;
     std::vector<float> scratch_;
     float gain_ = 1;
+    bool slipped_ = false;
 };
 
 /// Stands for a file-level variable: it is set up with each instance, and every instance writes it.
@@ -145,6 +178,28 @@ TEST(Contract, AProcessorWhoseSplitMattersMustStillWriteEveryBlock) {
     EXPECT_EQ(BrokenPromises(processor), (std::set{Promise::kLongBlock, Promise::kZeroMaximum}));
 }
 
+Breach RecoveryBreach(const Processor& processor) {
+    return std::ranges::find(ContractTests(), Promise::kRecovery, &ContractTest::promise)->run(processor);
+}
+
+// Non-finite output, at the bad sample or after it, a lasting change of level, a lasting shift in time, and a
+// guard that sees only the first channel.
+// A time or pitch engine may place its grains afresh after a bad sample, within the bound its entry gives.
+TEST(Contract, EachTraceOfABadSampleBreaksRecoveryAndNoOtherPromise) {
+    for (const Fault fault :
+         {Fault::kKeepsABadSample, Fault::kPassesABadSampleOn, Fault::kDimsAfterABadSample,
+          Fault::kSlipsAfterABadSample, Fault::kAdmitsTheFirstChannelOnly})
+        EXPECT_EQ(BrokenPromises(SmootherWith(fault)), std::set{Promise::kRecovery})
+            << "fault " << static_cast<int>(fault);
+
+    Processor processor = SmootherWith(Fault::kSlipsAfterABadSample);
+    const double slipSeconds = kSlipFrames / 44100.0;
+    processor.checks.shiftSeconds = 1.5 * slipSeconds;
+    EXPECT_FALSE(RecoveryBreach(processor));
+    processor.checks.shiftSeconds = 0.5 * slipSeconds;
+    EXPECT_TRUE(RecoveryBreach(processor));
+}
+
 TEST(Contract, OnlyAWaiverWithAReasonLiftsAPromise) {
     Processor processor = SmootherWith(Fault::kAllocatesScratch);
     processor.waived = {{Promise::kNoAllocation, ""}};
@@ -165,15 +220,19 @@ TEST(Contract, SilentOrUnwrittenOutputProvesNothing) {
     EXPECT_TRUE(BrokenPromises(silent.Describe()).contains(Promise::kAnySplit));
 }
 
-/// Sums its first channel, or the first frame of each block if it is lazy.
+/// Sums all its channels, or the first frame of each block if it is lazy, taking a bad sample as silence
+/// unless it is trusting.
 struct Adder {
     void Process(Block& block) {
-        for (int i = 0; i < (lazy ? 1 : block.frames); ++i) sum += block.in[0][i];
+        for (int c = 0; c < block.channels; ++c)
+            for (int i = 0; i < (lazy ? 1 : block.frames); ++i)
+                sum += trusting ? block.in[c][i] : Admitted(block.in[c][i]);
     }
     void Reset() { sum = 0; }
 
     double sum = 0;
     bool lazy = false;
+    bool trusting = false;
 };
 
 Entry<Adder> AdderEntry() {
@@ -189,13 +248,22 @@ TEST(Contract, AnAnalyzerIsJudgedByItsReadings) {
     entry.prepare = [](Adder& adder, const Format&) { adder.lazy = true; };
     EXPECT_EQ(BrokenPromises(entry.Describe()),
               (std::set{Promise::kAnySplit, Promise::kLongBlock, Promise::kZeroMaximum}));
+    // A reading that is finite but far off after a huge sample is as wrong as a NaN one.
+    entry.prepare = [](Adder& adder, const Format&) { adder.trusting = true; };
+    const Processor trusting = entry.Describe();
+    EXPECT_EQ(BrokenPromises(trusting), std::set{Promise::kRecovery});
+    const Breach breach = RecoveryBreach(trusting);
+    ASSERT_TRUE(breach);
+    for (const char* after : {"after nan", "after inf", "after 1e+30", "after 1e+22"})
+        EXPECT_NE(breach->find(after), std::string::npos) << *breach;
 }
 
 /// Doubles the rate by putting a zero before each sample.
 struct ZeroStuffer {
     void Process(Block& block) {
         for (int c = 0; c < block.channels; ++c)
-            for (int i = 0; i < 2 * block.frames; ++i) block.out[c][i] = i % 2 == 0 ? 0 : block.in[c][i / 2];
+            for (int i = 0; i < 2 * block.frames; ++i)
+                block.out[c][i] = i % 2 == 0 ? 0 : Admitted(block.in[c][i / 2]);
         block.produced = 2 * block.frames;
     }
 };

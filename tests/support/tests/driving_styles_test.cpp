@@ -16,7 +16,7 @@ namespace {
 
 void DelayByOne(std::vector<float>& held, const float* const* in, float* const* out, int frames) {
     for (std::size_t c = 0; c < held.size(); ++c)
-        for (int i = 0; i < frames; ++i) out[c][i] = std::exchange(held[c], in[c][i]);
+        for (int i = 0; i < frames; ++i) out[c][i] = std::exchange(held[c], Admitted(in[c][i]));
 }
 
 class ClipDelay : public DSPProcess {
@@ -58,7 +58,7 @@ public:
     void ProcessInPlace(unsigned frames, float* const* channels) const {
         const kivaccelerate::DenormalGuard guard;
         for (int c = 0; c < channels_; ++c)
-            for (unsigned i = 0; i < frames; ++i) channels[c][i] *= gain_;
+            for (unsigned i = 0; i < frames; ++i) channels[c][i] = Admitted(channels[c][i]) * gain_;
     }
 
 private:

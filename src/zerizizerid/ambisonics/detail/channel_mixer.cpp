@@ -1,7 +1,9 @@
 #include <zerizizerid/ambisonics/detail/channel_mixer.h>
 
 #include <kivaccelerate/utility.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
+#include <array>
 #include <cassert>
 
 namespace dsp::ambi {
@@ -17,6 +19,15 @@ void ChannelMixer::Load(const float* const* channels, std::size_t first, std::si
     assert(count <= kChunkFrames);
     count_ = count;
     for (int c = 0; c < numChannels_; ++c) kernels::Convert(count, channels[c] + first, Channel(c));
+}
+
+void ChannelMixer::LoadAdmitted(const float* const* channels, std::size_t first, std::size_t count) {
+    assert(count <= kChunkFrames);
+    count_ = count;
+    std::array<float, kChunkFrames> admitted;
+    for (int c = 0; c < numChannels_; ++c)
+        kernels::Convert(count, dsp::detail::AdmitIntoOutput({channels[c] + first, count}, admitted.data()),
+                         Channel(c));
 }
 
 void ChannelMixer::Mix(const MixMatrix& gains, int row, ChannelRange channels, float* out) {

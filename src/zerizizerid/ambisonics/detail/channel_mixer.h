@@ -36,6 +36,9 @@ public:
     /// Copies the chunk, so its memory may receive the sums.
     void Load(const float* const* channels, std::size_t first, std::size_t count);
 
+    /// Load() for the host's input: a NaN, an infinity or a sample beyond 2^20 in magnitude becomes 0.
+    void LoadAdmitted(const float* const* channels, std::size_t first, std::size_t count);
+
     /// Writes the sum of `channels`, each with its gain in `row`.
     void Mix(const MixMatrix& gains, int row, ChannelRange channels, float* out);
 

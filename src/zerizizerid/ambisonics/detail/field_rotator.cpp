@@ -48,7 +48,7 @@ void FieldRotator::StepToward(const EulerAngle& target) {
 void FieldRotator::Rotate(const float* const* in, std::size_t inFirst, std::size_t count, float* const* out,
                           std::size_t outFirst) {
     const FieldRotation& rotation = stages_->rotation;
-    stages_->mixer.Load(in, inFirst, count);
+    stages_->mixer.LoadAdmitted(in, inFirst, count);
     for (int c = 0; c < format_.NumChannels(); ++c)
         stages_->mixer.Mix(rotation.Matrix(), c, rotation.PeersOf(c), out[c] + outFirst);
 }

@@ -27,7 +27,8 @@ public:
     /// Takes the step of one block. The first call allocates, and throws for a format that cannot be rotated.
     void StepToward(const EulerAngle& target);
 
-    /// Rotates one chunk, after StepToward(). `out` may be `in`.
+    /// Rotates one chunk of the host's input, after StepToward(), taking a bad sample as 0. `out` may be
+    /// `in`.
     void Rotate(const float* const* in, std::size_t inFirst, std::size_t count, float* const* out,
                 std::size_t outFirst);
 

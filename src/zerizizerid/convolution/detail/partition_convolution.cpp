@@ -43,6 +43,7 @@ void PartitionConvolution::ProcessBlock(const float* const* in, int frames, floa
         SetMode(GetNumChannels(), GetSamplingRate(), frames);
 
     const kivaccelerate::DenormalGuard guard;
+    in = ordinary_.Admit(in, static_cast<std::size_t>(GetNumChannels()), static_cast<std::size_t>(frames));
     top_->Process(in, static_cast<std::size_t>(frames), out,
                   partner_ != nullptr ? partner_->top_.get() : nullptr);
 }
@@ -75,6 +76,7 @@ void PartitionConvolution::Rebuild() {
                                      .frames = static_cast<std::size_t>(GetMaxBlockSize())};
     top_ = std::make_unique<detail::Stage>(format, responses_.front().size(), options_);
     top_->KeepInputSpectra(storeInputSpectra_);
+    ordinary_.Reserve(format.channels, format.frames);
     LoadResponses();
 }
 

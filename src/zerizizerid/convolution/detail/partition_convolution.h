@@ -2,6 +2,7 @@
 
 #include <zerizizerid/convolution/detail/stage_plan.h>
 #include <zerizizerid/framework/audio_processor.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <memory>
 #include <vector>
@@ -30,6 +31,7 @@ public:
     void Reset() override;
 
     /// Convolves one block; with a null `out` the result replaces the input. Below 1 frame it does nothing.
+    /// A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
     ///
     /// A response in one piece takes any block up to the maximum. Otherwise a block of another size
     /// becomes the new block size, which allocates and clears the signal state.
@@ -69,6 +71,7 @@ private:
     bool hasTaps_ = false;
     bool storeInputSpectra_ = false;
     const PartitionConvolution* partner_ = nullptr;
+    dsp::detail::OrdinaryInput ordinary_;
     std::unique_ptr<detail::Stage> top_;  // null while there are no channels or no block size
 };
 

@@ -1,6 +1,7 @@
 #include <zerizizerid/convolution/detail/uniform_partition_convolution.h>
 
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 namespace dsp::convolution {
 
@@ -12,8 +13,12 @@ void UniformPartitionConvolution::Init(unsigned channels, unsigned length, const
 
 void UniformPartitionConvolution::Process(float* const* io, const kivcore::utility::ChannelFlags& silence) {
     const kivaccelerate::DenormalGuard guard;
-    for (std::size_t c = 0; c < convolver_.Format().channels; ++c)
-        if (!silence.Test(c)) convolver_.ProcessChannel(c, io[c], io[c]);
+    const std::size_t frames = convolver_.Format().frames;
+    for (std::size_t c = 0; c < convolver_.Format().channels; ++c) {
+        if (silence.Test(c)) continue;
+        dsp::detail::SilenceBadSamples({io[c], frames});
+        convolver_.ProcessChannel(c, io[c], io[c]);
+    }
     convolver_.Advance();
 }
 

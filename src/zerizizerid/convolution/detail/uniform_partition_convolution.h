@@ -19,7 +19,8 @@ public:
     void Reset() { convolver_.Reset(); }
 
     /// Convolves one block in place. A channel marked in `silence` is skipped: its samples stay as they
-    /// are, and its history freezes and does not decay.
+    /// are, and its history freezes and does not decay. In the others, a NaN, an infinity or a sample beyond
+    /// 2^20 in magnitude counts as silence.
     void Process(float* const* io, const kivcore::utility::ChannelFlags& silence);
 
 private:

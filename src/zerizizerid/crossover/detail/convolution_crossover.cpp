@@ -4,6 +4,7 @@
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/crossover/detail/log_bands.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -81,7 +82,12 @@ void Crossover::ProcessBlock(const float* const* input, int numFrames, float* co
     AudioProcessor::Process(input, numFrames, output);
 
     const kivaccelerate::DenormalGuard guard;
+    const unsigned newest = inputHistory_.GetTotal();
     inputHistory_.Append(input, static_cast<unsigned>(numFrames), 0);
+    // The bands are made from the history's copy, so that is where a bad sample becomes silence.
+    for (int c = 0; c < GetNumChannels(); ++c)
+        dsp::detail::SilenceBadSamples(
+            {inputHistory_.GetPointer()[c] + newest, static_cast<std::size_t>(numFrames)});
     ConvolveBands(numFrames, output);
     for (int c = 0; c < GetNumChannels(); ++c)
         WriteLastBand(static_cast<std::size_t>(numFrames), inputHistory_.GetPointer()[c], output[c]);
@@ -140,6 +146,8 @@ void Crossover::ClearInputHistory() {
 void Crossover::ConvolveBands(int numFrames, float* const* output) {
     // The history's copy of the block outlives band 0 being written over the caller's input.
     const float* const* block = inputHistory_.MakeOffsetPointer(inputHistory_.GetTailSize());
+    // The convolvers are stages here, fed the history that ProcessBlock() has tested.
+    const dsp::detail::TrustedStages stages;
     std::copy_n(output, bandPointers_.size(), bandPointers_.begin());
     for (auto& convolver : convolvers_) {
         convolver.ProcessBlock(block, numFrames, bandPointers_.data());

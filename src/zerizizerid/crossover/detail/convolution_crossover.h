@@ -34,7 +34,7 @@ public:
 
     /// Writes band b of channel c to `output[c] + b * numFrames`. A null `output` stands for `input`, whose
     /// channels then need room for all the bands. A block above the maximum grows it, which clears the
-    /// history.
+    /// history. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
     virtual void ProcessBlock(const float* const* input, int numFrames, float* const* output);
 
     /// Designs the filters. `cutoffs` holds numBands - 1 ascending frequencies in Hz; a first one of 0.001 or

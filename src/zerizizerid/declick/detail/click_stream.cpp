@@ -27,7 +27,7 @@ void ClickStream::Process(CClickRemover& engine, const float* in, float* out, in
             vec::Zero(frames, out + done);
         else
             vec::Copy(frames, &ready_[filled_ - kCarriedLength], out + done);
-        vec::Copy(frames, in + done, &window_[filled_]);
+        vec::CopyOrdinary(frames, in + done, &window_[filled_]);  // Bad samples come in as silence.
         done += frames;
         filled_ += frames;
         if (filled_ == kWindowLength) RepairWindow(engine);

@@ -1,5 +1,7 @@
 #include <zerizizerid/declip/detail/repair_window.h>
 
+#include <zerizizerid/utils/detail/ordinary_input.h>
+
 #include <cassert>
 
 namespace dsp::noclip {
@@ -25,6 +27,8 @@ void RepairWindow::Write(float** in, int offset, int frames) {
 bool RepairWindow::Load() {
     if (input_.CanBeRead() < Length()) return false;
     input_.Read(Channels(), channels_, Length(), 0);
+    detail::SilenceBadSamples(Channels(), static_cast<std::size_t>(channels_),
+                              static_cast<std::size_t>(Length()));
     return true;
 }
 

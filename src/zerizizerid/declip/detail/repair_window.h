@@ -22,7 +22,7 @@ public:
     /// Takes at most `post` frames.
     void Write(float** in, int offset, int frames);
 
-    /// Fills the window, if enough has been written for another step.
+    /// Fills the window, if enough has been written for another step. Bad samples come into it as 0.
     bool Load();
 
     /// Ends a step. Changes to the `extent` frames after the first `pre` carry over to the next window.

@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/arithmetic.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 
@@ -53,6 +54,8 @@ void LevelMap::Build(DataTail& line, std::size_t first, std::size_t frames, cons
 }
 
 void LevelMap::MeasureBetweenSamples(DataTail& line, std::size_t first, std::size_t frames) {
+    // The upsampler is a stage here, fed this processor's own line.
+    const TrustedStages stages;
     for (std::size_t done = 0; done < frames; done += kPieceFrames) {
         const std::size_t piece = std::min(kPieceFrames, frames - done);
         upsampler_.Process(line.MakeOffsetPointer(static_cast<unsigned>(first + done)),

@@ -1,5 +1,6 @@
 #include <zerizizerid/dynamics/detail/look_ahead_streamer.h>
 
+#include <zerizizerid/dynamics/detail/admitted_history.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>
@@ -27,8 +28,10 @@ void LookAheadStreamer::Process(const float* const* in, int numFrames, float* co
 
 void LookAheadStreamer::ProcessPiece(const float* const* in, unsigned first, unsigned frames,
                                      float* const* out) {
-    window_.Append(in, frames, static_cast<int>(first));
+    detail::AppendAdmitted(window_, in, frames, static_cast<int>(first));
     for (std::size_t c = 0; c < pieceOut_.size(); ++c) pieceOut_[c] = out[c] + first;
+    // The window is the inner processor's input, and has been admitted.
+    const detail::TrustedStages stages;
     inner_->Process(window_, static_cast<int>(frames), pieceOut_.data());
     window_.Shift(static_cast<int>(frames));
 }

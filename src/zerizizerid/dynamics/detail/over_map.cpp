@@ -1,6 +1,7 @@
 #include <zerizizerid/dynamics/detail/over_map.h>
 
 #include <zerizizerid/dynamics/detail/limiter_math.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 
@@ -56,6 +57,8 @@ std::span<const float> OverMap::Update(const float* const* window, std::size_t f
 }
 
 void OverMap::FindPeaksBetweenSamples(const float* const* window, std::size_t first, std::span<float> peaks) {
+    // The upsampler is a stage here, fed this processor's own window.
+    const TrustedStages stages;
     const std::size_t runIn = std::min(first, kRunInFrames);
     const std::size_t fed = runIn + peaks.size();
     for (std::size_t c = 0; c < upsamplerInput_.size(); ++c) upsamplerInput_[c] = window[c] + first - runIn;

@@ -1,6 +1,7 @@
 #include <zerizizerid/eq/detail/biquad_bank.h>
 
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,7 @@ void BiquadBank::SetEnabled(unsigned band, bool enabled) {
 void BiquadBank::ProcessInPlace(unsigned frames, float* const* channels) {
     static_assert(kBands <= Biquad::kMaxSeries);
     const kivaccelerate::DenormalGuard guard;
+    SilenceBadSamples(channels, filters_.size(), frames);
     for (std::size_t channel = 0; channel < filters_.size(); ++channel) {
         std::array<Biquad*, kBands> active{};
         std::size_t count = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <kivaccelerate/aligned_vector.h>
+#include <kivaccelerate/ordinary_samples.h>
 #include <zerizizerid/fft/ipp_fft.h>
 
 #include <span>
@@ -23,7 +24,10 @@ public:
     /// Swaps a frame of input for one of output. True when FilterBlock() must run before the next frame.
     bool Exchange(const float* in, float* out) {
         for (Channel& channel : channels_) {
-            channel.input[inputStart_ + position_] = *in++;
+            // A bad sample counts as silence.
+            const float sample = *in++;
+            channel.input[inputStart_ + position_] =
+                kivaccelerate::utility::IsOrdinary(sample) ? sample : 0.0f;
             *out++ = channel.finished[position_];
         }
         return ++position_ == hop_;

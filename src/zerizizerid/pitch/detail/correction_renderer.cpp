@@ -9,7 +9,6 @@ namespace dsp::pitch {
 namespace {
 
 constexpr int kMarginFrames = 2 * kHistoryFrames;
-constexpr int kOutputBlocks = 200;
 
 /// Far beyond what a splice can make up, and safe to calculate with.
 constexpr long long kMostDrift = 1 << 30;
@@ -40,7 +39,7 @@ void CorrectionRenderer::Initialize(const PassFormat& format, const Clip& clip, 
 
     // The resampler and the splice search read silence beyond the staged frames.
     staging_ = ChannelQueue(format.channels, 2 * stagingFrames);
-    output_ = ChannelQueue(format.channels, kOutputBlocks * blockFrames_);
+    output_ = ChannelQueue(format.channels, kQueuedBlocks * blockFrames_);
     splicer_ = Splicer(format, stagingFrames);
     resampler_ = {};
     resampler_.BuildTable(kMaxKernelTaps);

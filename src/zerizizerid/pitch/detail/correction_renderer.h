@@ -10,6 +10,9 @@ namespace dsp::pitch {
 /// Resamples each block by its ratio, splices the result back into time, and queues it for the host.
 class CorrectionRenderer {
 public:
+    /// The output that the queue holds without growing: five seconds.
+    static constexpr int kQueuedBlocks = 200;
+
     /// What a call renders from, and where it shows the ratio in use.
     struct Context {
         const Clip& clip;

@@ -27,7 +27,8 @@ ZERIZIZERID_API std::uint32_t GetDezidoVersion();
 /// Positions are input frames from the start of the stream. The output has no delay to remove, and ends
 /// exactly where the end of the input is stretched to; but it is handed out late, by most of a second unless
 /// the stream is a low-latency one. It depends on how the input is split into calls, and must not overlap the
-/// input. Input that is not finite counts as silence. A stream cannot be reset: make a new one.
+/// input. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence. A stream cannot be
+/// reset: make a new one.
 ///
 /// Values outside their range are clamped, and NaN gives the upper bound. Creating a stream, adding or
 /// reaching an event and loading markers allocate; nothing else does. A stream belongs to the engine that

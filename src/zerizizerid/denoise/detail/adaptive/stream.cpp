@@ -1,6 +1,7 @@
 #include <zerizizerid/denoise/detail/adaptive/stream.h>
 
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -70,9 +71,12 @@ void AdaptiveStream::Process(const float* const* in, float* const* out, int fram
     }
 }
 
+// A bad sample is stored as silence: one that overflowed the analysis would hold the deepest reduction for
+// good.
 void AdaptiveStream::Store(std::size_t channel, const float* in, int frames) {
-    vec::Add(frames, in, noiseTables_[channel / 2].data() + noiseIndex_,
-             channels_[channel].history.data() + writePosition_);
+    float* history = channels_[channel].history.data() + writePosition_;
+    const float* ordinary = dsp::detail::AdmitIntoOutput({in, static_cast<std::size_t>(frames)}, history);
+    vec::Add(frames, ordinary, noiseTables_[channel / 2].data() + noiseIndex_, history);
 }
 
 void AdaptiveStream::Emit(const Channel& channel, float* out, int frames) const {

@@ -47,6 +47,10 @@ public:
     /// Keeps what the surviving channels hold, unless the lines get shorter. They hold at least one sample.
     void Resize(std::size_t numChannels, std::size_t lineLength);
 
+    /// `chunk` itself, or the same chunk reading copies of its sounding channels in which the bad samples are
+    /// 0. The copies last until the next call.
+    Chunk Admit(const Chunk& chunk);
+
     void ClearLines();
     void ClearMeters();
 
@@ -68,6 +72,9 @@ private:
 
     std::vector<float> meters_;
     std::vector<std::vector<float>> lines_;
+    std::vector<ChunkValues> admitted_;
+    std::vector<const float*> admittedIn_;
+    std::vector<float*> admittedOut_;
     std::size_t lineLength_ = 1;
     std::size_t position_ = 0;
 };

@@ -59,8 +59,7 @@ void HardLimitChannel::Take(const float* in, const float* gains, int frames) {
     if (oversampled_)
         intersample_.Process(in, gains, frames, samples, levels);
     else
-        for (int i = 0; i < frames; ++i)
-            levels[i] = std::max(0.0f, std::abs(samples[i]));  // NaN counts as 0.
+        for (int i = 0; i < frames; ++i) levels[i] = std::abs(samples[i]);
     samples_.AddTotal(frames);
     levels_.AddTotal(frames);
 

@@ -7,6 +7,7 @@
 #include <zerizizerid/dynamics/intra_clip_param.h>
 #include <zerizizerid/utils/rounding.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -53,14 +54,21 @@ private:
     float factor_ = 0;
 };
 
-/// A parabola between the whole powers of two, within 0.3 %.
+/// A parabola between the whole powers of two, within 0.3 %. From 2^-126 down it gives 0, from 2^128 up an
+/// infinity, and for NaN 0.
 inline float FastPow2(float exponent) {
+    // Every exponent from -127 to -126 gives 0 already, from the bits of a zero power; a lower one would run
+    // the exponent field below 0, and one beyond 128 past the infinities.
+    constexpr float kSilentExponent = -126.5f;
+    constexpr float kInfiniteExponent = 128;
+    exponent = std::min(std::max(kSilentExponent, exponent), kInfiniteExponent);
     const std::int64_t whole = std::int64_t{SaturatingCast(exponent)} - (exponent < 0 ? 1 : 0);
     const float fraction = exponent - static_cast<float>(whole);
     const auto power = std::bit_cast<float>(static_cast<std::uint32_t>(whole + 127) << 23);
     return ((0.33977f * fraction + 0.66023f) * fraction + 1) * power;
 }
 
+/// Within 0.3 % from -758 dB to +770 dB; 0 from -759 dB down, and for NaN.
 inline float FastDbToGain(float db) {
     constexpr float kOctavesPerDb = 0.1660964f;
     return FastPow2(db * kOctavesPerDb);

@@ -67,7 +67,9 @@ Pipeline::Pipeline(const IntraClipParam& params, const StreamFormat& format)
       leveler_(params_, format),
       peakLimiter_(params_, format),
       in_(format.numChannels),
-      out_(format.numChannels) {}
+      out_(format.numChannels) {
+    ordinary_.Reserve(in_.size(), static_cast<std::size_t>(timing_.sliceSize));
+}
 
 void Pipeline::SetParams(const IntraClipParam& params) {
     params_ = params;
@@ -104,8 +106,10 @@ void Pipeline::ProcessSlice(float** in, float** out, int first, int frames) {
         out_[c] = out[c] + first;
     }
     started_ |= position_ >= timing_.lookDelay;
-    delay_.Write(in_.data(), frames);
-    for (Segment segment : analyzer_.Analyze(in_, frames)) {
+    const std::span admitted{ordinary_.Admit(in_.data(), in_.size(), static_cast<std::size_t>(frames)),
+                             in_.size()};
+    delay_.Write(admitted.data(), frames);
+    for (Segment segment : analyzer_.Analyze(admitted, frames)) {
         segment.position = Wrap(std::int64_t{position_} - timing_.frameLength + segment.position);
         segments_.Add(segment);
     }

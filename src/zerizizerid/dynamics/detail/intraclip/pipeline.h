@@ -2,6 +2,7 @@
 
 #include <zerizizerid/dynamics/detail/intraclip/gain_stages.h>
 #include <zerizizerid/dynamics/detail/intraclip/segment_analyzer.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <utility>
 #include <vector>
@@ -72,6 +73,7 @@ private:
     std::int32_t position_ = 0;
     bool started_ = false;  ///< The delay has filled.
     std::vector<float*> in_, out_;
+    detail::OrdinaryInput ordinary_;  ///< For a slice at a time.
 };
 
 }  // namespace dsp::intraclip

@@ -26,8 +26,11 @@ InputRing::InputRing(const Sound& sound, Frames capacity)
 void InputRing::Append(const float* const* in, Frames count) {
     if (count == 0) return;
     const Frames lost = std::max<Frames>(count - Capacity(), 0);
-    for (unsigned channel = 0; channel < sound_.channels; ++channel)
+    // A bad sample is kept as silence: the analysis and the grains would hold it for good.
+    for (unsigned channel = 0; channel < sound_.channels; ++channel) {
         ring_.Write(channel, appended_ + lost, count - lost, in[channel] + lost);
+        ring_.SilenceBadSamples(channel, appended_ + lost, count - lost);
+    }
     appended_ += count;
     if (appended_ == sound_.length && appended_ >= std::ssize(endFade_)) FadeEnd();
 }

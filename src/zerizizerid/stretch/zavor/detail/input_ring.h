@@ -12,7 +12,8 @@ class InputRing {
 public:
     InputRing(const Sound& sound, Frames capacity);
 
-    /// A block that ends exactly with the sound fades out the last 8 ms.
+    /// A block that ends exactly with the sound fades out the last 8 ms. A bad sample (see
+    /// dsp::detail::OrdinaryInput) is kept as 0.
     void Append(const float* const* in, Frames count);
 
     Frames Appended() const { return appended_; }

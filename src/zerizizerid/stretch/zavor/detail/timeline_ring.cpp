@@ -1,6 +1,7 @@
 #include <zerizizerid/stretch/zavor/detail/timeline_ring.h>
 
 #include <kivaccelerate/arithmetic.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <cassert>
 
@@ -13,6 +14,14 @@ void TimelineRing::Add(unsigned channel, Frames position, Frames count, const fl
     kivaccelerate::utility::AddProductConstant(head, in, Data(channel) + index, gain);
     if (head < count)
         kivaccelerate::utility::AddProductConstant(count - head, in + head, Data(channel), gain);
+}
+
+void TimelineRing::SilenceBadSamples(unsigned channel, Frames position, Frames count) {
+    assert(count <= capacity_);
+    const Frames index = IndexOf(position);
+    const Frames head = std::min(count, capacity_ - index);
+    dsp::detail::SilenceBadSamples({Data(channel) + index, static_cast<std::size_t>(head)});
+    dsp::detail::SilenceBadSamples({Data(channel), static_cast<std::size_t>(count - head)});
 }
 
 }  // namespace dsp::stretch::zavor

@@ -36,6 +36,9 @@ public:
     /// Adds `in` times `gain`.
     void Add(unsigned channel, Frames position, Frames count, const float* in, float gain);
 
+    /// Writes 0 over each bad sample (see dsp::detail::OrdinaryInput) of the `count` frames from `position`.
+    void SilenceBadSamples(unsigned channel, Frames position, Frames count);
+
 private:
     float* Data(unsigned channel) { return store_.GetPointer()[channel]; }
     dsp::detail::RingRegion Region(Frames position, Frames count) const {

@@ -2,9 +2,10 @@
 
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
+#include <kivaccelerate/ordinary_samples.h>
 
+#include <algorithm>
 #include <cassert>
-#include <cmath>
 
 namespace dsp::stretch::dezido {
 namespace {
@@ -24,7 +25,7 @@ void PieceDriver::Prepare(const DezidoImpl& impl, ProcessingInfo& info) {
     const auto stashFrames = static_cast<int>(impl.GetOutputFrameEstimate(&info, kPieceFrames, kMaxStretch));
     info.outputStash.SetMode(channels, 0, stashFrames);
     info.silence.SetMode(channels, 0, kPieceFrames);
-    info.finiteInput.SetMode(channels, 0, kPieceFrames);
+    info.ordinaryInput.SetMode(channels, 0, kPieceFrames);
 }
 
 bool PieceDriver::Process(const InputRegion& in, const OutputRegion& out, unsigned& produced) {
@@ -74,17 +75,16 @@ void PieceDriver::Clear(const OutputRegion& out) const {
     for (unsigned c = 0; c < info_.channelCount; ++c) vec::Zero(out.room, out.channels[c] + out.offset);
 }
 
-/// A single NaN would stay for good in the analysers' smoothed states.
-InputRegion PieceDriver::FiniteCopyOf(const InputRegion& piece) {
+/// A single bad sample would stay for good in the analysers' smoothed states.
+InputRegion PieceDriver::OrdinaryCopyOf(const InputRegion& piece) {
     for (unsigned c = 0; c < info_.channelCount; ++c)
-        std::ranges::transform(std::span{piece.channels[c] + piece.offset, piece.frames},
-                               info_.finiteInput.GetChannel(c).begin(),
-                               [](float sample) { return std::isfinite(sample) ? sample : 0.0f; });
-    return {info_.finiteInput, 0, piece.frames, piece.end};
+        vec::CopyOrdinary(piece.frames, piece.channels[c] + piece.offset,
+                          info_.ordinaryInput.GetChannel(c).data());
+    return {info_.ordinaryInput, 0, piece.frames, piece.end};
 }
 
 bool PieceDriver::RunPiece(const InputRegion& piece, const OutputRegion& out, unsigned& produced) {
-    return impl_.ProcessBlock(&info_, FiniteCopyOf(piece), out, produced, markers_.FreeRecords());
+    return impl_.ProcessBlock(&info_, OrdinaryCopyOf(piece), out, produced, markers_.FreeRecords());
 }
 
 bool PieceDriver::RefillStash(const InputRegion& piece) {

@@ -21,7 +21,7 @@ public:
 
 private:
     void Clear(const OutputRegion& out) const;
-    InputRegion FiniteCopyOf(const InputRegion& piece);
+    InputRegion OrdinaryCopyOf(const InputRegion& piece);
     bool RunPiece(const InputRegion& piece, const OutputRegion& out, unsigned& produced);
     bool RefillStash(const InputRegion& piece);
     unsigned DrainStash(const OutputRegion& out);

@@ -20,9 +20,10 @@ struct ProcessingInfo {
     /// What buffered calls have produced and not yet delivered.
     DataTail outputStash;
 
-    /// A piece of each: the input of a flush, and the current input without its NaNs and infinities.
+    /// A piece of each: the input of a flush, and the current input with its bad samples (see
+    /// dsp::detail::OrdinaryInput) as silence.
     DataTail silence;
-    DataTail finiteInput;
+    DataTail ordinaryInput;
 
 protected:
     ProcessingInfo(bool timeDomain, int channels)

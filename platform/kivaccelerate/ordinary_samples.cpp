@@ -1,0 +1,59 @@
+#include <kivaccelerate/ordinary_samples.h>
+
+// clang-format off
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE <kivaccelerate/ordinary_samples.cpp>
+#include <hwy/foreach_target.h>
+#include <kivaccelerate/detail/loops_inl.h>
+// clang-format on
+
+HWY_BEFORE_NAMESPACE();
+namespace kivaccelerate::utility::HWY_NAMESPACE {
+namespace {
+
+// A comparison with NaN is false, so NaN fails this test together with the infinities and the huge.
+template <typename D, typename V>
+HWY_INLINE auto IsOrdinary(D d, V x) {
+    return hn::Le(hn::Abs(x), hn::Set(d, kOrdinaryLimit));
+}
+
+/// Tests as many whole vectors of `d` as lie between `next` and `count`, and moves `next` past them. The
+/// masks are joined without a branch: a block is almost always ordinary, and then every lane is read anyway.
+template <typename D>
+HWY_INLINE bool OrdinaryVectors(D d, const float* x, std::size_t& next, std::size_t count) {
+    auto ordinary = hn::FirstN(d, hn::Lanes(d));
+    for (; next + hn::Lanes(d) <= count; next += hn::Lanes(d))
+        ordinary = hn::And(ordinary, IsOrdinary(d, hn::LoadU(d, x + next)));
+    return hn::AllTrue(d, ordinary);
+}
+
+bool AllOrdinary(std::size_t count, const float* x) {
+    std::size_t next = 0;
+    const bool wide = OrdinaryVectors(Wide<float>(), x, next, count);
+    const bool narrow = OrdinaryVectors(Narrow<float>(), x, next, count);
+    const bool single = OrdinaryVectors(Single<float>(), x, next, count);
+    return wide && narrow && single;
+}
+
+void CopyOrdinary(std::size_t count, const float* src, float* dst) {
+    Map(
+        count, dst, [](auto d, auto x) HWY_ATTR { return hn::IfThenElseZero(IsOrdinary(d, x), x); }, src);
+}
+
+}  // namespace
+}  // namespace kivaccelerate::utility::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace kivaccelerate::utility {
+
+bool AllOrdinary(std::size_t count, const float* x) {
+    return KIVACCELERATE_DISPATCH(AllOrdinary)(count, x);
+}
+
+void CopyOrdinary(std::size_t count, const float* src, float* dst) {
+    KIVACCELERATE_DISPATCH(CopyOrdinary)(count, src, dst);
+}
+
+}  // namespace kivaccelerate::utility
+#endif

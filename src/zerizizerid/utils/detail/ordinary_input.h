@@ -1,0 +1,128 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include <kivaccelerate/ordinary_samples.h>
+
+namespace dsp::detail {
+
+// A host may load the library at run time and call it from an audio thread it has just made. The default
+// model for a shared library reaches a thread's variable through a call that allocates on the thread's first
+// use; the initial-exec model reads it at a fixed offset from the thread pointer, without a call. MinGW keeps
+// thread variables in its own emulation, which allocates once a thread.
+#if defined(__ELF__)
+#define ZERIZIZERID_THREAD_VARIABLE [[gnu::tls_model("initial-exec")]]
+#else
+#define ZERIZIZERID_THREAD_VARIABLE
+#endif
+
+/// While one lives, the processors that this thread calls take their input as it is, without the test for
+/// bad samples. A processor opens one where it uses public processors, such as filters, as stages of its
+/// own: their input is then its own signal, which it answers for, and which a gain on the way may well have
+/// taken beyond the limit. Scopes nest. The processor must have admitted every host sample that reaches the
+/// stages before it opens one: inside, nothing else keeps a bad sample out of their state.
+class [[nodiscard]] TrustedStages {
+public:
+    TrustedStages() noexcept { ++depth_; }
+    ~TrustedStages() { --depth_; }
+    TrustedStages(const TrustedStages&) = delete;
+    TrustedStages& operator=(const TrustedStages&) = delete;
+
+    static bool Active() noexcept { return depth_ > 0; }
+
+private:
+    ZERIZIZERID_THREAD_VARIABLE static inline thread_local int depth_ = 0;
+};
+
+/// Keeps bad samples out of a processor's state.
+///
+/// A sample is bad when it is NaN, infinite or beyond kivaccelerate::utility::kOrdinaryLimit in magnitude,
+/// and a processor counts it as silence: one bad sample from a host must not end the stream. A processor
+/// holds one of these, calls Reserve() where it is set up, and passes its input through Admit() at the entry
+/// of each block. When every sample is ordinary, which costs one vector pass, Admit() returns the host's own
+/// pointers; otherwise it returns copies in which the bad samples are 0. Ordinary input is therefore
+/// processed exactly as before.
+///
+/// Only Reserve() allocates, with one exception: a block longer than the reserve that also holds a bad sample
+/// grows the copies to fit. The copies stay valid until the next call. Under TrustedStages, every form here
+/// returns or leaves its input as it is.
+class OrdinaryInput {
+public:
+    /// Room for `channels` channels of `maxFrames`.
+    void Reserve(std::size_t channels, std::size_t maxFrames) {
+        copies_.resize(channels * maxFrames);
+        pointers_.resize(channels);
+        framesPerChannel_ = maxFrames;
+    }
+
+    /// `channels` itself, or copies of its `count` channels of `frames`.
+    const float* const* Admit(const float* const* channels, std::size_t count, std::size_t frames) {
+        return AllOrdinary(channels, count, frames) ? channels : CopyOrdinary(channels, count, frames);
+    }
+    float* const* Admit(float* const* channels, std::size_t count, std::size_t frames) {
+        return AllOrdinary(channels, count, frames) ? channels : CopyOrdinary(channels, count, frames);
+    }
+
+    /// One channel: `samples` itself, or a copy.
+    std::span<const float> Admit(std::span<const float> samples) {
+        const float* channel = samples.data();
+        return {Admit(&channel, 1, samples.size())[0], samples.size()};
+    }
+
+private:
+    static bool AllOrdinary(const float* const* channels, std::size_t count, std::size_t frames) {
+        if (TrustedStages::Active()) return true;
+        for (std::size_t c = 0; c < count; ++c)
+            if (!kivaccelerate::utility::AllOrdinary(frames, channels[c])) return false;
+        return true;
+    }
+
+    float* const* CopyOrdinary(const float* const* channels, std::size_t count, std::size_t frames) {
+        if (count > pointers_.size() || frames > framesPerChannel_)
+            Reserve(std::max(count, pointers_.size()), std::max(frames, framesPerChannel_));
+        for (std::size_t c = 0; c < count; ++c) {
+            pointers_[c] = copies_.data() + c * framesPerChannel_;
+            kivaccelerate::utility::CopyOrdinary(frames, channels[c], pointers_[c]);
+        }
+        return pointers_.data();
+    }
+
+    std::vector<float> copies_;
+    std::vector<float*> pointers_;
+    std::size_t framesPerChannel_ = 0;
+};
+
+/// For a processor that works in place, on a buffer that is also the host's output: writes 0 over each bad
+/// sample, after the same one-pass test.
+inline void SilenceBadSamples(std::span<float> samples) {
+    if (!TrustedStages::Active() && !kivaccelerate::utility::AllOrdinary(samples.size(), samples.data()))
+        kivaccelerate::utility::CopyOrdinary(samples.size(), samples.data(), samples.data());
+}
+
+inline void SilenceBadSamples(float* const* channels, std::size_t count, std::size_t frames) {
+    for (std::size_t c = 0; c < count; ++c) SilenceBadSamples({channels[c], frames});
+}
+
+/// The samples `samples[i * stride]`, one at a time.
+inline void SilenceBadSamples(float* samples, std::size_t count, std::ptrdiff_t stride) {
+    if (stride == 1) return SilenceBadSamples({samples, count});
+    if (TrustedStages::Active()) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        float& sample = samples[static_cast<std::ptrdiff_t>(i) * stride];
+        if (!kivaccelerate::utility::IsOrdinary(sample)) sample = 0;
+    }
+}
+
+/// For a processor of one channel that may also work in place, and so needs no copies of its own: `in`
+/// itself, or else `out`, holding a copy of `in` in which the bad samples are 0.
+inline const float* AdmitIntoOutput(std::span<const float> in, float* out) {
+    if (TrustedStages::Active() || kivaccelerate::utility::AllOrdinary(in.size(), in.data()))
+        return in.data();
+    kivaccelerate::utility::CopyOrdinary(in.size(), in.data(), out);
+    return out;
+}
+
+}  // namespace dsp::detail

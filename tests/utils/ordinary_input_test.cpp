@@ -1,0 +1,133 @@
+#include <zerizizerid/utils/detail/ordinary_input.h>
+
+#include <support/allocations.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace dsp::detail {
+namespace {
+
+using test::CountAllocations;
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr std::size_t kFrames = 37;
+
+// What a processor must see of one host sample, written without the vector layer.
+float Admitted(float x) {
+    return std::isfinite(x) && std::abs(x) <= 1048576 ? x : 0.0f;
+}
+
+// Two channels of a host's block: ordinary ramps, which a test may spoil.
+struct HostBlock {
+    explicit HostBlock(std::size_t frames) : left(frames), right(frames) {
+        for (std::size_t i = 0; i < frames; ++i) {
+            left[i] = 0.25f * static_cast<float>(i);
+            right[i] = -1048576.0f + static_cast<float>(i);
+        }
+    }
+
+    void ExpectAdmitted(const float* const* admitted) const {
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            EXPECT_EQ(admitted[0][i], Admitted(left[i])) << i;
+            EXPECT_EQ(admitted[1][i], Admitted(right[i])) << i;
+        }
+    }
+
+    std::vector<float> left;
+    std::vector<float> right;
+    float* channels[2] = {left.data(), right.data()};
+};
+
+TEST(OrdinaryInput, PassesTheHostsOwnBlockUnlessItHoldsABadSample) {
+    OrdinaryInput guard;
+    guard.Reserve(2, kFrames);
+    HostBlock block(kFrames);
+    const float* const* constChannels = block.channels;
+    EXPECT_EQ(CountAllocations([&] {
+                  EXPECT_EQ(guard.Admit(block.channels, 2, kFrames), block.channels);
+                  EXPECT_EQ(guard.Admit(constChannels, 2, kFrames), constChannels);
+                  EXPECT_EQ(guard.Admit(std::span<const float>(block.right)).data(), block.right.data());
+              }),
+              0);
+
+    block.left[3] = kNan;
+    block.right[kFrames - 1] = std::nextafter(1048576.0f, kInfinity);
+    const HostBlock before = block;
+    const float* const* admitted = nullptr;
+    EXPECT_EQ(CountAllocations([&] { admitted = guard.Admit(constChannels, 2, kFrames); }), 0);
+    EXPECT_NE(admitted, constChannels);
+    block.ExpectAdmitted(admitted);
+    EXPECT_EQ(block.right, before.right) << "the host's samples are left as they were";
+    block.ExpectAdmitted(guard.Admit(block.channels, 2, kFrames));
+
+    const std::span<const float> mono = guard.Admit(std::span<const float>(block.left));
+    ASSERT_EQ(mono.size(), kFrames);
+    for (std::size_t i = 0; i < kFrames; ++i) EXPECT_EQ(mono[i], Admitted(block.left[i])) << i;
+}
+
+TEST(OrdinaryInput, GrowsForALongerBlockOnlyWhenItHoldsABadSample) {
+    OrdinaryInput guard;
+    guard.Reserve(1, kFrames);
+    HostBlock longer(3 * kFrames);
+    EXPECT_EQ(CountAllocations([&] { guard.Admit(longer.channels, 2, 3 * kFrames); }), 0);
+    longer.right[2 * kFrames] = -kInfinity;
+    longer.ExpectAdmitted(guard.Admit(longer.channels, 2, 3 * kFrames));
+}
+
+TEST(OrdinaryInput, SilencesBadSamplesInPlace) {
+    const std::vector<float> host = {1, kNan, -kNan, kInfinity, -1e30f, 1048576, -0.0f, 1e-40f, -kInfinity};
+    std::vector<float> want(host.size());
+    std::ranges::transform(host, want.begin(), Admitted);
+    const auto same = [&](const std::vector<float>& got) {
+        for (std::size_t i = 0; i < host.size(); ++i)
+            EXPECT_TRUE(got[i] == want[i] && std::signbit(got[i]) == std::signbit(want[i])) << i;
+    };
+
+    std::vector<float> inPlace = host;
+    float* channels[] = {inPlace.data()};
+    SilenceBadSamples(channels, 1, host.size());
+    same(inPlace);
+
+    std::vector<float> out(host.size());
+    EXPECT_EQ(AdmitIntoOutput(host, out.data()), out.data());
+    same(out);
+    EXPECT_EQ(AdmitIntoOutput(want, out.data()), want.data()) << "ordinary input is not copied";
+}
+
+// A processor that uses filters as stages answers for their input: every form leaves it as it is, on this
+// thread alone, until the last scope ends.
+TEST(OrdinaryInput, StagesTrustTheirInputOnlyWithinTheScopeAndTheThreadThatOpenedIt) {
+    OrdinaryInput guard;
+    guard.Reserve(2, kFrames);
+    HostBlock block(kFrames);
+    block.left[0] = kNan;
+    block.right[1] = 3e7f;
+    block.right[2] = -kInfinity;
+    const HostBlock before = block;
+    std::vector<float> out(kFrames);
+    {
+        const TrustedStages outer;
+        { const TrustedStages inner; }
+        EXPECT_EQ(guard.Admit(block.channels, 2, kFrames), block.channels);
+        EXPECT_EQ(AdmitIntoOutput(block.right, out.data()), block.right.data());
+        SilenceBadSamples(block.channels, 2, kFrames);
+        SilenceBadSamples(block.right.data(), 2, 2);
+        EXPECT_EQ(block.right, before.right);
+        EXPECT_TRUE(std::isnan(block.left[0]));
+
+        std::thread other([&] { block.ExpectAdmitted(guard.Admit(block.channels, 2, kFrames)); });
+        other.join();
+    }
+    block.ExpectAdmitted(guard.Admit(block.channels, 2, kFrames));
+    SilenceBadSamples(block.right.data(), 2, 2);
+    EXPECT_EQ(block.right[2], 0);
+    EXPECT_EQ(block.right[1], 3e7f) << "a stride of 2 passes over every other sample";
+}
+
+}  // namespace
+}  // namespace dsp::detail
