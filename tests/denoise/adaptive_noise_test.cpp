@@ -7,8 +7,11 @@
 #include <support/spectrum.h>
 #include <zerizizerid/denoise/single_channel_adaptive_noise.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <latch>
+#include <thread>
+#include <type_traits>
 
 namespace dsp::test {
 namespace {
@@ -56,7 +59,6 @@ TEST(AdaptiveNoise, LearnsNoiseAtAnyLevelOnEachChannel) {
     const Signal in{GaussianNoise(3 * kRate, 0.001, 1), GaussianNoise(3 * kRate, 0.1, 2),
                     GaussianNoise(3 * kRate, 0.01, 3)};
     for (const float mode : {0.0f, 1.0f}) {
-        std::srand(1);
         AdaptiveNoise effect;
         effect.SetParameter(kMode, mode);
         effect.SetIOConfig(3, kRate);
@@ -69,7 +71,6 @@ TEST(AdaptiveNoise, LearnsNoiseAtAnyLevelOnEachChannel) {
 }
 
 TEST(SingleChannelAdaptiveNoise, LetsANewToneThroughLearntNoise) {
-    std::srand(1);
     SingleChannelAdaptiveNoise effect;
     Play(effect, GaussianNoise(2 * kRate, FromDb(-50)));
     const Samples out =
@@ -89,7 +90,6 @@ TEST(SingleChannelAdaptiveNoise, OpensTheNoiseAroundAToneOneBinBelowIt) {
     const std::size_t settled = 3 * kRate + kRate / 4;
     const PowerSpectrum before(Slice(noise, settled), kRate);
     for (const float mode : {0.0f, 1.0f}) {
-        std::srand(1);
         SingleChannelAdaptiveNoise effect;
         effect.SetParameter(kMode, mode);
         const PowerSpectrum after(Slice(Play(effect, Mixed(noise, tone)), settled), kRate);
@@ -104,7 +104,6 @@ TEST(SingleChannelAdaptiveNoise, OpensTheNoiseAroundAToneOneBinBelowIt) {
 }
 
 TEST(SingleChannelAdaptiveNoise, TakesANewDepthWithoutForgettingTheNoise) {
-    std::srand(1);
     SingleChannelAdaptiveNoise effect;
     Play(effect, GaussianNoise(2 * kRate, 0.01));
     effect.SetParameter(kReduction, 10);
@@ -114,7 +113,6 @@ TEST(SingleChannelAdaptiveNoise, TakesANewDepthWithoutForgettingTheNoise) {
 }
 
 TEST(SingleChannelAdaptiveNoise, StaysFiniteOnDcWithAVanishingWidth) {
-    std::srand(1);
     SingleChannelAdaptiveNoise effect;
     effect.SetParameter(kWidth, 1e-30f);
     const Samples out = Play(
@@ -151,8 +149,8 @@ TEST(AdaptiveNoise, RebuildsAfterANewFormat) {
     EXPECT_EQ(PeakPosition(Play(effect, Signal{Impulse(1000)})[0]), 512u);
 }
 
-// A new start builds the stream from the settings, as a new object does. Its faint noise comes from
-// std::rand(), so both start from the same seed.
+// A new start builds the stream from the settings, as a new object does. Its faint noise goes on from the
+// earlier start's, so the new object starts as often.
 TEST(AdaptiveNoise, StartsAgainAsNewAtAnySetting) {
     constexpr int kParameters = 14;
     const Signal earlier = Programme(2, kRate, kRate, 2);
@@ -165,17 +163,14 @@ TEST(AdaptiveNoise, StartsAgainAsNewAtAnySetting) {
                 effect.SetParameter(index, low + position * (high - low));
             }
         };
-        const auto start = [](AdaptiveNoise& effect) {
-            std::srand(1);
-            effect.Start();
-        };
         AdaptiveNoise again, fresh;
         set(again);
-        start(again);
+        again.Start();
         Play(again, earlier);
-        start(again);
+        again.Start();
         set(fresh);
-        start(fresh);
+        fresh.Start();
+        fresh.Start();
         EXPECT_EQ(MaxDifference(Play(again, later), Play(fresh, later)), 0) << position;
     }
 }
@@ -193,6 +188,47 @@ TEST(AdaptiveNoise, ACopyTakesTheSettingsButNotTheAudio) {
         EXPECT_LT(Peak(Play(*effect, Signal(1, 1000))), 1e-8);
     }
     EXPECT_EQ(PeakPosition(Play(source, Signal(1, 1000))[0]), 694u);
+}
+
+/// Runs `play` alone, then on four threads released together, and expects the same bits from each.
+template <class Play>
+void ExpectTheLoneOutputOnFourThreads(Play play) {
+    constexpr int kThreads = 4;
+    const std::invoke_result_t<Play> lone = play();
+    std::vector<std::invoke_result_t<Play>> outputs(kThreads);
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (auto& output : outputs)
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            output = play();
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(std::ranges::count(outputs, lone), kThreads);
+}
+
+// The faint noise that each rebuild adds is an instance's own, so instances that are built, rebuilt and run
+// at once on several threads neither disturb each other nor share a lock.
+TEST(AdaptiveNoise, GivesOnFourThreadsAtOnceWhatALoneInstanceGives) {
+    const Signal in = Programme(2, kRate / 2, kRate, 4);
+    ExpectTheLoneOutputOnFourThreads([&] {
+        AdaptiveNoise effect;
+        effect.Start();
+        const Signal first = Play(effect, in);
+        effect.Start();
+        return std::vector{first, Play(effect, in)};
+    });
+}
+
+TEST(SingleChannelAdaptiveNoise, GivesOnFourThreadsAtOnceWhatALoneInstanceGives) {
+    const Samples in = Programme(1, kRate / 2, kRate, 5)[0];
+    ExpectTheLoneOutputOnFourThreads([&] {
+        SingleChannelAdaptiveNoise effect;
+        effect.SetParameter(kMode, 1);
+        const Samples first = Play(effect, in);
+        effect.Resume();
+        return std::vector{first, Play(effect, in)};
+    });
 }
 
 }  // namespace

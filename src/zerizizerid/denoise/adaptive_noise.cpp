@@ -13,7 +13,7 @@ AdaptiveNoise::AdaptiveNoise(const AdaptiveNoise& other)
     : DSPProcess(other), reducer_(std::make_unique<AdaptiveReducer>(other.reducer_->Settings())) {}
 
 AdaptiveNoise& AdaptiveNoise::operator=(const AdaptiveNoise& other) {
-    if (this != &other) reducer_ = std::make_unique<AdaptiveReducer>(other.reducer_->Settings());
+    if (this != &other) reducer_->Assign(other.reducer_->Settings());
     return *this;
 }
 

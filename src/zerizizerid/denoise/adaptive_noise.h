@@ -20,8 +20,10 @@ class AdaptiveReducer;
 /// In linear-phase mode the first frame filters from about half a hop into the stream (64 samples at the
 /// default size), so after a rebuild the samples before that are never heard.
 ///
-/// Noise of at most 1e-9, which each rebuild draws from std::rand(), is added to the input. So silence does
-/// not stay exactly zero, and two runs give the same bits only from the same seed.
+/// Noise of at most 1e-9 is added to the input, so silence does not stay exactly zero. Each rebuild draws it
+/// afresh from a sequence that the object owns, which starts alike in every new object, a copy included, and
+/// goes on through every rebuild and assignment. So new objects give the same bits on any thread, and a
+/// rebuilt one is as new but for that noise.
 ///
 /// | Index | Meaning                                        | Bounds       | Default | Takes effect |
 /// |-------|------------------------------------------------|--------------|---------|--------------|

@@ -10,7 +10,7 @@ SingleChannelAdaptiveNoise::SingleChannelAdaptiveNoise()
     : reducer_(std::make_unique<AdaptiveReducer>(denoise::AdaptiveSettings(1))) {}
 
 SingleChannelAdaptiveNoise& SingleChannelAdaptiveNoise::operator=(const SingleChannelAdaptiveNoise& other) {
-    if (this != &other) reducer_ = std::make_unique<AdaptiveReducer>(other.reducer_->Settings());
+    if (this != &other) reducer_->Assign(other.reducer_->Settings());
     return *this;
 }
 

@@ -10,7 +10,7 @@ namespace denoise {
 class AdaptiveReducer;
 }
 
-/// AdaptiveNoise for one channel, with the same parameters, latency and rules for rebuilding.
+/// AdaptiveNoise for one channel, with the same parameters, latency, rules for rebuilding and faint noise.
 ///
 /// Call SetSampleRate() and Resume(), then Process() for each block; a new object is ready for 44.1 kHz. Only
 /// a rebuild allocates. One thread at a time.

@@ -5,9 +5,6 @@
 #include <zerizizerid/denoise/no_noise_process.h>
 #include <zerizizerid/denoise/single_channel_adaptive_noise.h>
 
-#include <cstdlib>
-#include <mutex>
-
 namespace dsp::test {
 namespace {
 
@@ -72,61 +69,44 @@ const Catalogued kReduction = Entry<NoNoiseProcess>{
                    {"smoothingPercent", 0, 100, Edit(&NONOISE::smoothingPercent)}},
 };
 
-/// The adaptive effects draw from std::rand() as they build, so runs agree only when each has it to itself.
-std::unique_lock<std::mutex> SeedRand() {
-    static std::mutex mutex;
-    std::unique_lock lock(mutex);
-    std::srand(1);
-    return lock;
-}
-
-template <class Effect>
-std::unique_ptr<Effect> MakeSeeded(const Format&) {
-    const auto seeded = SeedRand();
-    return std::make_unique<Effect>();
-}
-
 constexpr int kAdaptiveParameters = 14;
 constexpr int kModeParameter = 11;
 constexpr int kFramesToLearn = 24576;
 
+const std::vector<Waiver> kFreshNoiseAtARebuild = {
+    {Promise::kReset, "a rebuild draws its faint noise from further along the object's own sequence"}};
+
 Entry<AdaptiveNoise> AdaptiveEntry(const std::string& name, float mode) {
     return {
         .name = name,
-        .make = MakeSeeded<AdaptiveNoise>,
         .prepare =
             [mode](AdaptiveNoise& effect, const Format& format) {
-                const auto seeded = SeedRand();
                 effect.SetParameter(kModeParameter, mode);
                 usual::Prepare(effect, format);
             },
         .indexedParameters = mode == 0 ? kAdaptiveParameters : 0,
         .checks = {.frames = kFramesToLearn},
+        .waived = kFreshNoiseAtARebuild,
     };
 }
 
 const Catalogued kAdaptive = AdaptiveEntry("denoise/AdaptiveNoise", 0);
 const Catalogued kLinearPhase = AdaptiveEntry("denoise/AdaptiveNoise/LinearPhase", 1);
 
-void ResumeSeeded(SingleChannelAdaptiveNoise& effect) {
-    const auto seeded = SeedRand();
-    effect.Resume();
-}
-
 const Catalogued kSingleChannel = Entry<SingleChannelAdaptiveNoise>{
     .name = "denoise/SingleChannelAdaptiveNoise",
-    .make = MakeSeeded<SingleChannelAdaptiveNoise>,
     .prepare =
         [](SingleChannelAdaptiveNoise& effect, const Format& format) {
             effect.SetSampleRate(format.sampleRate);
-            ResumeSeeded(effect);
+            effect.Resume();
         },
     .process = [](SingleChannelAdaptiveNoise& effect,
                   Block& b) { effect.Process(b.in[0], b.out[0], b.frames); },
-    .reset = ResumeSeeded,
+    .reset = &SingleChannelAdaptiveNoise::Resume,
     .indexedParameters = kAdaptiveParameters,
     .limits = {.channels = {1}},
     .checks = {.frames = kFramesToLearn},
+    .waived = kFreshNoiseAtARebuild,
 };
 
 }  // namespace

@@ -6,6 +6,11 @@ AdaptiveReducer::AdaptiveReducer(const AdaptiveSettings& settings) : settings_(s
     Initialize();
 }
 
+void AdaptiveReducer::Assign(const AdaptiveSettings& settings) {
+    settings_ = settings;
+    Initialize();
+}
+
 void AdaptiveReducer::SetChannels(int channels) {
     Deinitialize();
     settings_.channels = channels;
@@ -45,7 +50,7 @@ void AdaptiveReducer::Initialize() {
     rebuildPending_ = false;
     if (settings_.channels < 1) return;
     settings_.parameters[AdaptiveSettings::kOverlap] = static_cast<float>(settings_.Geometry().overlap);
-    stream_.emplace(settings_);
+    stream_.emplace(settings_, noiseRandom_);
 }
 
 void AdaptiveReducer::Deinitialize() {

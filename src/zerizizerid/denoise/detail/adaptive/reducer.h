@@ -14,6 +14,10 @@ public:
 
     const AdaptiveSettings& Settings() const { return settings_; }
 
+    /// Takes `settings` and rebuilds, as a new reducer would but for the faint noise, which goes on from
+    /// this one's.
+    void Assign(const AdaptiveSettings& settings);
+
     /// Both drop the stream.
     void SetChannels(int channels);
     void SetSampleRate(int sampleRate);
@@ -29,6 +33,8 @@ private:
     void Deinitialize();
 
     AdaptiveSettings settings_;
+    /// Every stream draws its noise from here, so that a rebuild goes on with the sequence.
+    dsp::detail::AdditiveRandom noiseRandom_;
     std::optional<AdaptiveStream> stream_;
     bool rebuildPending_ = false;
 };

@@ -4,7 +4,6 @@
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 namespace dsp::denoise {
@@ -13,12 +12,12 @@ namespace {
 constexpr int kNoiseLength = 4096;
 
 /// Added to the input, so that digital silence still has a level in decibels.
-FloatBins MakeNoiseTable() {
+FloatBins MakeNoiseTable(dsp::detail::AdditiveRandom& random) {
     constexpr int kSteps = 15000;
     constexpr float kPeak = 1e-9f;
     FloatBins table(kNoiseLength);
     for (float& value : table)
-        value = static_cast<float>(std::rand() % (2 * kSteps) - kSteps) / kSteps * kPeak;
+        value = static_cast<float>(random.Next() % (2 * kSteps) - kSteps) / kSteps * kPeak;
     return table;
 }
 
@@ -35,7 +34,7 @@ AdaptiveStream::Channel::Channel(const AdaptiveSettings& settings, const Adaptiv
     engine->Init();
 }
 
-AdaptiveStream::AdaptiveStream(const AdaptiveSettings& settings)
+AdaptiveStream::AdaptiveStream(const AdaptiveSettings& settings, dsp::detail::AdditiveRandom& random)
     : geometry_(settings.Geometry()),
       workspace_(geometry_),
       analysis_(geometry_),
@@ -44,7 +43,7 @@ AdaptiveStream::AdaptiveStream(const AdaptiveSettings& settings)
       writePosition_(geometry_.startPosition) {
     for (int c = 0; c < settings.channels; ++c) {
         channels_.emplace_back(settings, geometry_);
-        if (c % 2 == 0) noiseTables_.push_back(MakeNoiseTable());
+        if (c % 2 == 0) noiseTables_.push_back(MakeNoiseTable(random));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <zerizizerid/denoise/detail/adaptive/frame_stages.h>
 #include <zerizizerid/denoise/detail/adaptive/settings.h>
 #include <zerizizerid/denoise/detail/adaptive/sliding_samples.h>
+#include <zerizizerid/utils/detail/additive_random.h>
 
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace dsp::denoise {
 /// The buffers and engines of one run of adaptive noise reduction. Only construction allocates.
 class AdaptiveStream {
 public:
-    explicit AdaptiveStream(const AdaptiveSettings& settings);
+    /// Draws the faint noise that it adds to the input from `random`.
+    AdaptiveStream(const AdaptiveSettings& settings, dsp::detail::AdditiveRandom& random);
 
     /// Changes one parameter of every engine.
     void SetParameterValue(AdaptiveSettings::EngineField field, float value);
