@@ -9,7 +9,6 @@
 #include <zerizizerid/dither/dither.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <numeric>
 
@@ -24,7 +23,6 @@ constexpr double kUnshapedErrorDb = -96.33;
 
 std::unique_ptr<Dither> Make(DitherPDF pdf, DitherShaping shaping,
                              DitherAdaptive adaptive = DitherAdaptive::kOff) {
-    std::srand(7);
     auto dither = std::make_unique<Dither>();
     dither->SetDitheringType(pdf, shaping, adaptive);
     return dither;

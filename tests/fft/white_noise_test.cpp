@@ -42,6 +42,12 @@ TEST(WhiteNoise, FollowsTheIntegerModel) {
     }
 }
 
+// 1804289383 is glibc's first rand() after srand(1), which seeds an object that is given no seed.
+TEST(WhiteNoise, WithoutASeedTakesTheSameSeedEveryTime) {
+    WhiteNoise unseeded, seeded(1804289383 % 65536);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(unseeded.dwWhite(), seeded.dwWhite());
+}
+
 TEST(WhiteNoise, HasTheMomentsOfItsDistributions) {
     WhiteNoise noise(7);
     const auto [uniformMean, uniformVariance] = MeanAndVariance([&] { return noise.fRandom(); });

@@ -2,6 +2,7 @@
 
 #include <zerizizerid/dither/detail/shape_curves.h>
 #include <zerizizerid/dither/detail/stream.h>
+#include <zerizizerid/utils/detail/additive_random.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,14 @@ void FindHighestCrossing(CBezier& curve, double level, double& crossing) {
 
 }  // namespace
 
-Dither::Dither() : streams_(kMaxChannels) {}
+// Every object seeds its channels from the same sequence, so that channels differ and objects repeat.
+Dither::Dither() {
+    constexpr int kSeedCount = 65536;
+    detail::AdditiveRandom seeds;
+    streams_.reserve(kMaxChannels);
+    for (int c = 0; c < kMaxChannels; ++c)
+        streams_.emplace_back(static_cast<unsigned>(seeds.Next() % kSeedCount));
+}
 Dither::~Dither() = default;
 
 void Dither::Initialize() {

@@ -17,7 +17,8 @@ namespace dsp {
 /// So an object left at those defaults does not shape, and a new rate, crossover or custom curve waits for
 /// the next such change.
 ///
-/// Construction seeds the noise from `rand()`. Designing allocates, and so does every analysis of the
+/// Each channel's noise has a seed of its own, the same in every object, so that objects with the same
+/// settings give the same output for the same input. Designing allocates, and so does every analysis of the
 /// adaptive modes. One thread at a time.
 class ZERIZIZERID_API Dither {
 public:

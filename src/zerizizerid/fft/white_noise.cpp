@@ -1,10 +1,10 @@
 #include <zerizizerid/fft/white_noise.h>
 
-#include <cstdlib>
+#include <zerizizerid/utils/detail/additive_random.h>
 
 namespace dsp {
 
-WhiteNoise::WhiteNoise() : WhiteNoise(static_cast<unsigned>(std::rand() % 65536)) {}
+WhiteNoise::WhiteNoise() : WhiteNoise(static_cast<unsigned>(detail::AdditiveRandom().Next() % 65536)) {}
 
 WhiteNoise::WhiteNoise(unsigned seed) {
     Seed(seed);

@@ -13,7 +13,7 @@ namespace dsp {
 /// object it was copied from. Nothing allocates. One thread at a time.
 class ZERIZIZERID_API WhiteNoise {
 public:
-    /// Seeds from the C runtime's `rand()`, so the sequence depends on the order of construction.
+    /// Takes the same seed in every object: the first draw of glibc's `rand()`, modulo 65536.
     WhiteNoise();
     explicit WhiteNoise(unsigned seed);
 

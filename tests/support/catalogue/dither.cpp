@@ -1,19 +1,8 @@
 #include <support/catalogue.h>
 #include <zerizizerid/dither/dither.h>
 
-#include <cstdlib>
-#include <mutex>
-
 namespace dsp::test {
 namespace {
-
-/// Construction draws the seeds from rand(), which all threads share.
-std::unique_ptr<Dither> MakeRepeatable() {
-    static std::mutex mutex;
-    const std::lock_guard lock(mutex);
-    std::srand(1);
-    return std::make_unique<Dither>();
-}
 
 void SetPdf(Dither& dither, double value) {
     dither.SetDitheringType(DitherPDF{static_cast<int>(value)}, DitherShaping::kKeep, DitherAdaptive::kKeep);
@@ -28,7 +17,7 @@ Entry<Dither> DitherEntry(std::string name, DitherShaping shaping, DitherAdaptiv
         .name = std::move(name),
         .make =
             [=](const Format& f) {
-                auto dither = MakeRepeatable();
+                auto dither = std::make_unique<Dither>();
                 dither->SetNumChannels(f.channels);
                 dither->SetSampleRate(static_cast<float>(f.sampleRate));
                 dither->SetDitheringType(DitherPDF::kTriangular, shaping, adaptive);

@@ -44,6 +44,8 @@ private:
 /// Draws dither of each density.
 class DitherNoise {
 public:
+    explicit DitherNoise(unsigned seed) : source_(seed) {}
+
     double Uniform() { return source_.fRandom(); }
 
     void Restart() { previous_ = 0; }

@@ -15,6 +15,8 @@ namespace dsp {
 /// One channel of a Dither: its noise, its error feedback and the design of that feedback.
 class ZERIZIZERID_INTERNAL Dither::Stream {
 public:
+    explicit Stream(unsigned noiseSeed) : noise_(noiseSeed) {}
+
     /// Designs a new filter only if the density, shaping, adaptive mode or strength has changed.
     void SetParams(const Params& params);
     void GetParams(Params& params) const { params = params_; }
