@@ -4,6 +4,7 @@
 #include <support/signals.h>
 #include <support/spectrum.h>
 #include <zerizizerid/generators/noise.h>
+#include <zerizizerid/utils/detail/additive_random.h>
 
 #include <algorithm>
 #include <cmath>
@@ -173,7 +174,8 @@ TEST(NoiseGenerators, FollowTheirKnownSequences) {
 
     noise::detail::Congruential21 random;
     noise::detail::CounterPink pink;
-    pink.pinkSetRange(1000, 2000, 32);
+    dsp::detail::AdditiveRandom counterStart;
+    pink.pinkSetRange(1000, 2000, 32, counterStart);
     Samples values(20000);
     for (float& value : values) value = static_cast<float>(pink.pinkNext(random));
     EXPECT_GE(std::ranges::min(values), 1000);

@@ -13,7 +13,7 @@ namespace dsp::noise {
 ///
 /// Set the format, the parameters and a duration other than 0, then call Process() for each block, for as
 /// long as needed. Any change of a parameter restarts the sources at the next block. A restart seeds them
-/// from `clock()` and calls `srand()`, so the output is not repeatable. Bounds are only advice.
+/// from `clock()`, so the output is not repeatable. Bounds are only advice.
 ///
 /// Only copying and the grey filter's set-up allocate. Choosing grey sets it up, and so does a channel count
 /// or a new rate while grey is chosen; the noise then begins after GetLatency(). One thread at a time.

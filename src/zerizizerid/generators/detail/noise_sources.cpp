@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <ctime>
 
 namespace dsp::noise::detail {
@@ -58,11 +57,11 @@ double NoiseSources::getnoise1(int walk, double leak) {
 
 void NoiseSources::pinkSetRange(int record, int low, int high, int span) {
     pink_[record].stochastic.Restart(streams_);
-    pink_[record].counter.pinkSetRange(low, high, span);
+    pink_[record].counter.pinkSetRange(low, high, span, counterStarts_);
 }
 
 void NoiseSources::srndd() {
-    std::srand(static_cast<unsigned>(static_cast<std::int16_t>(GetTickCount())));
+    counterStarts_.Seed(static_cast<unsigned>(static_cast<std::int16_t>(GetTickCount())));
     congruential_.state = GetTickCount() % 412123;
     minimalStandard_.state = GetTickCount();
     for (std::uint32_t k = 0; k < ElevenStreams::kCount; ++k)

@@ -20,7 +20,7 @@ public:
         int sampleRate = 0;
     };
 
-    /// Seeds every generator, and `rand()` too, from the processor clock.
+    /// Seeds every generator from the processor clock.
     void Restart(const Settings& settings);
 
     void Generate(std::size_t frames, float* first, float* second);
@@ -62,6 +62,7 @@ private:
     int writeIndex_ = 0;
     std::array<std::array<double, kDelayLength>, 2> sideLines_{};
 
+    dsp::detail::AdditiveRandom counterStarts_;  ///< For the pink counters.
     Congruential21 congruential_;
     MinimalStandard minimalStandard_;
     LaggedAdditive gaussian_;

@@ -4,15 +4,14 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdlib>
 #include <utility>
 
 namespace dsp::noise::detail {
 
-void CounterPink::pinkSetRange(int low, int high, int span) {
+void CounterPink::pinkSetRange(int low, int high, int span, dsp::detail::AdditiveRandom& random) {
     assert(span >= 4);
     rowCount_ = std::min(FloorLog2(span), kMostRows);
-    counter_ = std::rand() % ((1 << rowCount_) - 2) + 1;
+    counter_ = random.Next() % ((1 << rowCount_) - 2) + 1;
     rowRange_ = (high - low) / rowCount_;
     sum_ = (low + high) / 2;
     rows_.fill(rowRange_ / 2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <zerizizerid/generators/detail/random_generators.h>
+#include <zerizizerid/utils/detail/additive_random.h>
 
 #include <array>
 
@@ -35,8 +36,8 @@ private:
 class CounterPink {
 public:
     /// For values around the middle of `low` to `high`, and a longest period of `span`, which is at least 4.
-    /// Draws from `rand()`.
-    void pinkSetRange(int low, int high, int span);
+    /// Draws where the counter starts from `random`.
+    void pinkSetRange(int low, int high, int span, dsp::detail::AdditiveRandom& random);
 
     int pinkNext(Congruential21& random);
 
