@@ -94,6 +94,21 @@ TEST(Dither, EachDensityAddsItsPowerAndColour) {
                     kUnshapedErrorDb, 0.1);
 }
 
+// Noise that one channel shared with another would be heard in the middle of the image, not spread across it.
+TEST(Dither, GivesEachChannelNoiseOfItsOwn) {
+    constexpr int kChannels = 32;
+    const Samples in = Noise(1 << 15, 0.1);
+    const auto dither = Make(DitherPDF::kTriangular, kNone);
+    dither->SetNumChannels(kChannels);
+    const Signal out =
+        RunInBlocks(Signal(std::vector(kChannels, in)), 512,
+                    [&](float** from, float** to, int frames) { dither->Process(from, to, frames); });
+    for (int a = 0; a < kChannels; ++a)
+        for (int b = a + 1; b < kChannels; ++b)
+            EXPECT_LT(std::abs(Correlation(Difference(out[a], in), Difference(out[b], in))), 0.03)
+                << a << " " << b;
+}
+
 TEST(Dither, TheErrorFollowsEveryCurve) {
     const Samples in = Noise(1 << 18, 0.1);
     for (int type = 2; type <= 10; ++type) {
