@@ -24,7 +24,7 @@ std::uint32_t GetTickCount() {
 void NoiseSources::Restart(const Settings& settings) {
     color_ = settings.color;
     relation_ = settings.relation;
-    srndd();
+    dsp::detail::AdditiveRandom counterStarts = srndd();
     SetWidth(settings.widthMicroseconds, settings.sampleRate);
 
     if (color_ == kBrown) {
@@ -34,7 +34,7 @@ void NoiseSources::Restart(const Settings& settings) {
         walkScale_ = 32768 * scale;
     } else if (color_ == kPink) {
         for (int record = 0; record < std::ssize(pink_); ++record)
-            pinkSetRange(record, -32767, 32767, 131072);
+            pinkSetRange(record, -32767, 32767, 131072, counterStarts);
     } else {
         amplitude_ = kWhiteAmplitude;
     }
@@ -55,13 +55,15 @@ double NoiseSources::getnoise1(int walk, double leak) {
     return walks_[walk];
 }
 
-void NoiseSources::pinkSetRange(int record, int low, int high, int span) {
+void NoiseSources::pinkSetRange(int record, int low, int high, int span,
+                                dsp::detail::AdditiveRandom& counterStarts) {
     pink_[record].stochastic.Restart(streams_);
-    pink_[record].counter.pinkSetRange(low, high, span, counterStarts_);
+    pink_[record].counter.pinkSetRange(low, high, span, counterStarts);
 }
 
-void NoiseSources::srndd() {
-    counterStarts_.Seed(static_cast<unsigned>(static_cast<std::int16_t>(GetTickCount())));
+dsp::detail::AdditiveRandom NoiseSources::srndd() {
+    dsp::detail::AdditiveRandom counterStarts(
+        static_cast<unsigned>(static_cast<std::int16_t>(GetTickCount())));
     congruential_.state = GetTickCount() % 412123;
     minimalStandard_.state = GetTickCount();
     for (std::uint32_t k = 0; k < ElevenStreams::kCount; ++k)
@@ -70,6 +72,7 @@ void NoiseSources::srndd() {
 
     for (auto& line : sideLines_) line.fill(kRestingValue);
     walks_.fill(kRestingValue);
+    return counterStarts;
 }
 
 void NoiseSources::SetWidth(double microseconds, int sampleRate) {

@@ -31,7 +31,7 @@ public:
     double getnoise2(int record) { return pink_[record].stochastic.NewPinkNext(streams_); }
 
     /// The sources that no colour uses.
-    void pinkSetRange(int record, int low, int high, int span);
+    void pinkSetRange(int record, int low, int high, int span, dsp::detail::AdditiveRandom& counterStarts);
     int pinkNext(int record) { return pink_[record].counter.pinkNext(congruential_); }
     double fRandom2() { return minimalStandard_.fRandom2(); }
 
@@ -43,7 +43,8 @@ private:
         CounterPink counter;
     };
 
-    void srndd();
+    /// Also gives the generator that the pink counters draw their starts from, which only a restart uses.
+    dsp::detail::AdditiveRandom srndd();
     void SetWidth(double microseconds, int sampleRate);
     double Draw(int source, double leak);
     void getnoisenew(float* first, float* second, double leak);
@@ -62,7 +63,6 @@ private:
     int writeIndex_ = 0;
     std::array<std::array<double, kDelayLength>, 2> sideLines_{};
 
-    dsp::detail::AdditiveRandom counterStarts_;  ///< For the pink counters.
     Congruential21 congruential_;
     MinimalStandard minimalStandard_;
     LaggedAdditive gaussian_;
