@@ -149,8 +149,8 @@ TEST(AdaptiveNoise, RebuildsAfterANewFormat) {
     EXPECT_EQ(PeakPosition(Play(effect, Signal{Impulse(1000)})[0]), 512u);
 }
 
-// A new start builds the stream from the settings, as a new object does. Its faint noise goes on from the
-// earlier start's, so the new object starts as often.
+// A new start builds the stream from the settings, as a new object does. Its faint noise goes on along the
+// object's sequence, so the fresh object is started as many times.
 TEST(AdaptiveNoise, StartsAgainAsNewAtAnySetting) {
     constexpr int kParameters = 14;
     const Signal earlier = Programme(2, kRate, kRate, 2);

@@ -9,9 +9,8 @@ namespace dsp::detail {
 /// that seed: r[i] = r[i - 3] + r[i - 31] modulo 2^32, of which each draw gives the top 31 bits.
 ///
 /// An object that needs such numbers owns one, so that it shares no state with other objects or with the
-/// host, and takes no lock. The noise that the library drew from the C runtime's generator is drawn from
-/// these, with the sequence that glibc gives in a new process: a lone object there has the same output as
-/// before, and it has it on every platform. Nothing allocates.
+/// host, and takes no lock. The sequence is glibc's, seeded as in a new process, so that output recorded on
+/// Linux from the C runtime's generator is reproduced on every platform. Nothing allocates.
 class AdditiveRandom {
 public:
     static constexpr int kLargest = 0x7FFFFFFF;
