@@ -54,6 +54,7 @@ public:
     ~Dither();
 
     /// Starts a stream on every channel, with the shaping fading in over its first block's first 64 frames.
+    /// The noise goes on where it was, so only a new object repeats the output of another.
     void Initialize();
     /// Releases the work areas, and keeps the settings and the filters.
     void Deinitialize();
