@@ -1,5 +1,11 @@
 #include <zerizizerid/dynamics/dynamics_band.h>
+#include <zerizizerid/dynamics/lim_envelope.h>
+#include <zerizizerid/dynamics/maximizer.h>
+#include <zerizizerid/dynamics/pdr_limiter.h>
+#include <zerizizerid/dynamics/simple_pdr_limiter.h>
 #include <zerizizerid/dynamics/single_band_compressor.h>
+#include <zerizizerid/dynamics/tube_limiter.h>
+#include <zerizizerid/framework/data_tail.h>
 
 #include <support/blocks.h>
 #include <support/measures.h>
@@ -20,6 +26,7 @@ namespace {
 
 using dynamics::DynamicsBand;
 using dynamics::SingleBandCompressorDSP;
+using Tube = TubeLimiter::TubeLimiter;
 
 constexpr int kRate = 44100;
 constexpr int kBlock = 512;
@@ -108,8 +115,138 @@ Setting CompressorSetting(std::string name, Setter<SingleBandCompressorDSP> set,
             2.5};
 }
 
+Setting MaximizerSetting(MaximizerDSP::Mode mode, std::string name, Setter<MaximizerDSP> set,
+                         Getter<MaximizerDSP> get, float usual) {
+    const auto process = [](MaximizerDSP& maximizer, float** in, float** out, int frames) {
+        for (int c = 0; c < 2; ++c) std::copy_n(in[c], frames, out[c]);
+        maximizer.Process(static_cast<unsigned>(frames), out);
+    };
+    const auto make = [=] {
+        auto maximizer = std::make_shared<MaximizerDSP>(kBlock, static_cast<float>(kRate), 2);
+        maximizer->SetMode(mode);
+        maximizer->SetThreshold(-12);
+        maximizer->SetMargin(-1);
+        maximizer->SetMeterVisible(true);
+        maximizer->SetHistogramEnabled(true);
+        return RigOf(maximizer, process, set, get);
+    };
+    return {"MaximizerDSP mode " + std::to_string(mode) + " " + name, make, usual};
+}
+
+Setting PdrSetting(std::string name, Setter<PDRLimiter> set, float usual) {
+    const auto process = [](PDRLimiter& limiter, float** in, float** out, int frames) {
+        limiter.Process(in, frames, out);
+    };
+    const auto make = [=] {
+        auto limiter = std::make_shared<PDRLimiter>();
+        limiter->SetMode(2, kRate, kBlock);
+        limiter->SetThreshold(-12);
+        limiter->SetBehavior(0.5f);
+        limiter->EnableAnalogDetection(true);
+        limiter->SetStereoLinking(50);
+        return RigOf(limiter, process, set);
+    };
+    return {"PDRLimiter " + name, make, usual};
+}
+
+Setting TubeSetting(std::string name, Setter<Tube> set, Getter<Tube> get, float usual, bool prevent = false) {
+    const auto process = [](Tube& tube, float** in, float** out, int frames) {
+        tube.Process(static_cast<unsigned>(frames), in, out);
+    };
+    const auto make = [=] {
+        auto tube = std::make_shared<Tube>(kBlock, static_cast<float>(kRate), 2);
+        tube->SetThreshold(-12);
+        tube->SetMargin(-1);
+        tube->SetPreventIntersampleClips(prevent);
+        return RigOf(tube, process, set, get);
+    };
+    return {std::string("TubeLimiter ") + (prevent ? "preventing " : "") + name, make, usual};
+}
+
+/// A simple limiter with the window that it looks ahead in.
+struct WindowedLimiter {
+    WindowedLimiter() {
+        limiter.SetMode(2, kRate, kBlock);
+        limiter.SetThreshold(-12);
+        window.SetTailMode(2, kRate, kBlock, limiter.GetLookAhead(), true);
+    }
+
+    void Process(float** in, float** out, int frames) {
+        window.Append(in, static_cast<unsigned>(frames), 0);
+        limiter.Process(window, frames, out);
+        window.Shift(frames);
+    }
+
+    SimplePDRLimiter limiter;
+    DataTail window;
+};
+
+Setting SimpleSetting(std::string name, Setter<SimplePDRLimiter> set, float usual) {
+    const auto process = [](WindowedLimiter& windowed, float** in, float** out, int frames) {
+        windowed.Process(in, out, frames);
+    };
+    const auto setLimiter = [set](WindowedLimiter& windowed, float value) { (windowed.limiter.*set)(value); };
+    return {"SimplePDRLimiter " + name,
+            [=] { return RigOf(std::make_shared<WindowedLimiter>(), process, setLimiter); }, usual};
+}
+
+/// A limiter's envelope of channel 0, with its magnitude as both level and blend.
+class Envelope {
+public:
+    Envelope(bool constrained) : level_(kBlock) {
+        envelope_.StartNewStream(kRate, kBlock);
+        if (constrained) envelope_.ConstrainLatency(lookAheadLimit_, releaseWindowLimit_);
+        SetMode();
+        envelope_.EnableDoubleCurve(true);
+    }
+
+    void Process(float** in, float** out, int frames) {
+        for (int i = 0; i < frames; ++i) level_[i] = std::abs(in[0][i]);
+        envelope_.Process(level_.data(), out[0], static_cast<unsigned>(frames), level_.data());
+    }
+
+    void SetCharacter(float character) { envelope_.SetCharacter(character); }
+    void SetLookAhead(float seconds) { SetMode(lookAhead_ = seconds); }
+    void SetReleaseTime(float seconds) { SetMode(lookAhead_, release_ = seconds); }
+    void SetReleaseWindow(float seconds) { SetMode(lookAhead_, release_, window_ = seconds); }
+    // The limits cap the times, so the host sets those again.
+    void SetLookAheadLimit(float seconds) {
+        Constrain(lookAheadLimit_ = seconds);
+        SetMode();
+    }
+    void SetReleaseWindowLimit(float seconds) {
+        Constrain(lookAheadLimit_, releaseWindowLimit_ = seconds);
+        SetMode();
+    }
+
+private:
+    void SetMode(float lookAhead = 0.002f, float release = 0.1f, float window = 0.006f) {
+        envelope_.SetMode(lookAhead, release, window);
+    }
+    void Constrain(float lookAheadLimit = 0.0036742347f, float releaseWindowLimit = 0.006f) {
+        envelope_.ConstrainLatency(lookAheadLimit, releaseWindowLimit);
+    }
+
+    LimEnvelope envelope_;
+    std::vector<float> level_;
+    float lookAhead_ = 0.002f;
+    float release_ = 0.1f;
+    float window_ = 0.006f;
+    float lookAheadLimit_ = 0.0036742347f;
+    float releaseWindowLimit_ = 0.006f;
+};
+
+Setting EnvelopeSetting(std::string name, Setter<Envelope> set, float usual, bool constrained = false) {
+    const auto process = [](Envelope& envelope, float** in, float** out, int frames) {
+        envelope.Process(in, out, frames);
+    };
+    return {"LimEnvelope " + name,
+            [=] { return RigOf(std::make_shared<Envelope>(constrained), process, set); }, usual, 1, 1};
+}
+
 const std::vector<Setting>& Settings() {
     using Comp = SingleBandCompressorDSP;
+    using Max = MaximizerDSP;
     static const std::vector<Setting> settings = {
         BandSetting("compThreshold", &DynamicsBand::SetCompThreshold, &DynamicsBand::GetCompThreshold, -24),
         BandSetting("compRatio", &DynamicsBand::SetCompRatio, &DynamicsBand::GetCompRatio, 4),
@@ -136,6 +273,37 @@ const std::vector<Setting>& Settings() {
         CompressorSetting("attack", &Comp::SetAttack, &Comp::GetAttack, 10),
         CompressorSetting("release", &Comp::SetRelease, &Comp::GetRelease, 100),
         CompressorSetting("outputGain", &Comp::SetOutputGain, &Comp::GetOutputGain, 0),
+
+        MaximizerSetting(Max::kSoft, "threshold", &Max::SetThreshold, &Max::GetThreshold, -12),
+        MaximizerSetting(Max::kSoft, "margin", &Max::SetMargin, &Max::GetMargin, -1),
+        MaximizerSetting(Max::kSoft, "ratio", &Max::SetRatio, &Max::GetRatio, 20),
+        MaximizerSetting(Max::kSoft, "attack", &Max::SetAttack, &Max::GetAttack, 4),
+        MaximizerSetting(Max::kSoft, "release", &Max::SetRelease, &Max::GetRelease, 500),
+        MaximizerSetting(Max::kBrickwall, "threshold", &Max::SetThreshold, &Max::GetThreshold, -12),
+        MaximizerSetting(Max::kBrickwall, "margin", &Max::SetMargin, &Max::GetMargin, -1),
+        MaximizerSetting(Max::kBrickwall, "release", &Max::SetRelease, &Max::GetRelease, 500),
+        MaximizerSetting(Max::kDigitalDoubleEnvelope, "threshold", &Max::SetThreshold, &Max::GetThreshold,
+                         -12),
+        MaximizerSetting(Max::kDigitalDoubleEnvelope, "margin", &Max::SetMargin, &Max::GetMargin, -1),
+
+        PdrSetting("threshold", &PDRLimiter::SetThreshold, -12),
+        PdrSetting("behavior", &PDRLimiter::SetBehavior, 0.5f),
+        PdrSetting("stereoLinking", &PDRLimiter::SetStereoLinking, 50),
+
+        SimpleSetting("threshold", &SimplePDRLimiter::SetThreshold, -12),
+        SimpleSetting("behavior", &SimplePDRLimiter::SetBehavior, 0.5f),
+
+        TubeSetting("threshold", &Tube::SetThreshold, &Tube::GetThreshold, -12),
+        TubeSetting("margin", &Tube::SetMargin, &Tube::GetMargin, -1),
+        TubeSetting("character", &Tube::SetCharacter, &Tube::GetCharacter, 4),
+        TubeSetting("threshold", &Tube::SetThreshold, &Tube::GetThreshold, -12, true),
+
+        EnvelopeSetting("character", &Envelope::SetCharacter, 0.5f),
+        EnvelopeSetting("lookAhead", &Envelope::SetLookAhead, 0.002f),
+        EnvelopeSetting("releaseTime", &Envelope::SetReleaseTime, 0.1f),
+        EnvelopeSetting("releaseWindow", &Envelope::SetReleaseWindow, 0.006f),
+        EnvelopeSetting("lookAheadLimit", &Envelope::SetLookAheadLimit, 0.0036742347f, true),
+        EnvelopeSetting("releaseWindowLimit", &Envelope::SetReleaseWindowLimit, 0.006f, true),
     };
     return settings;
 }

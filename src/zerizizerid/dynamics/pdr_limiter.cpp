@@ -4,9 +4,12 @@
 #include <kivaccelerate/utility.h>
 #include <zerizizerid/dynamics/detail/admitted_history.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
+#include <zerizizerid/dynamics/detail/setting_spans.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace dsp {
 namespace {
@@ -16,8 +19,9 @@ namespace vec = kivaccelerate::utility;
 constexpr float kLongestLookAheadSeconds = 0.0036742347f;  // That of behaviour 1.5.
 constexpr float kReleaseWindowSeconds = 0.006f;
 
+/// The envelopes take no more than the longest in any case, and this keeps a huge behaviour finite.
 float LookAheadSeconds(float behavior) {
-    return 0.002f * behavior * std::sqrt(behavior);
+    return std::min(0.002f * behavior * std::sqrt(behavior), kLongestLookAheadSeconds);
 }
 
 float ReleaseSeconds(float behavior) {
@@ -71,10 +75,12 @@ void PDRLimiter::Reset() {
 }
 
 void PDRLimiter::SetThreshold(float thresholdDb) {
-    detection_.thresholdDb = thresholdDb;
+    detail::TakeThresholdDb(detection_.thresholdDb, thresholdDb);
 }
 
 void PDRLimiter::SetBehavior(float behavior) {
+    if (!std::isfinite(behavior)) return;
+    behavior = std::max(behavior, 0.0f);
     for (LimEnvelope& envelope : envelopes_) {
         envelope.SetMode(LookAheadSeconds(behavior), ReleaseSeconds(behavior), kReleaseWindowSeconds);
         envelope.SetCharacter(behavior);
@@ -93,6 +99,7 @@ void PDRLimiter::EnableDoubleEnvelope(bool enable) {
 
 void PDRLimiter::SetStereoLinking(float percent) {
     constexpr float kFullLinkTolerance = 0.01f;
+    if (!std::isfinite(percent)) return;
     detection_.linking = percent * 0.01f;
     detection_.fullyLinked = std::abs(percent - 100) < kFullLinkTolerance;
     Reset();

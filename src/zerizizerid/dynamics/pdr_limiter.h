@@ -17,8 +17,8 @@ namespace dsp {
 ///
 /// Call SetMode(), then SetBehavior(), then Process() for each block. Without SetBehavior() there is neither
 /// attack nor release, and each frame is scaled by just what it needs. Before SetMode() the setters only
-/// store and Process() does nothing. The delay is GetLatency(); GetSystemDelay() stays 0. Only SetMode()
-/// allocates. One thread at a time.
+/// store and Process() does nothing. The delay is GetLatency(); GetSystemDelay() stays 0. A setter refuses a
+/// NaN or an infinity, which changes nothing. Only SetMode() allocates. One thread at a time.
 class ZERIZIZERID_API PDRLimiter : public AudioProcessor {
 public:
     PDRLimiter();
@@ -34,10 +34,12 @@ public:
 
     void Reset() override;
 
-    /// In dBFS; -3 at first. The clamp obeys it at once, the gain only for frames that it has yet to look at.
+    /// In dBFS; -3 at first, and taken within -400 to 400 dB. The clamp obeys it at once, the gain only for
+    /// frames that it has yet to look at.
     void SetThreshold(float thresholdDb);
 
-    /// From 0 (fast and loud) to 1.5 (slow and smooth). Restarts the envelopes, and leaves the latency alone.
+    /// From 0 (fast and loud) to 1.5 (slow and smooth); below 0 it is taken as 0. Restarts the envelopes, and
+    /// leaves the latency alone.
     void SetBehavior(float behavior);
 
     /// Looks for peaks in a copy oversampled nine times; off at first. Resets, and changes the latency.

@@ -3,10 +3,12 @@
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
+#include <zerizizerid/dynamics/detail/setting_spans.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace dsp {
 namespace {
@@ -46,8 +48,12 @@ void SimplePDRLimiter::ChangeBufferSize(int maxBlockSize) {
     if (GetLookAhead() > 0) AudioProcessor::ChangeBufferSize(maxBlockSize);
 }
 
+void SimplePDRLimiter::SetThreshold(float thresholdDb) {
+    detail::TakeThresholdDb(thresholdDb_, thresholdDb);
+}
+
 void SimplePDRLimiter::SetBehavior(float behavior) {
-    shaper_.SetBehavior(behavior);
+    if (std::isfinite(behavior)) shaper_.SetBehavior(behavior);
 }
 
 void SimplePDRLimiter::Process(const float* const* in, int numFrames, float* const* out) {
