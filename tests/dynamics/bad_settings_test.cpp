@@ -1,4 +1,6 @@
 #include <zerizizerid/dynamics/dynamics_band.h>
+#include <zerizizerid/dynamics/excitation.h>
+#include <zerizizerid/dynamics/intra_clip.h>
 #include <zerizizerid/dynamics/lim_envelope.h>
 #include <zerizizerid/dynamics/maximizer.h>
 #include <zerizizerid/dynamics/pdr_limiter.h>
@@ -26,6 +28,7 @@ namespace {
 
 using dynamics::DynamicsBand;
 using dynamics::SingleBandCompressorDSP;
+using intraclip::IntraClip;
 using Tube = TubeLimiter::TubeLimiter;
 
 constexpr int kRate = 44100;
@@ -244,6 +247,52 @@ Setting EnvelopeSetting(std::string name, Setter<Envelope> set, float usual, boo
             [=] { return RigOf(std::make_shared<Envelope>(constrained), process, set); }, usual, 1, 1};
 }
 
+/// An excitation detector with one of its times in reach.
+class Detector {
+public:
+    Detector() {
+        detector_.StartNewStream(2, kRate, kBlock);
+        SetMode();
+    }
+
+    void Process(float** in, float** out, int frames) {
+        detector_.Process(in, static_cast<unsigned>(frames), out, nullptr, nullptr, nullptr, 0, 0, 0);
+    }
+
+    void SetWindowTime(float seconds) { SetMode(window_ = seconds); }
+    void SetHopTime(float seconds) { SetMode(window_, seconds); }
+
+private:
+    void SetMode(float window = 0.05f, float hop = 0.02f) { detector_.SetMode(window, 15, hop); }
+
+    Excitation detector_;
+    float window_ = 0.05f;
+};
+
+Setting DetectorSetting(std::string name, Setter<Detector> set, float usual) {
+    const auto process = [](Detector& detector, float** in, float** out, int frames) {
+        detector.Process(in, out, frames);
+    };
+    return {"Excitation " + name, [=] { return RigOf(std::make_shared<Detector>(), process, set); }, usual};
+}
+
+Setting ClipLevellerSetting(IntraClip::Parameter index, float usual) {
+    const auto make = [=] {
+        auto leveller = std::make_shared<IntraClip>();
+        leveller->SetIOConfig(2, kRate);
+        leveller->Start();
+        const auto process = [](IntraClip& clip, float** in, float** out, int frames) {
+            clip.Process(in, out, 2, frames);
+        };
+        const auto set = [index](IntraClip& clip, float value) { clip.SetParameter(index, value); };
+        Rig rig = RigOf(leveller, process, set);
+        rig.get = [=] { return leveller->GetParameter(index); };
+        return rig;
+    };
+    // Its noise floor rises over five seconds.
+    return {"IntraClip " + std::to_string(index), make, usual, 6};
+}
+
 const std::vector<Setting>& Settings() {
     using Comp = SingleBandCompressorDSP;
     using Max = MaximizerDSP;
@@ -304,6 +353,18 @@ const std::vector<Setting>& Settings() {
         EnvelopeSetting("releaseWindow", &Envelope::SetReleaseWindow, 0.006f),
         EnvelopeSetting("lookAheadLimit", &Envelope::SetLookAheadLimit, 0.0036742347f, true),
         EnvelopeSetting("releaseWindowLimit", &Envelope::SetReleaseWindowLimit, 0.006f, true),
+
+        DetectorSetting("windowTime", &Detector::SetWindowTime, 0.05f),
+        DetectorSetting("hopTime", &Detector::SetHopTime, 0.02f),
+
+        ClipLevellerSetting(IntraClip::kTargetLevelDb, -12),
+        ClipLevellerSetting(IntraClip::kBoostRange, 1),
+        ClipLevellerSetting(IntraClip::kCompressorOn, 1),
+        ClipLevellerSetting(IntraClip::kCompressorThresholdDb, -6),
+        ClipLevellerSetting(IntraClip::kGateOn, 1),
+        ClipLevellerSetting(IntraClip::kGateMarginDb, 15),
+        ClipLevellerSetting(IntraClip::kSlowPeakEnvelope, 0),
+        ClipLevellerSetting(IntraClip::kBoostLimit, 45),
     };
     return settings;
 }
