@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numbers>
 
 namespace dsp::test {
@@ -224,6 +226,30 @@ TEST(SpectrumMeter, ASlidingAverageNeverTurnsNegative) {
     UsePlainFrames(meter, Average::k1Second);
     Feed(meter, {Padded(Noise(8192), 8192)});
     EXPECT_GE(std::ranges::min(Read(meter)), 0);
+}
+
+TEST(SpectrumMeter, RefusesAnAveragingSizeOrOverlapThatIsNotNamed) {
+    const Signal tone{Sine(20000, 1000, 48000, 0.5)};
+    const auto readAfter = [&](const std::function<void(SpectrumMeterDSP&)>& set) {
+        SpectrumMeterDSP meter(48000, 1);
+        meter.SetParams(SpectrumType::kLinear, Average::k1Second, FFTSize::k1024, FFTOverlap::k30Percent,
+                        FFTWindow::kHann);
+        Feed(meter, tone.Slice(0, 10000));
+        set(meter);
+        EXPECT_EQ(meter.GetAverageWindow(), Average::k1Second);
+        EXPECT_EQ(meter.GetFFTSize(), FFTSize::k1024);
+        EXPECT_EQ(meter.GetFFTOverlap(), FFTOverlap::k30Percent);
+        Feed(meter, tone.Slice(10000));
+        return Read(meter);
+    };
+    const Samples unchanged = readAfter([](SpectrumMeterDSP&) {});
+    for (const int bad : {std::numeric_limits<int>::min(), -1, 6, std::numeric_limits<int>::max()}) {
+        EXPECT_EQ(readAfter([&](SpectrumMeterDSP& m) { m.SetAverageWindow(Average{bad}); }), unchanged)
+            << bad;
+        EXPECT_EQ(readAfter([&](SpectrumMeterDSP& m) { m.SetFFTSize(FFTSize{bad}); }), unchanged) << bad;
+        EXPECT_EQ(readAfter([&](SpectrumMeterDSP& m) { m.SetFFTOverlap(FFTOverlap{bad}); }), unchanged)
+            << bad;
+    }
 }
 
 TEST(SpectrumMeter, SettingsAllocateNothing) {
