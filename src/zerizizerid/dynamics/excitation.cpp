@@ -46,7 +46,7 @@ Excitation::~Excitation() = default;
 void Excitation::StartNewStream(unsigned numChannels, float sampleRate, unsigned maxBlockSize) {
     numChannels_ = numChannels;
     sampleRate_ = sampleRate;
-    maxBlockSize_ = detail::UsableMaximum(maxBlockSize);
+    maxBlockSize_ = detail::PieceRoom(maxBlockSize);
     Reset();
 }
 

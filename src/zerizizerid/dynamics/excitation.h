@@ -33,9 +33,10 @@ public:
     void SetMode(float windowTime, unsigned order, float hopTime);
 
     /// Reads `count` frames from `in` at `inOffset`, and writes as many to each output, GetLatency() frames
-    /// late. A count beyond the maximum block size is taken in pieces of the maximum, with the output of the
-    /// same stream in short blocks. All outputs but `excitation` may be null. The residuals are the
-    /// prediction less the sample. `delayedInput` is written at `delayedOffset`, the others at `outOffset`.
+    /// late. A count beyond the maximum block size is taken in pieces of the maximum, or of 64 frames where
+    /// that is more, with the output of the same stream in short blocks. All outputs but `excitation` may be
+    /// null. The residuals are the prediction less the sample. `delayedInput` is written at `delayedOffset`,
+    /// the others at `outOffset`.
     void Process(const float* const* in, unsigned count, float* const* excitation, float* const* pastResidual,
                  float* const* futureResidual, float* const* delayedInput, unsigned inOffset,
                  unsigned outOffset, unsigned delayedOffset);

@@ -40,7 +40,8 @@ public:
     ~MaximizerDSP() override;
 
     /// Works in place, on blocks of any length. The digital modes take a block longer than the maximum in
-    /// pieces of the maximum, with the output of the same stream in short blocks.
+    /// pieces of the maximum, or of 64 frames where that is more, with the output of the same stream in short
+    /// blocks.
     void Process(unsigned numFrames, float* const* buffers);
 
     /// Clears the delays, the gains and the meters.

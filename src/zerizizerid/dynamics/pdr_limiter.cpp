@@ -35,7 +35,7 @@ PDRLimiter::~PDRLimiter() = default;
 
 void PDRLimiter::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
     AudioProcessor::SetMode(numChannels, sampleRate, maxBlockSize);
-    const int largest = GetMaxBlockSize();
+    const int largest = PieceFrames();
     const auto rate = static_cast<float>(sampleRate);
     transients_.SetMode(numChannels, rate, largest);
     levelMap_.SetMode(numChannels, sampleRate, largest);
@@ -60,8 +60,7 @@ void PDRLimiter::initInputDly() {
     for (LimEnvelope& envelope : envelopes_) envelope.EnableDoubleCurve(doubleEnvelope_ && blendMatters_);
     const std::size_t delay = envelopes_.front().GetLatency() + detail::LevelMap::LookAhead(detection_) +
                               (doubleEnvelope_ ? transients_.LookAhead() : 0);
-    delayLine_.SetTailMode(GetNumChannels(), GetSamplingRate(), GetMaxBlockSize(), static_cast<int>(delay),
-                           true);
+    delayLine_.SetTailMode(GetNumChannels(), GetSamplingRate(), PieceFrames(), static_cast<int>(delay), true);
     Reset();
 }
 
@@ -116,7 +115,7 @@ void PDRLimiter::Process(const float* const* in, int numFrames, float* const* ou
     if (!IsConfigured() || numFrames < 0) return;
     const kivaccelerate::DenormalGuard guard;
     // The delay line and the rows hold one maximum block, so a longer one is taken in pieces.
-    const auto largest = static_cast<unsigned>(GetMaxBlockSize());
+    const auto largest = static_cast<unsigned>(PieceFrames());
     detail::ForEachPiece(static_cast<unsigned>(numFrames), largest,
                          [&](unsigned first, unsigned frames) { ProcessPiece(in, out, first, frames); });
 }

@@ -7,6 +7,7 @@
 #include <zerizizerid/dynamics/lim_envelope.h>
 #include <zerizizerid/framework/audio_processor.h>
 #include <zerizizerid/framework/data_tail.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
 #include <vector>
 
@@ -29,7 +30,8 @@ public:
     void SetMode(int numChannels, int sampleRate, int maxBlockSize) override;
 
     /// Unlike other block processors it does not grow: a block longer than the maximum is taken in pieces of
-    /// the maximum, with the output of the same stream in short blocks. `out` may be `in`.
+    /// the maximum, or of 64 frames where that is more, with the output of the same stream in short blocks.
+    /// `out` may be `in`.
     void Process(const float* const* in, int numFrames, float* const* out) override;
 
     void Reset() override;
@@ -66,6 +68,7 @@ private:
     friend class MaximizerDSP;
 
     bool IsConfigured() const { return !envelopes_.empty(); }
+    int PieceFrames() const { return detail::PieceRoom(GetMaxBlockSize()); }
     void initInputDly();
     void ProcessPiece(const float* const* in, float* const* out, std::size_t first, std::size_t frames);
     float ShapeGain(std::size_t row, std::span<float> gain);

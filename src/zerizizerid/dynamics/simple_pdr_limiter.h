@@ -30,8 +30,8 @@ public:
     /// `in` holds GetLookAhead() + `numFrames` frames, and starts where the previous call's output ended. The
     /// first `numFrames` go to `out`, which may be `in`. A stream must open with a look-ahead of silence:
     /// peaks that are already that close when it starts are not fully limited. A block above the maximum,
-    /// first or later, is taken in pieces of the maximum, with the output of the same stream in blocks of the
-    /// maximum; it neither allocates nor clears the history.
+    /// first or later, is taken in pieces of the maximum, or of 64 frames where that is more, with the output
+    /// of the same stream in blocks of that size; it neither allocates nor clears the history.
     void Process(const float* const* in, int numFrames, float* const* out) override;
 
     void Reset() override;

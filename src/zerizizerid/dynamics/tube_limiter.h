@@ -57,8 +57,8 @@ public:
     void SetPreventIntersampleClips(bool prevent);
     bool GetPreventIntersampleClips() const { return preventIntersampleClips_; }
 
-    /// `out` may be `in`. A block above the maximum is taken in pieces of the maximum, with the output of the
-    /// same stream in blocks of the maximum.
+    /// `out` may be `in`. A block above the maximum is taken in pieces of the maximum, or of 64 frames where
+    /// that is more, with the output of the same stream in blocks of that size.
     void Process(unsigned numFrames, const float* const* in, float* const* out);
 
     /// In frames: 16 ms, rounded down, plus one.
