@@ -59,8 +59,10 @@ void LimEnvelope::EnableDoubleCurve(bool enable) {
 void LimEnvelope::ConstrainLatency(float lookAheadLimit, float releaseWindowLimit) {
     // The first limits bound what the delays can come to.
     constexpr Settings kFirst;
-    detail::TakeWithin(settings_.lookAheadLimit, lookAheadLimit, 0, kFirst.lookAheadLimit);
-    detail::TakeWithin(settings_.releaseWindowLimit, releaseWindowLimit, 0, kFirst.releaseWindowLimit);
+    bool taken = detail::TakeWithin(settings_.lookAheadLimit, lookAheadLimit, 0, kFirst.lookAheadLimit);
+    taken |=
+        detail::TakeWithin(settings_.releaseWindowLimit, releaseWindowLimit, 0, kFirst.releaseWindowLimit);
+    if (!taken) return;
     settings_.latencyConstrained = true;
     if (settings_.lookAheadTime == kNotSet)
         SetMode(0, 0, 0);

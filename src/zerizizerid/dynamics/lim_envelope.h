@@ -38,7 +38,8 @@ public:
     void EnableDoubleCurve(bool enable);
 
     /// Sets the limits, and from now on pads the latency to what they would give. Before any SetMode() it
-    /// also sets all times to 0, which leaves a plain delay. A limit is taken from 0 up to the first one.
+    /// also sets all times to 0, which leaves a plain delay. A limit is taken within 0 to its first value:
+    /// 10 s for the look-ahead, 100 s for the release window.
     void ConstrainLatency(float lookAheadLimit, float releaseWindowLimit);
 
     void Reset();
