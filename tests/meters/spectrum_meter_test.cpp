@@ -243,13 +243,20 @@ TEST(SpectrumMeter, RefusesAnAveragingSizeOrOverlapThatIsNotNamed) {
         return Read(meter);
     };
     const Samples unchanged = readAfter([](SpectrumMeterDSP&) {});
-    for (const int bad : {std::numeric_limits<int>::min(), -1, 6, std::numeric_limits<int>::max()}) {
-        EXPECT_EQ(readAfter([&](SpectrumMeterDSP& m) { m.SetAverageWindow(Average{bad}); }), unchanged)
-            << bad;
-        EXPECT_EQ(readAfter([&](SpectrumMeterDSP& m) { m.SetFFTSize(FFTSize{bad}); }), unchanged) << bad;
-        EXPECT_EQ(readAfter([&](SpectrumMeterDSP& m) { m.SetFFTOverlap(FFTOverlap{bad}); }), unchanged)
-            << bad;
-    }
+    using Refusal = void (*)(SpectrumMeterDSP&, int);
+    const Refusal refusals[] = {
+        [](SpectrumMeterDSP& m, int bad) { m.SetAverageWindow(Average{bad}); },
+        [](SpectrumMeterDSP& m, int bad) { m.SetFFTSize(FFTSize{bad}); },
+        [](SpectrumMeterDSP& m, int bad) { m.SetFFTOverlap(FFTOverlap{bad}); },
+        [](SpectrumMeterDSP& m, int bad) {
+            m.SetParams(SpectrumType::kThirdOctave, Average::kNone, FFTSize::k4096, FFTOverlap{bad},
+                        FFTWindow::kBlackman);
+        },
+    };
+    for (const int bad : {std::numeric_limits<int>::min(), -1, 6, std::numeric_limits<int>::max()})
+        for (std::size_t i = 0; i < std::size(refusals); ++i)
+            EXPECT_EQ(readAfter([&](SpectrumMeterDSP& m) { refusals[i](m, bad); }), unchanged)
+                << "setter " << i << " given " << bad;
 }
 
 TEST(SpectrumMeter, SettingsAllocateNothing) {

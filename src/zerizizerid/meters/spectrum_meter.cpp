@@ -88,10 +88,11 @@ void SpectrumMeterDSP::SetFFTWindow(FFTWindow window) {
 
 void SpectrumMeterDSP::SetParams(SpectrumType type, AverageWindowSize averageWindow, FFTSize size,
                                  FFTOverlap overlap, FFTWindow window) {
+    if (!IsNamed(averageWindow) || !IsNamed(size) || !IsNamed(overlap)) return;
     type_ = type;
-    if (IsNamed(averageWindow)) averageWindow_ = averageWindow;
-    if (IsNamed(size)) fftSize_ = size;
-    if (IsNamed(overlap)) overlap_ = overlap;
+    averageWindow_ = averageWindow;
+    fftSize_ = size;
+    overlap_ = overlap;
     window_ = window;
     UpdateState();
 }
