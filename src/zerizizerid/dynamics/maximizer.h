@@ -20,9 +20,9 @@ class PDRLimiter;
 /// at the margin. All channels get the same gain.
 ///
 /// It is ready once constructed: call Process() for each block, and compensate GetSystemDelay(). The setters
-/// clamp their values only where the output would no longer be finite, and refuse a NaN or an infinity,
-/// which leaves the setting as it was. Only the constructor and the three format setters allocate. One thread
-/// at a time.
+/// refuse a NaN or an infinity, which leaves the setting as it was; of the finite values only the threshold
+/// and the margin are clamped, to the spans below, which keep the output finite. Only the constructor and the
+/// three format setters allocate. One thread at a time.
 class ZERIZIZERID_API MaximizerDSP : public kivcore::utility::RefCountedObject, private boost::noncopyable {
 public:
     static constexpr unsigned kHistogramSize = detail::PeakHistogram::kBins;

@@ -21,7 +21,7 @@ inline bool TakeThresholdDb(float& settingDb, float valueDb) {
     return TakeWithin(settingDb, valueDb, kLowestThresholdDb, kHighestThresholdDb);
 }
 
-/// TakeWithin() for an output gain or a margin.
+/// TakeAtMost() for an output gain or a margin.
 inline bool TakeGainDb(float& settingDb, float valueDb) {
     return TakeAtMost(settingDb, valueDb, kHighestGainDb);
 }
