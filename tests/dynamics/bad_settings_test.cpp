@@ -405,5 +405,14 @@ TEST(DynamicsSettings, ABadValueIsForgottenOnceTheUsualOneIsBack) {
     }
 }
 
+TEST(DynamicsSettings, ABehaviourBelow0ActsAs0) {
+    const Signal input = Programme(2, kRestore + FramesIn(0.5, kRate), kRate);
+    for (const Setting& setting : Settings()) {
+        if (setting.name == "PDRLimiter behavior" || setting.name == "SimplePDRLimiter behavior") {
+            EXPECT_EQ(Played(setting, -1, input), Played(setting, 0, input)) << setting.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dsp::test
