@@ -1,9 +1,12 @@
 #include <zerizizerid/convolution/detail/partition_convolution.h>
 
 #include <convolution/exactness.h>
+#include <support/allocations.h>
 #include <support/blocks.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace dsp::convolution {
 namespace {
@@ -82,6 +85,20 @@ TEST(PartitionConvolution, AnotherBlockSizeStartsAfreshButAnEmptyBlockDoesNot) {
             convolver.ProcessBlock(io, frames, nullptr);
         });
         EXPECT_LT(ConvolutionError(input[0], taps[0], output[0]), kConvolutionTolerance) << block;
+    }
+}
+
+TEST(PartitionConvolution, TheSameFormatAgainOnlyResetsEvenForAMaximumOf0) {
+    const Signal taps = NoiseSignal(1, 2000, 1, 5), input = NoiseSignal(1, 3200);
+    for (const int maximum : {0, 64}) {
+        PartitionConvolution convolver;
+        convolver.SetMode(1, 48000, maximum);
+        Load(convolver, taps);
+        const int block = std::max(maximum, 1);
+        Convolve(convolver, input, block);
+        EXPECT_EQ(CountAllocations([&] { convolver.SetMode(1, 48000, maximum); }), 0) << maximum;
+        const Signal output = Convolve(convolver, input, block);
+        EXPECT_LT(ConvolutionError(input[0], taps[0], output[0]), kConvolutionTolerance) << maximum;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <crossover/bands.h>
 #include <gtest/gtest.h>
+#include <support/allocations.h>
 #include <support/blocks.h>
 #include <support/measures.h>
 #include <support/spectrum.h>
@@ -47,6 +48,29 @@ TEST(CrossOver2Band, TheBandsMeasureWhatTheResponsesSay) {
             EXPECT_NEAR(ToDb(split.GetFrequencyResponseHP(hz)), ResponseDb(out.high[0], hz, kRate), 0.001);
         }
     }
+}
+
+TEST(CrossOver2Band, BuiltForAMaximumOf0TakesLongBlocksAsForTheUsualOneWithoutAllocating) {
+    const Signal input = NoiseSignal(2, 4000);
+    Outputs out[2];
+    for (const unsigned maxFrames : {0u, unsigned{kBlock}}) {
+        CrossOver2Band split(2, kRate, maxFrames);
+        split.SetCutoff(1000, 500, true);
+        Outputs& o = out[maxFrames == 0 ? 0 : 1];
+        o = {Signal(2, input.Frames()), Signal(2, input.Frames()), Signal(2, input.Frames())};
+        Signal in = input;
+        for (std::size_t first = 0; first < input.Frames(); first += kBlock) {
+            auto from = in.Pointers(first);
+            auto low = o.low.Pointers(first), high = o.high.Pointers(first),
+                 direct = o.highDirect.Pointers(first);
+            const auto frames = static_cast<unsigned>(std::min<std::size_t>(kBlock, input.Frames() - first));
+            EXPECT_EQ(CountAllocations([&] { split.Process(from.GetConst(), frames, low, high, direct); }),
+                      0);
+        }
+    }
+    EXPECT_EQ(out[0].low, out[1].low);
+    EXPECT_EQ(out[0].high, out[1].high);
+    EXPECT_EQ(out[0].highDirect, out[1].highDirect);
 }
 
 TEST(CrossOver2Band, EachDelayActsOnItsOwnPaths) {

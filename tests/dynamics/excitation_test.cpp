@@ -143,5 +143,16 @@ TEST(Excitation, StaysBoundedWhereTheFitIsIllConditioned) {
     EXPECT_EQ(Excitation::GetLatencySafe(44100, 0, 12), 12u);
 }
 
+TEST(Excitation, TakesAnOrderBeyondItsRangeAsTheNearestEnd) {
+    const Signal input{Mixed(Sine(8000, 440, 44100, 0.5), Noise(8000, 0.05))};
+    const struct {
+        unsigned order, usableOrder;
+    } cases[] = {{0, 2}, {1, 2}, {std::numeric_limits<unsigned>::max(), 1024}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Detect(input, 44100, 0.05f, c.order, 0.02f).excitation,
+                  Detect(input, 44100, 0.05f, c.usableOrder, 0.02f).excitation)
+            << c.order;
+}
+
 }  // namespace
 }  // namespace dsp::test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace dsp::test {
 namespace {
 
@@ -96,6 +99,26 @@ TEST(LimEnvelope, PadsToTheLatencyOfItsLimits) {
 
     padded.SetMode(1, 0.08f, 0);
     EXPECT_EQ(padded.GetLatency(), 125u);
+}
+
+TEST(LimEnvelope, ARefusedValueLeavesTheCurveAsItWas) {
+    const Samples level = Levels();
+    const std::size_t half = level.size() / 2;
+    const auto secondHalf = [&](bool refusing) {
+        LimEnvelope envelope;
+        envelope.StartNewStream(kRate, 512);
+        envelope.ConstrainLatency(0.004f, 0.003f);
+        envelope.SetMode(0.002f, 0.08f, 0.003f);
+        Envelope(envelope, Slice(level, 0, half), Slice(level, 0, half));
+        if (refusing) {
+            constexpr float kInfinity = std::numeric_limits<float>::infinity();
+            envelope.SetMode(std::nanf(""), kInfinity, -kInfinity);
+            envelope.SetCharacter(kInfinity);
+            envelope.ConstrainLatency(std::nanf(""), kInfinity);
+        }
+        return Envelope(envelope, Slice(level, half), Slice(level, half));
+    };
+    EXPECT_EQ(secondHalf(true), secondHalf(false));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <zerizizerid/loudness/itu1770.h>
 #include <zerizizerid/loudness/second_order_iir_filter.h>
 
+#include <cmath>
 #include <numeric>
 
 namespace dsp::test {
@@ -141,6 +142,35 @@ TEST(SecondOrderIIRFilter, FollowsItsDifferenceEquationAcrossNewCoefficients) {
         filter.Process(from, to, frames);
     });
     EXPECT_LT(MaxDifference(out, DirectIir(in, {0.3, -0.1, 0.7}, {1, -1.2, 0.5})), 1e-6);
+}
+
+TEST(SecondOrderIIRFilter, ForgetsBadCoefficientsOnceTheUsualOnesAreBack) {
+    constexpr SecondOrderIIRCoefficients kUsual{-1.2, 0.5, 0.3, -0.1, 0.7};
+    const double nan = std::nan("");
+    const SecondOrderIIRCoefficients bad[] = {{nan, 0.5, 0.3, -0.1, 0.7},
+                                              {-1.2, HUGE_VAL, 0.3, -0.1, 0.7},
+                                              {-1.2, 0.5, 0.3, -HUGE_VAL, 0.7},
+                                              {-1.2, -1.5, 0.3, -0.1, 0.7},
+                                              {1e30, 0.5, 0.3, -0.1, 0.7}};
+    const Samples in = Noise(24000);
+    const auto filtered = [&](const SecondOrderIIRCoefficients& meanwhile) {
+        SecondOrderIIRFilter filter;
+        filter.SetCoefficients(kUsual);
+        std::size_t done = 0;
+        return RunMono(in, 500, [&](float* from, float* to, int frames) {
+            if (done == 4000) filter.SetCoefficients(meanwhile);
+            if (done == 8000) filter.SetCoefficients(kUsual);
+            filter.Process(from, to, static_cast<unsigned long long>(frames));
+            done += static_cast<std::size_t>(frames);
+        });
+    };
+    const Samples clean = Slice(filtered(kUsual), 16000);
+    for (const auto& coefficients : bad) {
+        const Samples out = filtered(coefficients);
+        EXPECT_TRUE(AllFinite(Slice(out, 8000))) << coefficients.a1 << ", " << coefficients.a2;
+        EXPECT_LT(MaxDifference(Slice(out, 16000), clean), 1e-6)
+            << coefficients.a1 << ", " << coefficients.a2;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <support/allocations.h>
 #include <support/blocks.h>
 #include <support/measures.h>
 #include <support/signals.h>
@@ -91,12 +92,12 @@ TEST(TruePeak, ReportsTheFirstFrameOfThePeak) {
     EXPECT_EQ(between.position, 204);
 }
 
-TEST(TruePeak, MeasuresABlockBeyondItsRoomAsShortBlocks) {
+TEST(TruePeak, MeasuresABlockBeyondItsRoomAsShortBlocksWithoutAllocating) {
     const Samples in = Mixed(Impulse(300, 195, 0.5), Impulse(300, 196, 0.5));
     for (const unsigned long long maxFrames : {0, 1, 100}) {
         TruePeak meter;
         meter.Init(maxFrames, 48000);
-        meter.Process(in.data(), in.size());
+        EXPECT_EQ(CountAllocations([&] { meter.Process(in.data(), in.size()); }), 0) << maxFrames;
         EXPECT_EQ(ReadingOf(meter), Measure(in)) << maxFrames;
     }
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numbers>
 
 namespace dsp::test {
@@ -224,6 +226,37 @@ TEST(SpectrumMeter, ASlidingAverageNeverTurnsNegative) {
     UsePlainFrames(meter, Average::k1Second);
     Feed(meter, {Padded(Noise(8192), 8192)});
     EXPECT_GE(std::ranges::min(Read(meter)), 0);
+}
+
+TEST(SpectrumMeter, RefusesAnAveragingSizeOrOverlapThatIsNotNamed) {
+    const Signal tone{Sine(20000, 1000, 48000, 0.5)};
+    const auto readAfter = [&](const std::function<void(SpectrumMeterDSP&)>& set) {
+        SpectrumMeterDSP meter(48000, 1);
+        meter.SetParams(SpectrumType::kLinear, Average::k1Second, FFTSize::k1024, FFTOverlap::k30Percent,
+                        FFTWindow::kHann);
+        Feed(meter, tone.Slice(0, 10000));
+        set(meter);
+        EXPECT_EQ(meter.GetAverageWindow(), Average::k1Second);
+        EXPECT_EQ(meter.GetFFTSize(), FFTSize::k1024);
+        EXPECT_EQ(meter.GetFFTOverlap(), FFTOverlap::k30Percent);
+        Feed(meter, tone.Slice(10000));
+        return Read(meter);
+    };
+    const Samples unchanged = readAfter([](SpectrumMeterDSP&) {});
+    using Refusal = void (*)(SpectrumMeterDSP&, int);
+    const Refusal refusals[] = {
+        [](SpectrumMeterDSP& m, int bad) { m.SetAverageWindow(Average{bad}); },
+        [](SpectrumMeterDSP& m, int bad) { m.SetFFTSize(FFTSize{bad}); },
+        [](SpectrumMeterDSP& m, int bad) { m.SetFFTOverlap(FFTOverlap{bad}); },
+        [](SpectrumMeterDSP& m, int bad) {
+            m.SetParams(SpectrumType::kThirdOctave, Average::kNone, FFTSize::k4096, FFTOverlap{bad},
+                        FFTWindow::kBlackman);
+        },
+    };
+    for (const int bad : {std::numeric_limits<int>::min(), -1, 6, std::numeric_limits<int>::max()})
+        for (std::size_t i = 0; i < std::size(refusals); ++i)
+            EXPECT_EQ(readAfter([&](SpectrumMeterDSP& m) { refusals[i](m, bad); }), unchanged)
+                << "setter " << i << " given " << bad;
 }
 
 TEST(SpectrumMeter, SettingsAllocateNothing) {

@@ -126,6 +126,23 @@ TEST(Stats, RmsFollowsTheReferenceAndTheDcCorrection) {
     EXPECT_NEAR(data.dcOffsetPercent, 25, 1e-4);
 }
 
+TEST(Stats, RefusesANonFiniteSettingAndTakesAWindowOfAMinuteAtMost) {
+    const Samples in = Programme(1, 30000, 44100)[0];
+    const auto want = LevelFigures(Analyze(in));
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        Stats stats;
+        EXPECT_FALSE(stats.SetRMSWindowWidth(bad));
+        stats.SetDC(bad);
+        EXPECT_EQ(stats.GetDC(), 0);
+        EXPECT_EQ(LevelFigures(Analyze(in, stats)), want) << bad;
+    }
+
+    Stats longest, huge;
+    EXPECT_TRUE(longest.SetRMSWindowWidth(60000));
+    EXPECT_TRUE(huge.SetRMSWindowWidth(1e30));
+    EXPECT_EQ(LevelFigures(Analyze(in, huge)), LevelFigures(Analyze(in, longest)));
+}
+
 TEST(Stats, SilenceReadsTheFloor) {
     Stats unfed;
     unfed.Initialize();
@@ -196,7 +213,7 @@ TEST(Stats, WithstandsBadInput) {
     Stats stats;
     EXPECT_EQ(stats.Process(nullptr, 1), 0);
     EXPECT_EQ(stats.Process(&sample, -1), 0);
-    for (const double ms : {0., -50., std::nan("")}) {
+    for (const double ms : {0., -50.}) {
         EXPECT_TRUE(stats.SetRMSWindowWidth(ms));
         EXPECT_EQ(stats.Process(&sample, 1), 0);
     }

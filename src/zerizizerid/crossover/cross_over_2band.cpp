@@ -24,7 +24,7 @@ constexpr float kHighestCutoffOverRate = 0.499f;
 
 CrossOver2Band::CrossOver2Band(unsigned numChannels, float sampleRate, unsigned maxBlockSize)
     : numChannels_(numChannels),
-      maxBlockSize_(dsp::detail::UsableMaximum(maxBlockSize)),
+      maxBlockSize_(dsp::detail::PieceRoom(maxBlockSize)),
       sampleRate_(sampleRate) {
     // The responses are read from the first filter, so there is one even without channels.
     filters_.resize(std::max(numChannels, 1u));

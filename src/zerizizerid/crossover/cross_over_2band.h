@@ -54,8 +54,8 @@ public:
     /// Returns to silence and keeps the settings.
     void Reset();
 
-    /// Splits a block longer than `maxBlockSize` in pieces, with the output of the same stream in short
-    /// blocks. An object that was never configured writes nothing.
+    /// Splits a block longer than `maxBlockSize`, or than 64 frames where that is more, in pieces, with the
+    /// output of the same stream in short blocks. An object that was never configured writes nothing.
     ///
     /// `highDirect` is the high band without the output latency. It and `high` may be null, and any output
     /// may be `input`. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.

@@ -2,7 +2,9 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/utility.h>
+#include <zerizizerid/dynamics/detail/setting_spans.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <utility>
@@ -22,6 +24,14 @@ constexpr float kRmsTimeShare = 0.125f;
 
 /// -30 dB. Making up for a fully closed gate would blast the signal that opens it.
 constexpr float kLowestMadeUpGateGain = 0.031622777f;
+
+/// -240 dB, beyond any reduction of the compressor's ranges. The square of its inverse, summed over the
+/// make-up's four seconds, is still a finite float.
+constexpr float kLowestMadeUpCompressorGain = 1e-12f;
+
+/// 120 dB, beyond what the gate's ranges can raise a signal by. A ratio below 1 raises it without end as the
+/// level falls.
+constexpr float kLoudestGateGain = 1e6f;
 
 constexpr float kOffset = 1e-10f;
 constexpr std::uint8_t kOffsetHalfPeriod = 128;
@@ -80,9 +90,16 @@ void DynamicsBand::ProcessInPlace(unsigned frames, float* const* buffers, const 
     Process(frames, buffers, buffers, inSilence, outSilence);
 }
 
+void DynamicsBand::SetOutputGain(float dB) {
+    if (dsp::detail::TakeGainDb(outputGainDb_, dB)) UpdateAllFactors();
+}
+
+void DynamicsBand::SetFactorDetection(float factor) {
+    dsp::detail::TakeAtMost(detectionFactor_, factor, 1);
+}
+
 void DynamicsBand::Change(float& parameter, float value) {
-    parameter = value;
-    UpdateAllFactors();
+    if (dsp::detail::TakeFinite(parameter, value)) UpdateAllFactors();
 }
 
 void DynamicsBand::SetAudioConfig() {
@@ -133,6 +150,7 @@ void DynamicsBand::ComputeGateGains(std::span<const float> levels, ChunkValues& 
     const auto& [opening, closing, smoothing] = gate_.ballistics;
     float& gain = state_.gateGain;
     gate_.knee.GainsFor(levels, Knee::kBelow, gains.data());
+    kivaccelerate::utility::Threshold_GT_InPlace(levels.size(), gains.data(), kLoudestGateGain);
     for (std::size_t i = 0; i < levels.size(); ++i) {
         if (levels[i] <= gate_.knee.threshold)
             gain = closing.Toward(gains[i], gain);
@@ -163,7 +181,8 @@ void DynamicsBand::ComputeCompressorGains(std::span<const float> levels, ChunkVa
 void DynamicsBand::CombineGains(std::span<const float> gateGains, ChunkValues& gains) {
     const auto length = static_cast<float>(squaredReductions_.Length());
     for (std::size_t i = 0; i < gateGains.size(); ++i) {
-        const float reduction = 1 / (std::max(gateGains[i], kLowestMadeUpGateGain) * gains[i]);
+        const float reduction = 1 / (std::max(gateGains[i], kLowestMadeUpGateGain) *
+                                     std::max(gains[i], kLowestMadeUpCompressorGain));
         const float sum = squaredReductions_.Add(reduction * reduction);
         const float makeup = autoMakeupGain_ ? std::sqrt(sum / length) : 1;
         gains[i] = gateGains[i] * gains[i] * makeup * outputGain_;

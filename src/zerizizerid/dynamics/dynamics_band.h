@@ -15,9 +15,9 @@ namespace dsp::dynamics {
 /// A gate, a compressor and a limiter with hard knees, on one level that all channels share.
 ///
 /// Thresholds run from -120 to 0 dB, ratios from 1 to 30, attacks from 0 to 500 ms and releases from 0 to
-/// 5000 ms; the setters do not enforce that. The release heads for a gain of 1, so a very short one leaves
-/// the gain restless. The output carries a square wave of 1e-10, which keeps later filters clear of
-/// denormals.
+/// 5000 ms; the setters do not enforce that, but refuse a NaN or an infinity, which leaves the setting as it
+/// was. The release heads for a gain of 1, so a very short one leaves the gain restless. The output carries a
+/// square wave of 1e-10, which keeps later filters clear of denormals.
 ///
 /// Construction, copying and a change of format allocate. One thread at a time.
 class ZERIZIZERID_API DynamicsBand : public kivcore::utility::RefCountedObject {
@@ -58,7 +58,8 @@ public:
     float GetLimRelease() const { return limiter_.releaseMs; }
 
     /// The gate: -120 dB, ratio 1, 10 ms to open and 100 ms to close by default. Below its threshold the
-    /// output falls by the ratio for each dB; from 1/30 to 1, the ratio raises quiet signals instead.
+    /// output falls by the ratio for each dB; from 1/30 to 1, the ratio raises quiet signals instead, though
+    /// by no more than 120 dB.
     void SetGateThreshold(float dB) { Change(gate_.thresholdDb, dB); }
     void SetGateRatio(float ratio) { Change(gate_.ratio, ratio); }
     void SetGateAttack(float ms) { Change(gate_.attackMs, ms); }
@@ -68,12 +69,13 @@ public:
     float GetGateAttack() const { return gate_.attackMs; }
     float GetGateRelease() const { return gate_.releaseMs; }
 
-    /// -30 to 30 dB; 0 by default.
-    void SetOutputGain(float dB) { Change(outputGainDb_, dB); }
+    /// -30 to 30 dB; 0 by default. A gain above 240 dB is taken as 240 dB, which keeps the output finite.
+    void SetOutputGain(float dB);
     float GetOutputGain() const { return outputGainDb_; }
 
-    /// What a held peak is multiplied by on each sample; by default it falls to 3 % in 50 ms.
-    void SetFactorDetection(float factor) { detectionFactor_ = factor; }
+    /// What a held peak is multiplied by on each sample; by default it falls to 3 % in 50 ms. A factor above
+    /// 1, which would let the peak grow without end, is taken as 1.
+    void SetFactorDetection(float factor);
     float GetFactorDetection() const { return detectionFactor_; }
 
     /// Follows the RMS over the channels (the default) and not their peak.
@@ -84,8 +86,9 @@ public:
     void SetAutoSmoothing(bool on) { autoSmoothing_ = on; }
     bool GetAutoSmoothing() const { return autoSmoothing_; }
 
-    /// Makes up for the RMS gain reduction of the last four seconds, counting at most 30 dB of the gate's;
-    /// off by default. After a reset it fades in from silence over those four seconds.
+    /// Makes up for the RMS gain reduction of the last four seconds, counting at most 30 dB of the gate's and
+    /// 240 dB of the compressor's; off by default. After a reset it fades in from silence over those four
+    /// seconds.
     void SetAutoMakeupGain(bool on) { autoMakeupGain_ = on; }
     bool GetAutoMakeupGain() const { return autoMakeupGain_; }
 

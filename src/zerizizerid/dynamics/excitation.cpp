@@ -16,11 +16,19 @@ namespace {
 namespace vec = kivaccelerate::utility;
 
 constexpr unsigned kShortestWindow = 8;
+constexpr float kLongestWindowSeconds = 10;
+constexpr unsigned kLowestOrder = 2;
+constexpr unsigned kHighestOrder = 1024;
 constexpr unsigned kLowestRetryOrder = 4;
 constexpr float kLargestSoundCoefficient = 10;
 
 unsigned WindowFrames(float sampleRate, float windowTime) {
-    return std::max(static_cast<unsigned>(detail::RoundedFrames(windowTime, sampleRate)), kShortestWindow);
+    const float seconds = std::min(windowTime, kLongestWindowSeconds);
+    return std::max(static_cast<unsigned>(detail::RoundedFrames(seconds, sampleRate)), kShortestWindow);
+}
+
+unsigned UsableOrder(unsigned order) {
+    return std::clamp(order, kLowestOrder, kHighestOrder);
 }
 
 float HarmonicMean(float a, float b) {
@@ -38,24 +46,26 @@ Excitation::~Excitation() = default;
 void Excitation::StartNewStream(unsigned numChannels, float sampleRate, unsigned maxBlockSize) {
     numChannels_ = numChannels;
     sampleRate_ = sampleRate;
-    maxBlockSize_ = detail::UsableMaximum(maxBlockSize);
+    maxBlockSize_ = detail::PieceRoom(maxBlockSize);
     Reset();
 }
 
 void Excitation::SetMode(float windowTime, unsigned order, float hopTime) {
-    assert(order >= 2);
-    order_ = order;
-    windowFrames_ = WindowFrames(sampleRate_, windowTime);
-    hopFrames_ = std::max<std::size_t>(detail::RoundedFrames(hopTime, sampleRate_), 1);
+    // A NaN or an infinite time leaves what it sets as it was, or as short as can be.
+    if (std::isfinite(windowTime)) windowFrames_ = WindowFrames(sampleRate_, windowTime);
+    if (std::isfinite(hopTime)) hopFrames_ = detail::RoundedFrames(hopTime, sampleRate_);
+    windowFrames_ = std::max(windowFrames_, kShortestWindow);
+    hopFrames_ = std::max<std::size_t>(hopFrames_, 1);
+    order_ = UsableOrder(order);
 
     const auto channels = static_cast<int>(numChannels_);
     history_.SetTailMode(channels, 0, static_cast<int>(GetLatency() + maxBlockSize_),
-                         static_cast<int>(std::max(windowFrames_ / 2, order)), true);
-    filters_.SetMode(channels, 0, static_cast<int>(order + 1));
-    reversedFilters_.SetMode(channels, 0, static_cast<int>(order + 1));
-    autocorr_.SetMode(windowFrames_, order, false);
-    lpc_.ReserveMemory(order);
-    lags_.resize(order + 1);
+                         static_cast<int>(std::max(windowFrames_ / 2, order_)), true);
+    filters_.SetMode(channels, 0, static_cast<int>(order_ + 1));
+    reversedFilters_.SetMode(channels, 0, static_cast<int>(order_ + 1));
+    autocorr_.SetMode(windowFrames_, order_, false);
+    lpc_.ReserveMemory(order_);
+    lags_.resize(order_ + 1);
     pastResidual_.resize(maxBlockSize_);
     futureResidual_.resize(maxBlockSize_);
     Reset();
@@ -72,7 +82,7 @@ unsigned Excitation::GetLatency() const {
 }
 
 unsigned Excitation::GetLatencySafe(float sampleRate, float windowTime, unsigned order) {
-    return std::max(order, WindowFrames(sampleRate, windowTime));
+    return std::max(UsableOrder(order), WindowFrames(sampleRate, windowTime));
 }
 
 void Excitation::Process(const float* const* in, unsigned count, float* const* excitation,

@@ -26,14 +26,17 @@ public:
     /// Clears the history. SetMode() must follow. A maximum block size of 0 counts as 1.
     void StartNewStream(unsigned numChannels, float sampleRate, unsigned maxBlockSize);
 
-    /// Fits a predictor of `order` (at least 2) to `windowTime` seconds (at least 8 frames), anew every
-    /// `hopTime` seconds. A fit that stays ill-conditioned at lower orders gives 0 until the next one.
+    /// Fits a predictor of `order` to `windowTime` seconds, anew every `hopTime` seconds. A fit that stays
+    /// ill-conditioned at lower orders gives 0 until the next one. The window lasts from 8 frames to 10 s,
+    /// and the order runs from 2 to 1024. A NaN or an infinite time is refused, and leaves its length as it
+    /// was.
     void SetMode(float windowTime, unsigned order, float hopTime);
 
     /// Reads `count` frames from `in` at `inOffset`, and writes as many to each output, GetLatency() frames
-    /// late. A count beyond the maximum block size is taken in pieces of the maximum, with the output of the
-    /// same stream in short blocks. All outputs but `excitation` may be null. The residuals are the
-    /// prediction less the sample. `delayedInput` is written at `delayedOffset`, the others at `outOffset`.
+    /// late. A count beyond the maximum block size is taken in pieces of the maximum, or of 64 frames where
+    /// that is more, with the output of the same stream in short blocks. All outputs but `excitation` may be
+    /// null. The residuals are the prediction less the sample. `delayedInput` is written at `delayedOffset`,
+    /// the others at `outOffset`.
     void Process(const float* const* in, unsigned count, float* const* excitation, float* const* pastResidual,
                  float* const* futureResidual, float* const* delayedInput, unsigned inOffset,
                  unsigned outOffset, unsigned delayedOffset);

@@ -4,6 +4,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/dynamics/detail/intraclip/pipeline.h>
 
+#include <cmath>
 #include <exception>
 
 namespace dsp::intraclip {
@@ -92,6 +93,7 @@ int IntraClip::GetLatency() const {
 }
 
 void IntraClip::SetParameter(std::int32_t index, float value) {
+    if (!std::isfinite(value)) return;
     Apply(index, value);
     if (pipeline_) pipeline_->SetParams(params_);
     values_.Store(index, value);

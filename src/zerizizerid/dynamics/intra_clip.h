@@ -59,7 +59,8 @@ public:
 
     int GetLatency() const override;
 
-    /// Values are stored as given, whatever the bounds. An unknown index is ignored and reads as 0.
+    /// Values are stored as given, whatever the bounds, but a NaN or an infinity is refused and the parameter
+    /// keeps its value. An unknown index is ignored and reads as 0.
     void SetParameter(std::int32_t index, float value);
     float GetParameter(std::int32_t index) const;
     void GetBounds(std::int32_t index, float& min, float& max) const { values_.GetBounds(index, min, max); }

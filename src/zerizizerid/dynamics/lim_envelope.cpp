@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 
 #include <array>
 
@@ -39,14 +40,15 @@ void LimEnvelope::ReserveStages() {
 }
 
 void LimEnvelope::SetMode(float lookAheadTime, float releaseTime, float releaseWindow) {
-    settings_.lookAheadTime = std::min(settings_.lookAheadLimit, lookAheadTime);
-    settings_.releaseTime = releaseTime;
-    settings_.releaseWindow = std::min(settings_.releaseWindowLimit, releaseWindow);
-    Init();
+    Settings& s = settings_;
+    bool taken = detail::TakeAtMost(s.lookAheadTime, lookAheadTime, s.lookAheadLimit);
+    taken |= detail::TakeFinite(s.releaseTime, releaseTime);
+    taken |= detail::TakeAtMost(s.releaseWindow, releaseWindow, s.releaseWindowLimit);
+    if (taken) Init();
 }
 
 void LimEnvelope::SetCharacter(float character) {
-    settings_.character = character;
+    detail::TakeFinite(settings_.character, character);
 }
 
 void LimEnvelope::EnableDoubleCurve(bool enable) {
@@ -55,8 +57,12 @@ void LimEnvelope::EnableDoubleCurve(bool enable) {
 }
 
 void LimEnvelope::ConstrainLatency(float lookAheadLimit, float releaseWindowLimit) {
-    settings_.lookAheadLimit = lookAheadLimit;
-    settings_.releaseWindowLimit = releaseWindowLimit;
+    // The first limits bound what the delays can come to.
+    constexpr Settings kFirst;
+    bool taken = detail::TakeWithin(settings_.lookAheadLimit, lookAheadLimit, 0, kFirst.lookAheadLimit);
+    taken |=
+        detail::TakeWithin(settings_.releaseWindowLimit, releaseWindowLimit, 0, kFirst.releaseWindowLimit);
+    if (!taken) return;
     settings_.latencyConstrained = true;
     if (settings_.lookAheadTime == kNotSet)
         SetMode(0, 0, 0);

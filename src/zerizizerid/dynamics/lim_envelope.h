@@ -14,9 +14,10 @@ namespace dsp {
 /// release, a Hann mean and, optionally, a second and shorter curve that a blend signal fades in.
 ///
 /// Call StartNewStream() and SetMode() or ConstrainLatency(), then Process() for each block. Every setter
-/// but SetCharacter() clears the history. Times are in seconds. Once the stream has started, only times
-/// above 10 ms and blocks above the maximum allocate. A copy continues exactly as its source would. One
-/// thread at a time.
+/// but SetCharacter() clears the history. Times are in seconds. A setter refuses a NaN or an infinity, which
+/// leaves that setting as it was, and clears nothing when it takes no value at all. Once the stream has
+/// started, only times above 10 ms and blocks above the maximum allocate. A copy continues exactly as its
+/// source would. One thread at a time.
 class ZERIZIZERID_API LimEnvelope {
 public:
     LimEnvelope();
@@ -37,7 +38,8 @@ public:
     void EnableDoubleCurve(bool enable);
 
     /// Sets the limits, and from now on pads the latency to what they would give. Before any SetMode() it
-    /// also sets all times to 0, which leaves a plain delay.
+    /// also sets all times to 0, which leaves a plain delay. A limit is taken within 0 to its first value:
+    /// 10 s for the look-ahead, 100 s for the release window.
     void ConstrainLatency(float lookAheadLimit, float releaseWindowLimit);
 
     void Reset();

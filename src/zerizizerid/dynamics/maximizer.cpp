@@ -3,8 +3,10 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/utility.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
+#include <zerizizerid/dynamics/detail/setting_spans.h>
 #include <zerizizerid/dynamics/pdr_limiter.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
@@ -84,15 +86,18 @@ void MaximizerDSP::SetMode(Mode mode) {
 }
 
 void MaximizerDSP::SetThreshold(float thresholdDb) {
-    thresholdDb_ = thresholdDb;
-    gainSettings_.threshold = DbToGain(thresholdDb);
-    limiter_->SetThreshold(thresholdDb);
+    if (!detail::TakeThresholdDb(thresholdDb_, thresholdDb)) return;
+    gainSettings_.threshold = DbToGain(thresholdDb_);
+    limiter_->SetThreshold(thresholdDb_);
     UpdateMakeupGain();
 }
 
 void MaximizerDSP::SetMargin(float marginDb) {
-    marginDb_ = marginDb;
-    UpdateMakeupGain();
+    if (detail::TakeGainDb(marginDb_, marginDb)) UpdateMakeupGain();
+}
+
+void MaximizerDSP::SetRatio(float ratio) {
+    detail::TakeFinite(ratio_, ratio);
 }
 
 void MaximizerDSP::UpdateMakeupGain() {
@@ -100,13 +105,11 @@ void MaximizerDSP::UpdateMakeupGain() {
 }
 
 void MaximizerDSP::SetAttack(float attackMs) {
-    attackMs_ = attackMs;
-    gainSettings_.attack = {attackMs, sampleRate_};
+    if (detail::TakeFinite(attackMs_, attackMs)) gainSettings_.attack = {attackMs, sampleRate_};
 }
 
 void MaximizerDSP::SetRelease(float releaseMs) {
-    releaseMs_ = releaseMs;
-    gainSettings_.release = {releaseMs, sampleRate_};
+    if (detail::TakeFinite(releaseMs_, releaseMs)) gainSettings_.release = {releaseMs, sampleRate_};
 }
 
 void MaximizerDSP::SetPreventIntersampleClips(bool prevent) {

@@ -19,8 +19,10 @@ class PDRLimiter;
 /// Makes a programme louder: limits its peaks at the threshold, and raises the result so that they come out
 /// at the margin. All channels get the same gain.
 ///
-/// It is ready once constructed: call Process() for each block, and compensate GetSystemDelay(). No setter
-/// clamps its value. Only the constructor and the three format setters allocate. One thread at a time.
+/// It is ready once constructed: call Process() for each block, and compensate GetSystemDelay(). The setters
+/// refuse a NaN or an infinity, which leaves the setting as it was; of the finite values only the threshold
+/// and the margin are clamped, to the spans below, which keep the output finite. Only the constructor and the
+/// three format setters allocate. One thread at a time.
 class ZERIZIZERID_API MaximizerDSP : public kivcore::utility::RefCountedObject, private boost::noncopyable {
 public:
     static constexpr unsigned kHistogramSize = detail::PeakHistogram::kBins;
@@ -38,7 +40,8 @@ public:
     ~MaximizerDSP() override;
 
     /// Works in place, on blocks of any length. The digital modes take a block longer than the maximum in
-    /// pieces of the maximum, with the output of the same stream in short blocks.
+    /// pieces of the maximum, or of 64 frames where that is more, with the output of the same stream in short
+    /// blocks.
     void Process(unsigned numFrames, float* const* buffers);
 
     /// Clears the delays, the gains and the meters.
@@ -54,16 +57,17 @@ public:
     void SetMode(Mode mode);
     Mode GetMode() const { return mode_; }
 
-    /// In dBFS; 0 at first.
+    /// In dBFS; 0 at first. Taken within -400 to 400 dB.
     void SetThreshold(float thresholdDb);
     float GetThreshold() const { return thresholdDb_; }
 
-    /// The ceiling of the output's samples in dBFS, though not of its true peak; 0 at first.
+    /// The ceiling of the output's samples in dBFS, though not of its true peak; 0 at first. Taken up to
+    /// 240 dB.
     void SetMargin(float marginDb);
     float GetMargin() const { return marginDb_; }
 
     /// Only stored; 20 at first.
-    void SetRatio(float ratio) { ratio_ = ratio; }
+    void SetRatio(float ratio);
     float GetRatio() const { return ratio_; }
 
     /// For the soft mode; 4 at first. A time is two time constants, and 0 or less means at once.

@@ -4,9 +4,12 @@
 #include <kivaccelerate/utility.h>
 #include <zerizizerid/dynamics/detail/admitted_history.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
+#include <zerizizerid/dynamics/detail/setting_spans.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace dsp {
 namespace {
@@ -16,8 +19,9 @@ namespace vec = kivaccelerate::utility;
 constexpr float kLongestLookAheadSeconds = 0.0036742347f;  // That of behaviour 1.5.
 constexpr float kReleaseWindowSeconds = 0.006f;
 
+/// The envelopes take no more than the longest in any case, and this keeps a huge behaviour finite.
 float LookAheadSeconds(float behavior) {
-    return 0.002f * behavior * std::sqrt(behavior);
+    return std::min(0.002f * behavior * std::sqrt(behavior), kLongestLookAheadSeconds);
 }
 
 float ReleaseSeconds(float behavior) {
@@ -31,7 +35,7 @@ PDRLimiter::~PDRLimiter() = default;
 
 void PDRLimiter::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
     AudioProcessor::SetMode(numChannels, sampleRate, maxBlockSize);
-    const int largest = GetMaxBlockSize();
+    const int largest = PieceFrames();
     const auto rate = static_cast<float>(sampleRate);
     transients_.SetMode(numChannels, rate, largest);
     levelMap_.SetMode(numChannels, sampleRate, largest);
@@ -56,8 +60,7 @@ void PDRLimiter::initInputDly() {
     for (LimEnvelope& envelope : envelopes_) envelope.EnableDoubleCurve(doubleEnvelope_ && blendMatters_);
     const std::size_t delay = envelopes_.front().GetLatency() + detail::LevelMap::LookAhead(detection_) +
                               (doubleEnvelope_ ? transients_.LookAhead() : 0);
-    delayLine_.SetTailMode(GetNumChannels(), GetSamplingRate(), GetMaxBlockSize(), static_cast<int>(delay),
-                           true);
+    delayLine_.SetTailMode(GetNumChannels(), GetSamplingRate(), PieceFrames(), static_cast<int>(delay), true);
     Reset();
 }
 
@@ -71,10 +74,12 @@ void PDRLimiter::Reset() {
 }
 
 void PDRLimiter::SetThreshold(float thresholdDb) {
-    detection_.thresholdDb = thresholdDb;
+    detail::TakeThresholdDb(detection_.thresholdDb, thresholdDb);
 }
 
 void PDRLimiter::SetBehavior(float behavior) {
+    if (!std::isfinite(behavior)) return;
+    behavior = std::max(behavior, 0.0f);
     for (LimEnvelope& envelope : envelopes_) {
         envelope.SetMode(LookAheadSeconds(behavior), ReleaseSeconds(behavior), kReleaseWindowSeconds);
         envelope.SetCharacter(behavior);
@@ -93,6 +98,7 @@ void PDRLimiter::EnableDoubleEnvelope(bool enable) {
 
 void PDRLimiter::SetStereoLinking(float percent) {
     constexpr float kFullLinkTolerance = 0.01f;
+    if (!std::isfinite(percent)) return;
     detection_.linking = percent * 0.01f;
     detection_.fullyLinked = std::abs(percent - 100) < kFullLinkTolerance;
     Reset();
@@ -109,7 +115,7 @@ void PDRLimiter::Process(const float* const* in, int numFrames, float* const* ou
     if (!IsConfigured() || numFrames < 0) return;
     const kivaccelerate::DenormalGuard guard;
     // The delay line and the rows hold one maximum block, so a longer one is taken in pieces.
-    const auto largest = static_cast<unsigned>(GetMaxBlockSize());
+    const auto largest = static_cast<unsigned>(PieceFrames());
     detail::ForEachPiece(static_cast<unsigned>(numFrames), largest,
                          [&](unsigned first, unsigned frames) { ProcessPiece(in, out, first, frames); });
 }

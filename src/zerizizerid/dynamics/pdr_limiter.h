@@ -7,6 +7,7 @@
 #include <zerizizerid/dynamics/lim_envelope.h>
 #include <zerizizerid/framework/audio_processor.h>
 #include <zerizizerid/framework/data_tail.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
 #include <vector>
 
@@ -17,8 +18,8 @@ namespace dsp {
 ///
 /// Call SetMode(), then SetBehavior(), then Process() for each block. Without SetBehavior() there is neither
 /// attack nor release, and each frame is scaled by just what it needs. Before SetMode() the setters only
-/// store and Process() does nothing. The delay is GetLatency(); GetSystemDelay() stays 0. Only SetMode()
-/// allocates. One thread at a time.
+/// store and Process() does nothing. The delay is GetLatency(); GetSystemDelay() stays 0. A setter refuses a
+/// NaN or an infinity, which changes nothing. Only SetMode() allocates. One thread at a time.
 class ZERIZIZERID_API PDRLimiter : public AudioProcessor {
 public:
     PDRLimiter();
@@ -29,15 +30,18 @@ public:
     void SetMode(int numChannels, int sampleRate, int maxBlockSize) override;
 
     /// Unlike other block processors it does not grow: a block longer than the maximum is taken in pieces of
-    /// the maximum, with the output of the same stream in short blocks. `out` may be `in`.
+    /// the maximum, or of 64 frames where that is more, with the output of the same stream in short blocks.
+    /// `out` may be `in`.
     void Process(const float* const* in, int numFrames, float* const* out) override;
 
     void Reset() override;
 
-    /// In dBFS; -3 at first. The clamp obeys it at once, the gain only for frames that it has yet to look at.
+    /// In dBFS; -3 at first, and taken within -400 to 400 dB. The clamp obeys it at once, the gain only for
+    /// frames that it has yet to look at.
     void SetThreshold(float thresholdDb);
 
-    /// From 0 (fast and loud) to 1.5 (slow and smooth). Restarts the envelopes, and leaves the latency alone.
+    /// From 0 (fast and loud) to 1.5 (slow and smooth); below 0 it is taken as 0. Restarts the envelopes, and
+    /// leaves the latency alone.
     void SetBehavior(float behavior);
 
     /// Looks for peaks in a copy oversampled nine times; off at first. Resets, and changes the latency.
@@ -64,6 +68,7 @@ private:
     friend class MaximizerDSP;
 
     bool IsConfigured() const { return !envelopes_.empty(); }
+    int PieceFrames() const { return detail::PieceRoom(GetMaxBlockSize()); }
     void initInputDly();
     void ProcessPiece(const float* const* in, float* const* out, std::size_t first, std::size_t frames);
     float ShapeGain(std::size_t row, std::span<float> gain);

@@ -3,10 +3,12 @@
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
+#include <zerizizerid/dynamics/detail/setting_spans.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace dsp {
 namespace {
@@ -24,7 +26,7 @@ SimplePDRLimiter::~SimplePDRLimiter() = default;
 void SimplePDRLimiter::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
     assert(sampleRate >= kLowestSampleRate);
     AudioProcessor::SetMode(numChannels, sampleRate, maxBlockSize);
-    const int largest = GetMaxBlockSize();
+    const int largest = detail::PieceRoom(GetMaxBlockSize());
     const int lookAhead = static_cast<int>(static_cast<float>(sampleRate) * kLookAheadSeconds) + 1;
     SetLookAhead(lookAhead);
     overMap_.SetMode(numChannels, sampleRate, largest, lookAhead);
@@ -34,7 +36,7 @@ void SimplePDRLimiter::SetMode(int numChannels, int sampleRate, int maxBlockSize
     pieceOut_.resize(pieceIn_.size());
     Reset();
     ordinary_.Reserve(static_cast<std::size_t>(std::max(numChannels, 0)),
-                      static_cast<std::size_t>(GetMaxBlockSize() + lookAhead));
+                      static_cast<std::size_t>(largest + lookAhead));
 }
 
 void SimplePDRLimiter::Reset() {
@@ -46,8 +48,12 @@ void SimplePDRLimiter::ChangeBufferSize(int maxBlockSize) {
     if (GetLookAhead() > 0) AudioProcessor::ChangeBufferSize(maxBlockSize);
 }
 
+void SimplePDRLimiter::SetThreshold(float thresholdDb) {
+    detail::TakeThresholdDb(thresholdDb_, thresholdDb);
+}
+
 void SimplePDRLimiter::SetBehavior(float behavior) {
-    shaper_.SetBehavior(behavior);
+    if (std::isfinite(behavior)) shaper_.SetBehavior(behavior);
 }
 
 void SimplePDRLimiter::Process(const float* const* in, int numFrames, float* const* out) {
@@ -58,7 +64,7 @@ void SimplePDRLimiter::Process(const float* const* in, int numFrames, float* con
     // The rows hold one maximum block behind the look-ahead, so a longer one is taken in pieces rather than
     // growing them, which would clear the history. Each piece's window lies inside the one given, and begins
     // where the previous piece's output ended, as it would in blocks of the maximum.
-    detail::ForEachPiece(static_cast<unsigned>(numFrames), static_cast<unsigned>(GetMaxBlockSize()),
+    detail::ForEachPiece(static_cast<unsigned>(numFrames), static_cast<unsigned>(curve_.size()),
                          [&](unsigned first, unsigned frames) { ProcessPiece(in, first, frames, out); });
 }
 

@@ -15,8 +15,9 @@ namespace dsp {
 /// its own: the caller shows it GetLookAhead() frames, about 16 ms, beyond each block.
 ///
 /// Call SetMode(), then Process() for each block; before that the setters only store and Process() does
-/// nothing. The setters clear nothing, so for 16 ms after a new threshold or behaviour peaks may pass. Only
-/// SetMode() and ChangeBufferSize() allocate. One thread at a time.
+/// nothing. The setters clear nothing, so for 16 ms after a new threshold or behaviour peaks may pass. They
+/// refuse a NaN or an infinity, which changes nothing. Only SetMode() and ChangeBufferSize() allocate. One
+/// thread at a time.
 class ZERIZIZERID_API SimplePDRLimiter : public AudioProcessor {
 public:
     SimplePDRLimiter();
@@ -29,8 +30,8 @@ public:
     /// `in` holds GetLookAhead() + `numFrames` frames, and starts where the previous call's output ended. The
     /// first `numFrames` go to `out`, which may be `in`. A stream must open with a look-ahead of silence:
     /// peaks that are already that close when it starts are not fully limited. A block above the maximum,
-    /// first or later, is taken in pieces of the maximum, with the output of the same stream in blocks of the
-    /// maximum; it neither allocates nor clears the history.
+    /// first or later, is taken in pieces of the maximum, or of 64 frames where that is more, with the output
+    /// of the same stream in blocks of that size; it neither allocates nor clears the history.
     void Process(const float* const* in, int numFrames, float* const* out) override;
 
     void Reset() override;
@@ -38,10 +39,11 @@ public:
     /// Clears the history.
     void ChangeBufferSize(int maxBlockSize) override;
 
-    /// In dBFS; -3 at first.
-    void SetThreshold(float thresholdDb) { thresholdDb_ = thresholdDb; }
+    /// In dBFS; -3 at first, and taken within -400 to 400 dB.
+    void SetThreshold(float thresholdDb);
 
-    /// From 0 (each frame is scaled by just what it needs) to 1.5 (slow and smooth); 0.5 at first.
+    /// From 0 (each frame is scaled by just what it needs) to 1.5 (slow and smooth); 0.5 at first. Below 0 it
+    /// acts as 0.
     void SetBehavior(float behavior);
 
     /// Looks for peaks in a copy oversampled five times; off at first.

@@ -2,7 +2,9 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/utility.h>
+#include <zerizizerid/dynamics/detail/setting_spans.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <utility>
@@ -68,9 +70,12 @@ void SingleBandCompressorDSP::Process(float** in, float** out, int frames,
         [this](const Chunk& chunk) { ProcessChunk(path_.Admit(chunk)); });
 }
 
+void SingleBandCompressorDSP::SetOutputGain(float dB) {
+    if (dsp::detail::TakeGainDb(outputGainDb_, dB)) UpdateAllFactors();
+}
+
 void SingleBandCompressorDSP::Change(float& parameter, float value) {
-    parameter = value;
-    UpdateAllFactors();
+    if (dsp::detail::TakeFinite(parameter, value)) UpdateAllFactors();
 }
 
 void SingleBandCompressorDSP::SetAudioConfig() {

@@ -14,8 +14,8 @@ namespace dsp::dynamics {
 
 /// A hard-knee compressor on the peak level of all channels.
 ///
-/// The setters do not enforce their ranges. Construction and a change of format allocate. One thread at a
-/// time.
+/// The setters do not enforce their ranges, but refuse a NaN or an infinity, which leaves the setting as it
+/// was. Construction and a change of format allocate. One thread at a time.
 class ZERIZIZERID_API SingleBandCompressorDSP : public kivcore::utility::RefCountedObject,
                                                 private boost::noncopyable {
 public:
@@ -46,8 +46,8 @@ public:
     void SetRelease(float ms) { Change(releaseMs_, ms); }
     float GetRelease() const { return releaseMs_; }
 
-    /// -30 to 30 dB; 0 by default.
-    void SetOutputGain(float dB) { Change(outputGainDb_, dB); }
+    /// -30 to 30 dB; 0 by default. A gain above 240 dB is taken as 240 dB, which keeps the output finite.
+    void SetOutputGain(float dB);
     float GetOutputGain() const { return outputGainDb_; }
 
     /// Makes up for the mean gain reduction in dB over the last two seconds in which it was on; off by

@@ -3,8 +3,10 @@
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/dynamics/detail/look_ahead_streamer.h>
+#include <zerizizerid/dynamics/detail/setting_spans.h>
 #include <zerizizerid/dynamics/simple_pdr_limiter.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <utility>
@@ -50,14 +52,13 @@ void TubeLimiter::UpdateAudioConfig() {
 }
 
 void TubeLimiter::SetThreshold(float thresholdDb) {
-    thresholdDb_ = thresholdDb;
-    limiter_->SetThreshold(thresholdDb);
+    if (!detail::TakeThresholdDb(thresholdDb_, thresholdDb)) return;
+    limiter_->SetThreshold(thresholdDb_);
     UpdateMakeupGain();
 }
 
 void TubeLimiter::SetMargin(float marginDb) {
-    marginDb_ = marginDb;
-    UpdateMakeupGain();
+    if (detail::TakeGainDb(marginDb_, marginDb)) UpdateMakeupGain();
 }
 
 void TubeLimiter::UpdateMakeupGain() {
@@ -65,8 +66,7 @@ void TubeLimiter::UpdateMakeupGain() {
 }
 
 void TubeLimiter::SetCharacter(float character) {
-    character_ = character;
-    limiter_->SetBehavior(kBehaviorPerCharacter * character);
+    if (detail::TakeFinite(character_, character)) limiter_->SetBehavior(kBehaviorPerCharacter * character);
 }
 
 void TubeLimiter::SetPreventIntersampleClips(bool prevent) {

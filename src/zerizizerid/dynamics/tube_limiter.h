@@ -11,7 +11,8 @@ class SimplePDRLimiter;
 
 namespace TubeLimiter {
 
-/// The ranges for a host's controls. The setters do not enforce them.
+/// The ranges for a host's controls. The setters do not enforce them, but refuse a NaN or an infinity, which
+/// leaves the setting as it was.
 inline constexpr kivcore::value_range<float> kThresholdRange{-20, 0};
 inline constexpr kivcore::value_range<float> kMarginRange{-5, 0};
 inline constexpr kivcore::value_range<float> kCharacterRange{0, 10};
@@ -40,11 +41,11 @@ public:
     void SetSampleRate(float sampleRate);
     void SetChannelCount(int numChannels);
 
-    /// In dBFS; 0 at first.
+    /// In dBFS; 0 at first. Taken within -400 to 400 dB.
     void SetThreshold(float thresholdDb);
     float GetThreshold() const { return thresholdDb_; }
 
-    /// The ceiling of the output in dBFS; 0 at first.
+    /// The ceiling of the output in dBFS; 0 at first. Taken up to 240 dB.
     void SetMargin(float marginDb);
     float GetMargin() const { return marginDb_; }
 
@@ -56,8 +57,8 @@ public:
     void SetPreventIntersampleClips(bool prevent);
     bool GetPreventIntersampleClips() const { return preventIntersampleClips_; }
 
-    /// `out` may be `in`. A block above the maximum is taken in pieces of the maximum, with the output of the
-    /// same stream in blocks of the maximum.
+    /// `out` may be `in`. A block above the maximum is taken in pieces of the maximum, or of 64 frames where
+    /// that is more, with the output of the same stream in blocks of that size.
     void Process(unsigned numFrames, const float* const* in, float* const* out);
 
     /// In frames: 16 ms, rounded down, plus one.

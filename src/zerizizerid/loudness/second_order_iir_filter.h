@@ -23,8 +23,10 @@ struct SecondOrderIIRCoefficients {
 /// The output is silence until SetCoefficients(). No latency, and nothing allocates. One thread at a time.
 class ZERIZIZERID_API SecondOrderIIRFilter {
 public:
-    /// Keeps the history.
-    void SetCoefficients(const SecondOrderIIRCoefficients& coefficients) { coefficients_ = coefficients; }
+    /// Keeps the history. Coefficients with a NaN or an infinity among them are refused, and leave those in
+    /// force. The output of an unstable filter grows until it overflows; its history then starts again from
+    /// rest, so that none of it outlives the coefficients.
+    void SetCoefficients(const SecondOrderIIRCoefficients& coefficients);
 
     /// Forgets the history and keeps the coefficients.
     void Reset() { state1_ = state2_ = 0; }

@@ -45,9 +45,9 @@ std::array<float, kTapCount> DesignImageFilter(double factor) {
 
 void TruePeak::Init(unsigned long long maxFrames, int sampleRate) {
     factor_ = FactorFor(sampleRate);
-    // A meter set up for no frames would otherwise have nowhere to put a piece, and measure nothing.
-    oversampled_.resize(std::max(maxFrames, 1ULL) * factor_);
-    ordinary_.Reserve(1, std::max(maxFrames, 1ULL));
+    const unsigned long long pieceFrames = detail::PieceRoom(maxFrames);
+    oversampled_.resize(pieceFrames * factor_);
+    ordinary_.Reserve(1, pieceFrames);
     upsampler_.emplace(factor_, 1, DesignImageFilter(static_cast<double>(factor_)));
     framesSeen_ = 0;
     peak_ = 0;

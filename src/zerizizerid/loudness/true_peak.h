@@ -17,7 +17,7 @@ namespace dsp {
 /// would. Only Init() and copying allocate. One thread at a time.
 class ZERIZIZERID_API TruePeak {
 public:
-    /// Starts a new measurement, with room to measure `maxFrames` frames at a time (one, when it is 0).
+    /// Starts a new measurement, with room to measure `maxFrames` frames at a time, and 64 at least.
     void Init(unsigned long long maxFrames, int sampleRate);
 
     /// Measures a block. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence. A block

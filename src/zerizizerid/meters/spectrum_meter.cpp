@@ -22,6 +22,23 @@ float FractionOf(FFTOverlap overlap) {
     return kOverlapFractions[static_cast<std::size_t>(overlap)];
 }
 
+template <class Choice>
+bool IsNamed(Choice value, Choice first, Choice last) {
+    return value >= first && value <= last;
+}
+
+bool IsNamed(AverageWindowSize average) {
+    return IsNamed(average, AverageWindowSize::kNone, AverageWindowSize::kUnbounded);
+}
+
+bool IsNamed(FFTSize size) {
+    return IsNamed(size, FFTSize::k512, FFTSize::k8192);
+}
+
+bool IsNamed(FFTOverlap overlap) {
+    return IsNamed(overlap, FFTOverlap::kNone, FFTOverlap::k50Percent);
+}
+
 /// The hop that the sliding averages reckon with, which rounding can make a sample shorter than the real one.
 std::size_t NominalHop(std::size_t points, FFTOverlap overlap) {
     return static_cast<std::size_t>((1 - FractionOf(overlap)) * static_cast<float>(points));
@@ -47,16 +64,19 @@ void SpectrumMeterDSP::SetSpectrumType(SpectrumType type) {
 }
 
 void SpectrumMeterDSP::SetAverageWindow(AverageWindowSize averageWindow) {
+    if (!IsNamed(averageWindow)) return;
     averageWindow_ = averageWindow;
     UpdateState();
 }
 
 void SpectrumMeterDSP::SetFFTSize(FFTSize size) {
+    if (!IsNamed(size)) return;
     fftSize_ = size;
     UpdateState();
 }
 
 void SpectrumMeterDSP::SetFFTOverlap(FFTOverlap overlap) {
+    if (!IsNamed(overlap)) return;
     overlap_ = overlap;
     UpdateState();
 }
@@ -68,6 +88,7 @@ void SpectrumMeterDSP::SetFFTWindow(FFTWindow window) {
 
 void SpectrumMeterDSP::SetParams(SpectrumType type, AverageWindowSize averageWindow, FFTSize size,
                                  FFTOverlap overlap, FFTWindow window) {
+    if (!IsNamed(averageWindow) || !IsNamed(size) || !IsNamed(overlap)) return;
     type_ = type;
     averageWindow_ = averageWindow;
     fftSize_ = size;

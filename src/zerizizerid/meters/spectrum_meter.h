@@ -28,8 +28,9 @@ public:
     SpectrumMeterDSP(float sampleRate, int channels);
     ~SpectrumMeterDSP() override;
 
-    /// Each of these restarts the measurement, even when given the present value. The averaging, size and
-    /// overlap must be named values.
+    /// Each of these restarts the measurement, even when given the present value. An averaging, size or
+    /// overlap that is not one of the named values is refused, and leaves the settings and the measurement as
+    /// they were; SetParams() then takes none of its values.
     void SetSpectrumType(SpectrumType type);
     void SetAverageWindow(AverageWindowSize averageWindow);
     void SetFFTSize(FFTSize size);

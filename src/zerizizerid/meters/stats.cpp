@@ -5,6 +5,7 @@
 #include <zerizizerid/meters/detail/rms_statistics.h>
 #include <zerizizerid/meters/detail/sample_statistics.h>
 #include <zerizizerid/meters/detail/stats_weighting_filter.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -62,9 +63,13 @@ Stats& Stats::operator=(Stats& source) {
 }
 
 bool Stats::SetRMSWindowWidth(double ms) {
-    if (measurement_) return false;
-    settings_.rmsWindowWidthMs = ms;
-    return true;
+    // The rings hold the whole window.
+    constexpr double kWidestMs = 60000;
+    return !measurement_ && detail::TakeAtMost(settings_.rmsWindowWidthMs, ms, kWidestMs);
+}
+
+void Stats::SetDC(double percent) {
+    detail::TakeFinite(settings_.dcCorrectionPercent, percent);
 }
 
 void Stats::SetRMSHasSquareWaveAsReference(bool squareWave) {

@@ -25,8 +25,8 @@ public:
     Stats(Stats& source);
     Stats& operator=(Stats& source);
 
-    /// 50 ms by default. Refused, with false, while initialised. Without a sample in the window, Process()
-    /// does nothing.
+    /// 50 ms by default, and at most a minute. Refused, with false, while initialised and for a NaN or an
+    /// infinity. Without a sample in the window, Process() does nothing.
     bool SetRMSWindowWidth(double ms);
 
     /// Whether a full-scale square wave reads 0 dB, or (the default) a sine. Ignored while initialised.
@@ -35,8 +35,9 @@ public:
     /// 44100 Hz by default. A block at a new rate starts a new measurement.
     void SetSampleRate(int rate) { settings_.sampleRate = rate; }
 
-    /// A known offset to take out of the unweighted RMS figures, in percent of full scale; 0 by default.
-    void SetDC(double percent) { settings_.dcCorrectionPercent = percent; }
+    /// A known offset to take out of the unweighted RMS figures, in percent of full scale; 0 by default. A
+    /// NaN or an infinity is refused, and leaves it as it was.
+    void SetDC(double percent);
     double GetDC() const { return settings_.dcCorrectionPercent; }
 
     /// While this is on, blocks count towards the DC offset alone, and positions stand still.

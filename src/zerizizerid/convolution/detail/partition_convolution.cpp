@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/convolution/detail/stage.h>
+#include <zerizizerid/utils/detail/pieces.h>
 
 namespace dsp::convolution {
 namespace {
@@ -21,8 +22,9 @@ PartitionConvolution::PartitionConvolution() : responses_(SilentResponse()) {
 PartitionConvolution::~PartitionConvolution() = default;
 
 void PartitionConvolution::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
+    // The maximum is kept as the blocks that it allows, so it is compared as such.
     if (numChannels == GetNumChannels() && sampleRate == GetSamplingRate() &&
-        maxBlockSize == GetMaxBlockSize()) {
+        dsp::detail::UsableMaximum(maxBlockSize) == GetMaxBlockSize()) {
         Reset();
         return;
     }

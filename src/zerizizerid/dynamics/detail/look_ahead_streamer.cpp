@@ -8,8 +8,7 @@
 namespace dsp {
 
 void LookAheadStreamer::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
-    // The window must have room for at least one frame, or no block would ever be processed.
-    const int pieceFrames = detail::UsableMaximum(maxBlockSize);
+    const int pieceFrames = detail::PieceRoom(maxBlockSize);
     AudioProcessor::SetMode(numChannels, sampleRate, pieceFrames);
     inner_->SetMode(numChannels, sampleRate, pieceFrames);
     SetSystemDelay(inner_->GetSystemDelay() + inner_->GetLookAhead());

@@ -11,8 +11,8 @@ namespace dsp {
 ///
 /// For each block the inner processor gets a window of its look-ahead plus the block, and writes the window's
 /// first frames. The look-ahead is added to GetSystemDelay(). `out` may be `in`. Unlike other block
-/// processors it does not grow: a block longer than the maximum (one frame, when that is 0) is taken in
-/// pieces of the maximum, and gives what the same stream in blocks of the maximum gives.
+/// processors it does not grow: a block longer than the maximum, or than 64 frames where that is more,
+/// is taken in pieces of that size, and gives what the same stream in such blocks gives.
 class LookAheadStreamer : public AudioProcessor {
 public:
     /// Only borrows `inner`, which must outlive every other call.

@@ -13,6 +13,15 @@ constexpr Count UsableMaximum(Count maxFrames) {
     return std::max(maxFrames, Count{1});
 }
 
+/// The frames that a processor which takes long blocks in pieces makes room for, when a host promises
+/// `maxFrames`. Were the room no larger than the promise, a host that promised 0 would have each of its
+/// blocks taken one frame at a time.
+template <std::integral Count>
+constexpr Count PieceRoom(Count maxFrames) {
+    constexpr Count kLeastPieceFrames = 64;
+    return std::max(maxFrames, kLeastPieceFrames);
+}
+
 /// Calls `process(first, frames)` for consecutive pieces of at most `largest` frames that cover `total`.
 ///
 /// A processor whose buffers hold one maximum block takes a longer block this way, and gives what the same
