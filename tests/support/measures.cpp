@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <numeric>
+#include <sstream>
 
 namespace dsp::test {
 namespace {
@@ -132,6 +135,28 @@ double MaxDifference(const Signal& a, const Signal& b) {
     double largest = 0;
     for (int c = 0; c < a.Channels(); ++c) largest = Larger(largest, MaxDifference(a[c], b[c]));
     return largest;
+}
+
+std::string FirstDifference(const Signal& actual, const Signal& expected) {
+    std::ostringstream where;
+    where << std::setprecision(9);
+    if (actual.Channels() != expected.Channels() || actual.Frames() != expected.Frames()) {
+        where << actual.Channels() << " channels of " << actual.Frames() << " frames for "
+              << expected.Channels() << " of " << expected.Frames();
+        return where.str();
+    }
+    const auto same = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    };
+    for (int c = 0; c < actual.Channels(); ++c) {
+        const auto [got, want] = std::ranges::mismatch(actual[c], expected[c], same);
+        if (got != actual[c].end()) {
+            where << "channel " << c << ", frame " << got - actual[c].begin() << ": " << *got << " for "
+                  << *want;
+            return where.str();
+        }
+    }
+    return {};
 }
 
 double RelativeError(SampleSpan ideal, SampleSpan actual) {

@@ -6,6 +6,8 @@
 
 #include <support/samples.h>
 
+#include <string>
+
 namespace dsp::test {
 
 /// Amplitude to decibels (0 gives minus infinity) and back.
@@ -31,6 +33,9 @@ bool AllFinite(const Signal& signal);
 /// The largest difference of any sample; infinite if the sizes differ.
 double MaxDifference(SampleSpan a, SampleSpan b);
 double MaxDifference(const Signal& a, const Signal& b);
+
+/// Empty if `actual` and `expected` are equal bit for bit; otherwise where they first differ.
+std::string FirstDifference(const Signal& actual, const Signal& expected);
 
 /// The RMS of `actual - ideal` over that of `ideal`; infinite if the sizes differ.
 double RelativeError(SampleSpan ideal, SampleSpan actual);

@@ -1,10 +1,12 @@
 #include <support/signals.h>
 
 #include <support/measures.h>
+#include <support/processor.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 
 namespace dsp::test {
@@ -159,6 +161,36 @@ Signal Programme(int channels, std::size_t frames, double sampleRate, std::uint6
                     random.Uniform(0.4, 0.88));
     }
     return signal.Slice(0, frames);
+}
+
+Signal Spoilt(Signal signal, std::size_t from, int blockFrames) {
+    using Float = std::numeric_limits<float>;
+    // A test for finiteness would miss the first, which is where an analyser takes its starting level.
+    constexpr float kBad[] = {1e30f,
+                              Float::quiet_NaN(),
+                              Float::infinity(),
+                              -Float::infinity(),
+                              std::nextafter(kOrdinaryLimit, Float::infinity()),
+                              1e7f};
+    constexpr std::size_t kKinds = std::size(kBad);
+    constexpr std::size_t kBurstFrames = 1000;
+    const auto block = static_cast<std::size_t>(blockFrames);
+    const std::size_t first = (from + block - 1) / block * block;
+    const std::size_t blockEnd = first + (kKinds + (kBurstFrames / 2 + block - 1) / block) * block;
+    const std::size_t burst = blockEnd - kBurstFrames / 2;
+    for (Samples& channel : signal) {
+        for (std::size_t kind = 0; kind < kKinds; ++kind) channel.at(first + kind * block) = kBad[kind];
+        for (std::size_t i = 0; i < kBurstFrames; ++i) channel.at(burst + i) = kBad[i % kKinds];
+    }
+    for (std::size_t kind = 0; kind < kKinds; ++kind)
+        signal[signal.Channels() - 1].at(first + (kind + 1) * block - 1) = kBad[(kind + kKinds / 2) % kKinds];
+    return signal;
+}
+
+Signal Admitted(Signal signal) {
+    for (Samples& channel : signal)
+        for (float& sample : channel) sample = Admitted(sample);
+    return signal;
 }
 
 Samples Scaled(SampleSpan samples, double gain) {

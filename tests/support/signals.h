@@ -70,6 +70,16 @@ Samples Padded(SampleSpan samples, std::size_t frames);
 
 Samples Concatenated(std::initializer_list<SampleSpan> parts);
 
+/// `signal` with bad samples where a guard is easiest to miss, for a host that sends it in blocks of
+/// `blockFrames`: in the first frame of a block on every channel, in the last frame on the last channel, and
+/// in a burst of 1,000 frames on every channel, across the end of a block. Each kind of bad sample comes at
+/// each place: NaN, both infinities, and finite values from just past the limit to 1e30. They begin in the
+/// first block from `from` on, and end within seven blocks and 1,000 frames.
+Signal Spoilt(Signal signal, std::size_t from, int blockFrames);
+
+/// `signal` with 0 in place of each bad sample, which is what a processor should make of it.
+Signal Admitted(Signal signal);
+
 /// `a + b` and `a - b`, as long as the longer of the two.
 Samples Mixed(SampleSpan a, SampleSpan b);
 Samples Difference(SampleSpan a, SampleSpan b);
