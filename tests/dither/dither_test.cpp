@@ -204,15 +204,38 @@ TEST(Dither, BlocksAfterTheFirstDoNotMatterToAFixedFilter) {
               Output(*MakeShaped(kSteepStep), in, 3000));
 }
 
-TEST(Dither, RecoversFromSamplesThatAreNotFinite) {
-    Samples in = Noise(2000, 0.1);
-    in[100] = std::numeric_limits<float>::quiet_NaN();
-    in[200] = std::numeric_limits<float>::infinity();
-    for (const DitherShaping shaping : {kFirstOrder, kStep}) {
-        const Samples out = Output(*MakeShaped(shaping), in);
-        EXPECT_EQ(out[100], -1);
-        EXPECT_LT(MaxDifference(Slice(out, 201), Slice(in, 201)), 10 * kLsb);
+TEST(Dither, DithersABadSampleAsSilence) {
+    const struct {
+        DitherPDF pdf;
+        DitherShaping shaping;
+        DitherAdaptive adaptive;
+    } variants[] = {{DitherPDF::kNone, kNone, DitherAdaptive::kOff},
+                    {DitherPDF::kTriangular, kFirstOrder, DitherAdaptive::kOff},
+                    {DitherPDF::kHighPassGaussian, kSteepStep, DitherAdaptive::kOff},
+                    {DitherPDF::kRectangular, kContoured, DitherAdaptive::kOn},
+                    {DitherPDF::kTriangular, kGentle, DitherAdaptive::kLimited}};
+    // Blocks long enough for the adaptive modes to analyse, which they do on the frames ahead.
+    constexpr int kBlock = 1024;
+    Signal in = Programme(2, 20 * kBlock, kRate);
+    for (Samples& channel : in) std::fill(channel.begin() + 10 * kBlock, channel.end(), 0.0f);
+    const Signal spoilt = Spoilt(Spoilt(in, kBlock, kBlock), 11 * kBlock, kBlock);
+    for (const auto& [pdf, shaping, adaptive] : variants) {
+        const auto run = [&](const Signal& signal) {
+            const auto dither = Make(pdf, shaping, adaptive);
+            dither->SetStrength(20.0001);
+            dither->SetNumChannels(2);
+            return RunInBlocks(signal, kBlock,
+                               [&](float** from, float** to, int n) { dither->Process(from, to, n); });
+        };
+        EXPECT_EQ(FirstDifference(run(spoilt), run(Admitted(spoilt))), "") << static_cast<int>(shaping);
     }
+
+    // The stored formats take the same path, and a finite sample beyond full scale is still clipped.
+    const auto dither = Make(DitherPDF::kNone, kNone);
+    Samples mono = {std::numeric_limits<float>::quiet_NaN(), 1e7f, 0.5f, -1.5f};
+    constexpr int kMonoFloat = Dither::kFormatMono | Dither::kFormatFloat;
+    dither->ProcessTest(mono.data(), kMonoFloat, mono.data(), kMonoFloat, 4);
+    EXPECT_EQ(mono, (Samples{0, 0, 0.5f, -1}));
 }
 
 TEST(Dither, AdaptingMovesTheErrorUnderTheSignal) {

@@ -61,7 +61,8 @@ public:
     int IsInitialized() const { return initialized_; }
 
     /// Initialises if need be, and returns `frames`. `out` may be `in`. The adaptive modes analyse only where
-    /// more than 512 frames of the block lie ahead. A NaN comes out as -1, and does not affect what follows.
+    /// more than 512 frames of the block lie ahead. A NaN, an infinity or a sample beyond 2^20 in magnitude
+    /// counts as 0, and comes out as dithered silence; any other sample beyond full scale is clipped.
     int Process(float** in, float** out, int frames);
 
     /// Process() for one or two channels in stored formats, whatever the channel count. What a format word

@@ -4,6 +4,7 @@
 #include <kivaccelerate/utility.h>
 #include <zerizizerid/dither/detail/shape_curves.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -110,6 +111,8 @@ void Dither::Stream::ProcessBlock(const float* in, float* out, int frames) {
     amplitude_ = params_.ditherAmount / quantizer.StepsPerUnit();
     const Fades fades = StartBlock(frames);
     if (frames <= 0) return;
+    // The adaptive analysis looks at frames ahead, so the whole block is admitted first (into `out`).
+    in = dsp::detail::AdmitIntoOutput({in, static_cast<std::size_t>(frames)}, out);
 
     const bool filtered = params_.shaping != DitherShaping::kNone &&
                           params_.shaping != DitherShaping::kFirstOrder && order_ > 0;

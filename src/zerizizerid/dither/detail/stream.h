@@ -25,7 +25,7 @@ public:
     void Deinitialize();
     void SetLastFrame() { lastFrame_ = true; }
 
-    /// `out` may be `in`.
+    /// `out` may be `in`. A bad sample counts as 0, so it is dithered like silence.
     void ProcessBlock(const float* in, float* out, int frames);
 
 private:
