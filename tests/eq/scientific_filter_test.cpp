@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <support/blocks.h>
 #include <support/measures.h>
 #include <support/signals.h>
 #include <support/spectrum.h>
 #include <zerizizerid/eq/detail/scientific_store.h>
 #include <zerizizerid/eq/scientific_filter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -197,16 +199,46 @@ TEST(ScientificFilter, UnknownModeOrFamilyLeavesTheDefaultLowPass) {
     }
 }
 
-TEST(ScientificFilter, PassesAudioWithImpossibleSettingsAndRecoversFromNaN) {
+TEST(ScientificFilter, PassesAudioWithImpossibleSettings) {
     for (Filter filter : {Make({1, 1, 4, 1, 10, 0}), Make({0, 3, 4, 1, 10, 0.1, 0.3, 0.2}),
                           Make({3, 1, 4, 1, 0}), Make({2, 1, 4, 0, 40, 0.2, 0.1})}) {
         EXPECT_EQ(Filtered(filter, {Noise(64)}), Noise(64));
         EXPECT_EQ(filter.QueryActualRipple(), 0);
     }
-    Filter filter = Make({});
-    const Samples clean = Filtered(filter, {Noise(600)});
-    EXPECT_EQ(Filtered(filter, {Impulse(600, 500, NAN)}), Silence(600));
-    EXPECT_EQ(Filtered(filter, {Noise(600)}), clean);
+}
+
+TEST(ScientificFilter, TakesABadSampleAsSilence) {
+    Signal in = Programme(2, 40000, 44100);
+    for (Samples& channel : in) std::fill(channel.begin() + 20000, channel.end(), 0.0f);
+    for (const int blockFrames : {512, 700}) {
+        const Signal spoilt = Spoilt(Spoilt(in, 2000, blockFrames), 21000, blockFrames);
+        for (const auto& settings : {std::vector<double>{1, 1, 10, 1, 10, 0.03},
+                                     {0, 2, 6, 1, 10, 0.1},
+                                     {2, 3, 8, 1, 40, 0.1, 0.15, 0.25, 0.3, 1},
+                                     {3, 4, 7, 1, 60, 0.05, 0.1, 0.2, 0.3}}) {
+            const auto run = [&](const Signal& signal) {
+                Filter filter = Make({});
+                filter.SetChannels(2);
+                filter.SetParameter(Filter::kGain, 12);
+                int index = 0;
+                for (const double value : settings) filter.SetParameter(index++, static_cast<float>(value));
+                return RunInBlocks(signal, blockFrames, [&](float** from, float** to, int frames) {
+                    filter.Process(from, to, frames);
+                });
+            };
+            EXPECT_EQ(FirstDifference(run(spoilt), run(Admitted(spoilt))), "")
+                << "family " << settings[0] << ", band " << settings[1] << ", blocks of " << blockFrames;
+        }
+    }
+}
+
+/// Ordinary input can still overflow a filter: here the sections of a Bessel low-pass at 4 Hz, with +50 dB.
+TEST(ScientificFilter, AnOverflowSilencesTheBlockAndRestarts) {
+    Filter filter = Make({0, 1, 6, 1, 10, 0.0001});
+    filter.SetParameter(Filter::kGain, 50);
+    Filter fresh = filter;
+    EXPECT_EQ(Filtered(filter, {Constant(8192, 0x1p20)}), Silence(8192));
+    EXPECT_EQ(Filtered(filter, {Noise(600)}), Filtered(fresh, {Noise(600)}));
 }
 
 TEST(ScientificFilter, GroupDelayOfATwoPointAverageIsHalfASample) {

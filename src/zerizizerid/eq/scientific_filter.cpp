@@ -4,6 +4,7 @@
 #include <zerizizerid/eq/detail/scientific_design.h>
 #include <zerizizerid/eq/detail/scientific_store.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cmath>
@@ -90,9 +91,11 @@ void ScientificFilterDSP::Process(float** in, float** out, int frames) {
     if (dirty_) Initialize();
     if (frames < 1) return;
     const kivaccelerate::DenormalGuard guard;
-    for (std::size_t channel = 0; channel < slots_.size(); ++channel)
-        FilterBlock(slots_[channel], design_.gain, in[channel], out[channel],
-                    static_cast<std::size_t>(frames));
+    const auto count = static_cast<std::size_t>(frames);
+    for (std::size_t channel = 0; channel < slots_.size(); ++channel) {
+        const float* admitted = dsp::detail::AdmitIntoOutput({in[channel], count}, out[channel]);
+        FilterBlock(slots_[channel], design_.gain, admitted, out[channel], count);
+    }
 }
 
 void ScientificFilterDSP::GetAnalysisData(double frequency, double& magnitude, double& phase,

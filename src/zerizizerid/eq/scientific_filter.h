@@ -111,8 +111,9 @@ public:
     /// Has no effect: Process() still filters.
     void Suspend() {}
 
-    /// `out` may be `in`. A channel whose filter passes 1e10 or stops being finite gives zeros for the block
-    /// and restarts from silence.
+    /// `out` may be `in`. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as 0. A channel
+    /// whose filter still passes 1e10, as an extreme gain and edge can make it, gives zeros for the block and
+    /// restarts from silence.
     void Process(float** in, float** out, int frames);
 
     /// The linear gain (without kGain), the phase in degrees and the group delay in ms at `frequency` Hz.
