@@ -155,23 +155,22 @@ TEST(FindSilence, SurvivesOverlappingSoundsAndNoChannels) {
     EXPECT_TRUE(Analyzed(FindSilence(&record), input).found.empty());
 }
 
-TEST(FindSilence, ASampleThatIsNotFiniteHidesNoSound) {
-    using Limits = std::numeric_limits<float>;
-    const SilenceParam record = Defaults();
-    const Samples pattern = Pattern({300, 200, 300, 200, 300});
-    const Signal clean{Mixed(pattern, GaussianNoise(pattern.size(), 0.001))};
-    for (const std::size_t at : {3, 15000, 28000}) {  // While priming, in a sound, in a gap.
-        Signal input = clean;
-        input[0][at] = 0;
-        const RangeList gaps = Analyzed(FindSilence(&record), input).found[0];
-        const float thresholdDb = Analyzed(FindLevels(&record), input).soundThresholdDb;
-        ASSERT_EQ(gaps.size(), 3u);
-        for (const float bad : {Limits::quiet_NaN(), Limits::infinity(), -Limits::infinity()}) {
-            input[0][at] = bad;
-            EXPECT_EQ(Analyzed(FindSilence(&record), input).found[0], gaps) << bad << " at " << at;
-            EXPECT_EQ(Analyzed(FindLevels(&record), input).soundThresholdDb, thresholdDb);
-        }
+TEST(FindSilence, ABadSampleCountsAsSilenceInBothAnalysers) {
+    // Bad samples from the first frame, while priming and in a gap, and again in a sound.
+    constexpr int kBlock = 8192;
+    const Samples pattern = Pattern({1500, 1500, 1500, 1500});
+    const Signal clean = Signal::Repeated(2, Mixed(pattern, GaussianNoise(pattern.size(), 0.001)));
+    const Signal spoilt = Spoilt(Spoilt(clean, 0, kBlock), FramesIn(1.5, 44100), kBlock);
+    SilenceParam record = Defaults(2);
+    for (const bool reportSound : {false, true}) {
+        record.reportSound = reportSound;
+        EXPECT_EQ(Analyzed(FindSilence(&record), spoilt, kBlock).found,
+                  Analyzed(FindSilence(&record), Admitted(spoilt), kBlock).found);
     }
+    const SilenceParam levels = Analyzed(FindLevels(&record), spoilt, kBlock);
+    const SilenceParam want = Analyzed(FindLevels(&record), Admitted(spoilt), kBlock);
+    EXPECT_EQ(levels.silenceThresholdDb, want.silenceThresholdDb);
+    EXPECT_EQ(levels.soundThresholdDb, want.soundThresholdDb);
 }
 
 TEST(Segmenter, CutsSoundsToTheSelectionAndSplitsThoseTooLongForARange) {

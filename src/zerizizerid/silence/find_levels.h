@@ -12,7 +12,7 @@ namespace dsp::nosilence {
 ///
 /// The sound threshold is the valley above the noise floor's peak, and the silence threshold lies 40 % of
 /// the way back to that peak. Without a valley, as in digital silence, the sound threshold is 0 dB.
-/// A sample that is NaN or infinite counts as 0.
+/// A NaN, an infinity or a sample beyond 2^20 in magnitude counts as 0.
 ///
 /// Call SetSelection(), Start(), Analyze() until IsCompleted(), and Done(); then read GetParam(). The
 /// starting level comes from the first 36 frames, so a first block shorter than that changes the result

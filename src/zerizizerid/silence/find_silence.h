@@ -11,8 +11,8 @@ namespace dsp::nosilence {
 /// Lists the silent gaps of a selection or, with `reportSound`, its sounds.
 ///
 /// A sound begins 7 ms before some channel rises above the sound threshold and stays there for 7 ms. It ends
-/// when no channel is above either threshold. A selection without any sound has no gaps either. A sample
-/// that is NaN or infinite counts as 0.
+/// when no channel is above either threshold. A selection without any sound has no gaps either. A NaN, an
+/// infinity or a sample beyond 2^20 in magnitude counts as 0.
 ///
 /// Call SetSelection(), Start(), Analyze() until IsCompleted(), and Done(); then read `found` through
 /// GetParam(). The starting level comes from the first 36 frames, so a first block shorter than that can

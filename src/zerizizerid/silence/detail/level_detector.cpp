@@ -1,5 +1,6 @@
 #include <zerizizerid/silence/detail/level_detector.h>
 
+#include <kivaccelerate/ordinary_samples.h>
 #include <kivaccelerate/transcendental.h>
 #include <zerizizerid/utils/decibels.h>
 #include <zerizizerid/utils/rounding.h>
@@ -23,9 +24,10 @@ constexpr double Referenced(double envelope) {
     return (envelope + kEnvelopeFloor) / kReference;
 }
 
-/// A NaN or an infinity would stay in the detector's state, and all that follows would read as silence.
-float FiniteOrZero(float sample) {
-    return std::isfinite(sample) ? sample : 0;
+/// A bad sample would stay in the detector's state: after a NaN or an infinity all that follows would read
+/// as silence, and after a huge sample as sound.
+float OrdinaryOrZero(float sample) {
+    return vec::IsOrdinary(sample) ? sample : 0;
 }
 
 /// The one-pole coefficient that covers 99 % of a step in `ms`.
@@ -64,7 +66,7 @@ void LevelDetector::Init(double attackMs, double releaseMs, double holdMs, int r
 
 void LevelDetector::Prime(int channel, std::span<const float> samples) {
     float peak = 0;
-    for (const float sample : samples) peak = std::max(peak, std::abs(FiniteOrZero(sample)));
+    for (const float sample : samples) peak = std::max(peak, std::abs(OrdinaryOrZero(sample)));
     channels_[channel].levelDb = GainToDb(Referenced(peak)) + kCalibrationDb;
     channels_[channel].filter = {};
     hold_ = release_;
@@ -74,7 +76,7 @@ void LevelDetector::PrimeWeighted(int channel, std::span<const float> samples) {
     std::array<float, kPrimingFrames> weighted{};
     WeightingFilter filter;
     for (std::size_t i = 0; i < std::min(samples.size(), weighted.size()); ++i)
-        weighted[i] = static_cast<float>(filter.Process(FiniteOrZero(samples[i])));
+        weighted[i] = static_cast<float>(filter.Process(OrdinaryOrZero(samples[i])));
     Prime(channel, weighted);
 }
 
@@ -92,7 +94,7 @@ void LevelDetector::GetLevel(int channel, std::span<const float> samples, double
 void LevelDetector::FollowEnvelope(Channel& channel, std::span<const float> samples, double* envelope) const {
     Channel state = channel;
     for (const float sample : samples) {
-        const double x = FiniteOrZero(sample);
+        const double x = OrdinaryOrZero(sample);
         const double weighted = filterOn_ ? state.filter.Process(x) : x;
         state.envelope =
             kEnvelopeCoefficient * state.envelope + (1 - kEnvelopeCoefficient) * std::abs(weighted);

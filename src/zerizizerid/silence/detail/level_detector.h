@@ -6,8 +6,8 @@
 namespace dsp::nosilence {
 
 /// The level follower of both silence analysers: a weighting filter, a rectified envelope, and attack and
-/// release in decibels. Channel 0 alone holds its level after a rise. A sample that is not finite counts as
-/// 0.
+/// release in decibels. Channel 0 alone holds its level after a rise. A NaN, an infinity or a sample beyond
+/// 2^20 in magnitude counts as 0.
 class LevelDetector {
 public:
     /// Added to a level, which is in dB of 32768, this gives the scale of the thresholds.
