@@ -6,6 +6,7 @@
 #include <support/signals.h>
 #include <support/spectrum.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dsp::test {
@@ -87,6 +88,32 @@ TEST(ChorusFlanger, WetSignalCancelsInMonoAndOnsetsAreLifted) {
         EXPECT_NEAR(GainDb(Slice(burst, 8100, 500), Slice(mono, 8100, 500)), enhancement > 0 ? 12.04 : 0,
                     0.01);
     }
+}
+
+TEST(ChorusFlanger, ABadSampleCountsAsSilenceBeforeTheOffset) {
+    Signal in = Programme(2, 40000, 48000);
+    for (Samples& channel : in) std::fill(channel.begin() + 20000, channel.end(), 0.0f);
+    const Signal spoilt = Spoilt(Spoilt(in, 2000, 512), 21000, 512);
+    const auto compare = [&](auto make, const char* name) {
+        auto spoiltEffect = make();
+        auto cleanEffect = make();
+        EXPECT_EQ(FirstDifference(RunMasked(spoiltEffect, spoilt), RunMasked(cleanEffect, Admitted(spoilt))),
+                  "")
+            << name;
+    };
+    compare([] { return Model(48000, kStereo, 512); }, "the engine");
+    compare([] { return Device(Device::kChorus, 48000, kStereo, 512); }, "the chorus");
+    compare([] { return Device(Device::kFlanger, 48000, kStereo, 512); }, "the flanger");
+
+    // A channel marked silent takes what its output buffer holds as its input.
+    const auto inPlace = [&](const Signal& signal) {
+        Model model(48000, kStereo, 512);
+        kivcore::utility::ChannelFlags silent, outSilence;
+        silent.Set(1);
+        return RunInPlace(signal, 512,
+                          [&](float** io, int n) { model.Process(io, io, n, silent, outSilence); });
+    };
+    EXPECT_EQ(FirstDifference(inPlace(spoilt), inPlace(Admitted(spoilt))), "") << "a silent channel";
 }
 
 TEST(ChorusFlangerDevice, EqualsAnEngineSetByHand) {

@@ -69,11 +69,15 @@ void ChorusFlangerModel::Process(float** in, float** out, int frames,
     const kivaccelerate::DenormalGuard guard;
     const unsigned count = std::max(frames, 0);
     for (std::size_t c = 0; c < layout_.size(); ++c) {
-        if (inSilence.Test(c)) continue;
-        CopyWithOffset(in[c], out[c], count, offsetCounter_, c);
+        if (inSilence.Test(c)) {
+            dsp::detail::SilenceBadSamples({out[c], count});
+            continue;
+        }
+        // A bad sample becomes silence first, and then takes the offset like any other.
+        const float* admitted = dsp::detail::AdmitIntoOutput({in[c], count}, out[c]);
+        CopyWithOffset(admitted, out[c], count, offsetCounter_, c);
         if (c + 1 == layout_.size()) offsetCounter_ = static_cast<std::uint8_t>(offsetCounter_ + count);
     }
-    dsp::detail::SilenceBadSamples(out, layout_.size(), count);
     dsp_.ProcessBlock(interpolator_, out, count);
     outSilence = inSilence;
 }
