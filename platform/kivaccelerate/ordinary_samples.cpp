@@ -1,5 +1,8 @@
 #include <kivaccelerate/ordinary_samples.h>
 
+#include <algorithm>
+#include <cstdint>
+
 // clang-format off
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE <kivaccelerate/ordinary_samples.cpp>
@@ -35,9 +38,27 @@ bool AllOrdinary(std::size_t count, const float* x) {
     return wide && narrow && single;
 }
 
+// A host's buffers are often only 16-byte aligned, and a store across two cache lines costs two: so the first
+// few samples bring `dst` to a vector boundary. Four loads go ahead of their stores, so that the loop seldom
+// waits on a store of its own.
 void CopyOrdinary(std::size_t count, const float* src, float* dst) {
-    Map(
-        count, dst, [](auto d, auto x) HWY_ATTR { return hn::IfThenElseZero(IsOrdinary(d, x), x); }, src);
+    const auto ordinary = [](auto d, auto x) HWY_ATTR { return hn::IfThenElseZero(IsOrdinary(d, x), x); };
+    const Wide<float> d;
+    const std::size_t lanes = hn::Lanes(d);
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(dst) / sizeof(float) % lanes;
+    std::size_t i = std::min(count, misaligned == 0 ? 0 : lanes - misaligned);
+    Map(i, dst, ordinary, src);
+    for (; i + 4 * lanes <= count; i += 4 * lanes) {
+        const auto x0 = hn::LoadU(d, src + i);
+        const auto x1 = hn::LoadU(d, src + i + lanes);
+        const auto x2 = hn::LoadU(d, src + i + 2 * lanes);
+        const auto x3 = hn::LoadU(d, src + i + 3 * lanes);
+        hn::StoreU(ordinary(d, x0), d, dst + i);
+        hn::StoreU(ordinary(d, x1), d, dst + i + lanes);
+        hn::StoreU(ordinary(d, x2), d, dst + i + 2 * lanes);
+        hn::StoreU(ordinary(d, x3), d, dst + i + 3 * lanes);
+    }
+    Map(count - i, dst + i, ordinary, src + i);
 }
 
 }  // namespace

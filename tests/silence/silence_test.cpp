@@ -186,15 +186,22 @@ TEST(Segmenter, CutsSoundsToTheSelectionAndSplitsThoseTooLongForARange) {
     EXPECT_EQ(endless.Sounds(), (RangeList{{kStart, kLongest, 0}, {kStart + kLongest, 7, 0}}));
 }
 
-TEST(DeleteSilence, CarriesTheRecordAndPassesTheAudio) {
+TEST(DeleteSilence, CarriesTheRecordAndPassesTheAudioWithBadSamplesAsSilence) {
     SilenceParam record = Defaults(2);
     record.found[1] = record.toDelete[0] = {{10, 20, 0}};
     DeleteSilence process(&record);
     EXPECT_EQ(process.GetParam()->found, record.found);
     EXPECT_EQ(process.GetParam()->toDelete, record.toDelete);
-    const Signal input = NoiseSignal(2, 100);
-    EXPECT_EQ(RunInBlocks(input, 64, [&](float** in, float** out, int n) { process.Process(in, out, 2, n); }),
-              input);
+    const Signal input = Spoilt(NoiseSignal(2, 5000), 0, 500);
+    EXPECT_EQ(
+        FirstDifference(
+            RunInBlocks(input, 500, [&](float** in, float** out, int n) { process.Process(in, out, 2, n); }),
+            Admitted(input)),
+        "");
+    EXPECT_EQ(
+        FirstDifference(RunInPlace(input, 500, [&](float** io, int n) { process.Process(io, io, 2, n); }),
+                        Admitted(input)),
+        "");
 }
 
 }  // namespace

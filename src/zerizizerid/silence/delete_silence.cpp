@@ -1,7 +1,6 @@
 #include <zerizizerid/silence/delete_silence.h>
 
-#include <kivaccelerate/copy.h>
-#include <zerizizerid/utils/detail/ordinary_input.h>
+#include <kivaccelerate/ordinary_samples.h>
 
 namespace dsp::nosilence {
 
@@ -11,10 +10,9 @@ DeleteSilence::DeleteSilence(const SilenceParam* p) {
 
 void DeleteSilence::Process(float** in, float** out, int channels, int frames) {
     if (frames <= 0) return;
-    for (int c = 0; c < channels; ++c) {
-        kivaccelerate::utility::Copy(frames, in[c], out[c]);
-        dsp::detail::SilenceBadSamples({out[c], static_cast<std::size_t>(frames)});
-    }
+    // The copy tests each sample as it goes, where a copy and then a test would read the block twice.
+    for (int c = 0; c < channels; ++c)
+        kivaccelerate::utility::CopyOrdinary(static_cast<std::size_t>(frames), in[c], out[c]);
 }
 
 }  // namespace dsp::nosilence
