@@ -21,11 +21,13 @@ std::vector<T> RandomValues(std::size_t count, std::uint64_t seed, double peak =
 }
 
 /// An array off the vector boundary, between guard values that must survive it. Reading a guard spoils
-/// any sum or extreme.
+/// any sum or extreme. A copy that reads past its source's end writes that source's guard past its own, so
+/// the two need different guards for the overrun to show.
 template <typename T>
 class Fenced {
 public:
-    explicit Fenced(const std::vector<T>& values) : store_(values.size() + 2 * kFence, kGuard) {
+    explicit Fenced(const std::vector<T>& values, T guard = kGuard)
+        : store_(values.size() + 2 * kFence, guard), guard_(guard) {
         std::ranges::copy(values, data());
     }
     explicit Fenced(std::size_t count) : Fenced(std::vector<T>(count, kGuard)) {}
@@ -33,7 +35,7 @@ public:
 
     ~Fenced() {
         for (std::size_t i = 0; i < kFence; ++i)
-            EXPECT_TRUE(store_[i] == kGuard && store_[store_.size() - 1 - i] == kGuard) << "overrun";
+            EXPECT_TRUE(store_[i] == guard_ && store_[store_.size() - 1 - i] == guard_) << "overrun";
     }
 
     T* data() { return store_.data() + kFence; }
@@ -44,6 +46,7 @@ private:
     static constexpr std::size_t kFence = 17;
     static constexpr T kGuard = 12345;
     std::vector<T> store_;
+    T guard_;
 };
 
 /// Runs `check(count)` on each instruction set, for counts around every vector width and unrolling.

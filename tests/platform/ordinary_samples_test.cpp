@@ -45,7 +45,7 @@ TEST(OrdinarySamples, FindsABadSampleInAnyPlace) {
 }
 
 // Against the plain loop, with every edge strewn among ordinary samples, both into another array and in
-// place.
+// place. The sources are fenced with bad samples, which a copy that runs past the end turns into zeros.
 TEST(OrdinarySamples, CopiesWithEachBadSampleAsSilence) {
     std::vector<float> edges(std::begin(kOrdinaryEdges), std::end(kOrdinaryEdges));
     edges.insert(edges.end(), std::begin(kBadEdges), std::end(kBadEdges));
@@ -55,10 +55,10 @@ TEST(OrdinarySamples, CopiesWithEachBadSampleAsSilence) {
         std::vector<float> want(count);
         for (std::size_t i = 0; i < count; ++i) want[i] = IsOrdinary(src[i]) ? src[i] : 0.0f;
 
-        Fenced<float> from(src);
+        Fenced<float> from(src, kAboveLimit);
         Fenced<float> to(count);
         CopyOrdinary(count, from.data(), to.data());
-        Fenced<float> inPlace(src);
+        Fenced<float> inPlace(src, kAboveLimit);
         CopyOrdinary(count, inPlace.data(), inPlace.data());
         for (std::size_t i = 0; i < count; ++i) {
             ASSERT_TRUE(Same(to[i], want[i]) && Same(from[i], src[i])) << i << ": " << src[i];
