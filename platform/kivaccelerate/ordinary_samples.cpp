@@ -30,12 +30,25 @@ HWY_INLINE bool OrdinaryVectors(D d, const float* x, std::size_t& next, std::siz
     return hn::AllTrue(d, ordinary);
 }
 
+// Four vectors a turn keep the loop bound by its loads wherever the linker puts it: with one a turn, the
+// same code ran at half the speed when the loop straddled a 64-byte line of code.
 bool AllOrdinary(std::size_t count, const float* x) {
+    const Wide<float> d;
+    const std::size_t lanes = hn::Lanes(d);
+    auto ordinary = hn::FirstN(d, lanes);
     std::size_t next = 0;
-    const bool wide = OrdinaryVectors(Wide<float>(), x, next, count);
+    for (; next + 4 * lanes <= count; next += 4 * lanes) {
+        const auto first =
+            hn::And(IsOrdinary(d, hn::LoadU(d, x + next)), IsOrdinary(d, hn::LoadU(d, x + next + lanes)));
+        const auto second = hn::And(IsOrdinary(d, hn::LoadU(d, x + next + 2 * lanes)),
+                                    IsOrdinary(d, hn::LoadU(d, x + next + 3 * lanes)));
+        ordinary = hn::And(ordinary, hn::And(first, second));
+    }
+    const bool unrolled = hn::AllTrue(d, ordinary);
+    const bool wide = OrdinaryVectors(d, x, next, count);
     const bool narrow = OrdinaryVectors(Narrow<float>(), x, next, count);
     const bool single = OrdinaryVectors(Single<float>(), x, next, count);
-    return wide && narrow && single;
+    return unrolled && wide && narrow && single;
 }
 
 // A host's buffers are often only 16-byte aligned, and a store across two cache lines costs two: so the first
