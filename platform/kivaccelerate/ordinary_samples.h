@@ -16,9 +16,13 @@ namespace kivaccelerate::utility {
 /// the range of a float.
 inline constexpr float kOrdinaryLimit = 0x1p20f;
 
-/// The test for one sample, where a loop must take them one by one. NaN fails it.
+/// The test for one sample, where a loop must take them one by one. NaN fails it. A double is tested as it
+/// is, so one that would round to kOrdinaryLimit as a float may still be bad.
 inline bool IsOrdinary(float x) {
     return std::abs(x) <= kOrdinaryLimit;
+}
+inline bool IsOrdinary(double x) {
+    return std::abs(x) <= double{kOrdinaryLimit};
 }
 
 /// Whether every x[i] is ordinary. It takes one pass and reads all of `x`.

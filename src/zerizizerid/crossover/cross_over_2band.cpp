@@ -97,10 +97,7 @@ void CrossOver2Band::Process(const float* const* input, unsigned numFrames, floa
     const kivaccelerate::DenormalGuard guard;
     // The histories hold one maximum block, so a longer one is split in pieces.
     dsp::detail::ForEachPiece(numFrames, maxBlockSize_, [&](unsigned first, unsigned frames) {
-        const unsigned newest = inputHistory_.GetTotal();
-        inputHistory_.Append(input, frames, static_cast<int>(first));
-        for (unsigned c = 0; c < numChannels_; ++c)
-            dsp::detail::SilenceBadSamples({inputHistory_.GetPointer()[c] + newest, frames});
+        dsp::detail::AppendAdmitted(inputHistory_, input, frames, static_cast<int>(first));
         for (unsigned c = 0; c < numChannels_; ++c) {
             SplitChannel(c, frames);
             const float* highBand = highHistory_.GetPointer()[c];

@@ -2,8 +2,8 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/utility.h>
-#include <zerizizerid/dynamics/detail/admitted_history.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>

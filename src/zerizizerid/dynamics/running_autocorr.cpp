@@ -1,7 +1,7 @@
 #include <zerizizerid/dynamics/running_autocorr.h>
 
-#include <kivaccelerate/ordinary_samples.h>
 #include <zerizizerid/utils/clamp.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <cassert>
 
@@ -26,7 +26,7 @@ void RunningAutocorr::SetMode(unsigned windowLength, unsigned minLag, unsigned m
 void RunningAutocorr::RunAutocorr(float x, float* out) {
     if (history_.empty()) return;
     // A bad sample counts as silence, in the history as well as in its own products.
-    if (!kivaccelerate::utility::IsOrdinary(x)) x = 0;
+    x = detail::AdmitSample(x);
     for (std::size_t i = 0; i < lagSums_.size(); ++i) {
         const std::size_t lag = minLag_ + i;
         const float past = history_[lag <= writePos_ ? writePos_ - lag : writePos_ + history_.size() - lag];

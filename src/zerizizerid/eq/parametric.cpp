@@ -84,9 +84,7 @@ void Parametric::ProcessOneSample(float* in, float* out) {
     CatchUp();
     const kivaccelerate::DenormalGuard guard;
     for (auto& chain : state_->chains) {
-        const float sample = *in++;
-        *out++ = chain.ProcessSections(kivaccelerate::utility::IsOrdinary(sample) ? sample : 0.0f) *
-                 state_->outputGain;
+        *out++ = chain.ProcessSections(detail::AdmitSample(*in++)) * state_->outputGain;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <kivaccelerate/transcendental.h>
 #include <zerizizerid/fft/detail/fundamental_estimator.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <array>
@@ -108,11 +109,11 @@ double FrequencyAnalysisWorker::FindOverallFrequency(const float* in) {
 }
 
 void FrequencyAnalysisWorker::ApplyWindow(const float* in) {
-    vec::Convert(re_.size(), in, re_.data());
     // A bad sample counts as silence. The test is one pass; only a block that fails it is taken apart.
-    if (!vec::AllOrdinary(re_.size(), in))
-        for (std::size_t i = 0; i < re_.size(); ++i)
-            if (!vec::IsOrdinary(in[i])) re_[i] = 0.0;
+    if (vec::AllOrdinary(re_.size(), in))
+        vec::Convert(re_.size(), in, re_.data());
+    else
+        for (std::size_t i = 0; i < re_.size(); ++i) re_[i] = detail::AdmitSample(in[i]);
     vec::Mul_InPlace(re_.size(), window_.data(), re_.data());
 }
 

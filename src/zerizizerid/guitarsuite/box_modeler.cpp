@@ -5,7 +5,6 @@
 #include <zerizizerid/filters/block_fir_filter.h>
 #include <zerizizerid/framework/delay_line.h>
 #include <zerizizerid/guitarsuite/box_impulses.h>
-#include <zerizizerid/guitarsuite/detail/sounding_channels.h>
 #include <zerizizerid/guitarsuite/detail/tail_convolver.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/pieces.h>
@@ -83,7 +82,7 @@ void BoxModeler::ProcessInPlace(unsigned frames, float* const* channels,
     // The microphones' delays take channel 1 along with channel 0, marked or not.
     kivcore::utility::ChannelFlags untouched = silent;
     if (IsStereo() && !silent.Test(0)) untouched.Clear(1);
-    detail::SilenceBadSamples(channels, layout_.size(), frames, untouched);
+    dsp::detail::SilenceBadSamples(channels, layout_.size(), frames, untouched);
 
     // The scratch holds one maximum block, so a longer one is taken in pieces.
     const auto largest = static_cast<unsigned>(wet_.size());

@@ -2,7 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/transcendental.h>
-#include <zerizizerid/guitarsuite/detail/sounding_channels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <array>
@@ -30,7 +30,7 @@ void GarageFuzz::SetTrash(float trash) {
 void GarageFuzz::ProcessInPlace(unsigned frames, float* const* channels,
                                 const kivcore::utility::ChannelFlags& silent) {
     const kivaccelerate::DenormalGuard guard;
-    detail::SilenceBadSamples(channels, ChannelCount(), frames, silent);
+    dsp::detail::SilenceBadSamples(channels, ChannelCount(), frames, silent);
     for (std::size_t channel = 0; channel < ChannelCount(); ++channel)
         if (!silent.Test(channel)) ProcessChannel(frames, channels[channel]);
 }

@@ -2,8 +2,8 @@
 
 #include <zerizizerid/filters/biquad_design.h>
 #include <zerizizerid/guitarsuite/detail/recursion.h>
-#include <zerizizerid/guitarsuite/detail/sounding_channels.h>
 #include <zerizizerid/utils/clamp.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +68,7 @@ void Rez::Reset() {
 
 void Rez::ProcessInPlace(unsigned frames, float* const* channels,
                          const kivcore::utility::ChannelFlags& silent) {
-    detail::SilenceBadSamples(channels, states_.size(), frames, silent);
+    dsp::detail::SilenceBadSamples(channels, states_.size(), frames, silent);
     const auto run = [&](auto output) {
         detail::RunRecursion(states_, frames, channels, silent,
                              [tuning = tuning_, output](State& state, double x) {

@@ -1,8 +1,8 @@
 #include <zerizizerid/guitarsuite/smooth_overdrive.h>
 
 #include <kivaccelerate/denormal_guard.h>
-#include <zerizizerid/guitarsuite/detail/sounding_channels.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/rational_clip.h>
 
 #include <span>
@@ -27,7 +27,7 @@ void SmoothOverdrive::SetTrash(float trash) {
 void SmoothOverdrive::ProcessInPlace(unsigned frames, float* const* channels,
                                      const kivcore::utility::ChannelFlags& silent) {
     const kivaccelerate::DenormalGuard guard;
-    detail::SilenceBadSamples(channels, ChannelCount(), frames, silent);
+    dsp::detail::SilenceBadSamples(channels, ChannelCount(), frames, silent);
     const Gains gains = GetGains();
     const float trashGain = trashGain_;
     for (std::size_t channel = 0; channel < ChannelCount(); ++channel) {

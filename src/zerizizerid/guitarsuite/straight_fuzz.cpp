@@ -1,8 +1,8 @@
 #include <zerizizerid/guitarsuite/straight_fuzz.h>
 
 #include <kivaccelerate/denormal_guard.h>
-#include <zerizizerid/guitarsuite/detail/sounding_channels.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <array>
@@ -30,7 +30,7 @@ void StraightFuzz::SetTrash(float trash) {
 void StraightFuzz::ProcessInPlace(unsigned frames, float* const* channels,
                                   const kivcore::utility::ChannelFlags& silent) {
     const kivaccelerate::DenormalGuard guard;
-    detail::SilenceBadSamples(channels, ChannelCount(), frames, silent);
+    dsp::detail::SilenceBadSamples(channels, ChannelCount(), frames, silent);
     for (unsigned first = 0; first < frames; first += std::min(kChunkFrames, frames - first))
         ProcessChunk(first, std::min(kChunkFrames, frames - first), channels, silent);
 }

@@ -1,7 +1,7 @@
 #include <zerizizerid/guitarsuite/talk_box.h>
 
 #include <zerizizerid/guitarsuite/detail/recursion.h>
-#include <zerizizerid/guitarsuite/detail/sounding_channels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <utility>
@@ -86,7 +86,7 @@ void TalkBox::Reset() {
 
 void TalkBox::ProcessInPlace(unsigned frames, float* const* channels,
                              const kivcore::utility::ChannelFlags& silent) {
-    detail::SilenceBadSamples(channels, histories_.size(), frames, silent);
+    dsp::detail::SilenceBadSamples(channels, histories_.size(), frames, silent);
     // The pre-filter is a stage here, and its input has just been admitted.
     const dsp::detail::TrustedStages stages;
     ProcessPreFilter(frames, channels, silent);

@@ -158,7 +158,7 @@ void Stretch::Process(float** in, float** out, int frames) {
 void Stretch::ProcessOneSample(float& out, float in) {
     if (!state_->kernelTaps) ApplyPendingChanges();
     out = 0;
-    const float ordinary = kivaccelerate::utility::IsOrdinary(in) ? in : 0.0f;
+    const float ordinary = detail::AdmitSample(in);
     if (!state_->channels.empty()) ProcessCurrentChannel(&ordinary, &out, 1);
 }
 

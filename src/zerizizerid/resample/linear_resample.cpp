@@ -2,7 +2,7 @@
 
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
-#include <zerizizerid/resample/detail/ordinary_pieces.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
-#include <zerizizerid/resample/detail/ordinary_pieces.h>
 #include <zerizizerid/resample/detail/sinc_stream.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include <zerizizerid/reverb/plate_lines.h>
 
-#include <kivaccelerate/ordinary_samples.h>
 #include <zerizizerid/reverb/detail/line_runs.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cassert>
@@ -10,15 +10,6 @@ namespace dsp::PlateReverb {
 
 using dsp::detail::Advanced;
 using dsp::detail::FramesBeforeWrap;
-
-namespace {
-
-/// A sample as the lines take it: a NaN, an infinity or a sample beyond the limit is silence.
-float Admitted(float sample) {
-    return kivaccelerate::utility::IsOrdinary(sample) ? sample : 0.0f;
-}
-
-}  // namespace
 
 inline float Comb::FeedbackLoop::Exchange(float& slot, float input) {
     const float delayed = slot;
@@ -45,7 +36,7 @@ void Comb::Reset() {
 
 float Comb::ProcessSample(float input) {
     assert(!buffer_.empty());
-    const float output = loop_.Exchange(buffer_[position_], Admitted(input));
+    const float output = loop_.Exchange(buffer_[position_], dsp::detail::AdmitSample(input));
     position_ = Advanced(position_, 1, buffer_.size());
     return output;
 }
@@ -88,7 +79,7 @@ void AllPass::Reset() {
 }
 
 float AllPass::ProcessSample(float input) {
-    input = Admitted(input);
+    input = dsp::detail::AdmitSample(input);
     ProcessInPlace({&input, 1});
     return input;
 }

@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/ordinary_samples.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <cmath>
 
@@ -86,11 +87,10 @@ void StereoExpanderDSP::SetRuntimeParams() {
 // their own would add a pass. With the matrix and the channels held in locals, the loop vectorises.
 void StereoExpanderDSP::MixPair(std::size_t frames, const float* inLeft, const float* inRight, float* left,
                                 float* right) const {
-    using kivaccelerate::utility::IsOrdinary;
     const Matrix matrix = matrix_;
     for (std::size_t i = 0; i < frames; ++i) {
-        const float fromLeft = IsOrdinary(inLeft[i]) ? inLeft[i] : 0.0f;
-        const float fromRight = IsOrdinary(inRight[i]) ? inRight[i] : 0.0f;
+        const float fromLeft = detail::AdmitSample(inLeft[i]);
+        const float fromRight = detail::AdmitSample(inRight[i]);
         left[i] = matrix.leftToLeft * fromLeft + matrix.rightToLeft * fromRight;
         right[i] = matrix.leftToRight * fromLeft + matrix.rightToRight * fromRight;
     }

@@ -82,12 +82,8 @@ void Crossover::ProcessBlock(const float* const* input, int numFrames, float* co
     AudioProcessor::Process(input, numFrames, output);
 
     const kivaccelerate::DenormalGuard guard;
-    const unsigned newest = inputHistory_.GetTotal();
-    inputHistory_.Append(input, static_cast<unsigned>(numFrames), 0);
     // The bands are made from the history's copy, so that is where a bad sample becomes silence.
-    for (int c = 0; c < GetNumChannels(); ++c)
-        dsp::detail::SilenceBadSamples(
-            {inputHistory_.GetPointer()[c] + newest, static_cast<std::size_t>(numFrames)});
+    dsp::detail::AppendAdmitted(inputHistory_, input, static_cast<unsigned>(numFrames), 0);
     ConvolveBands(numFrames, output);
     for (int c = 0; c < GetNumChannels(); ++c)
         WriteLastBand(static_cast<std::size_t>(numFrames), inputHistory_.GetPointer()[c], output[c]);

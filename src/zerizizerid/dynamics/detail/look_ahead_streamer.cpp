@@ -1,6 +1,6 @@
 #include <zerizizerid/dynamics/detail/look_ahead_streamer.h>
 
-#include <zerizizerid/dynamics/detail/admitted_history.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>

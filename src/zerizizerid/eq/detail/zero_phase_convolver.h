@@ -1,8 +1,8 @@
 #pragma once
 
 #include <kivaccelerate/aligned_vector.h>
-#include <kivaccelerate/ordinary_samples.h>
 #include <zerizizerid/fft/ipp_fft.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <span>
 #include <vector>
@@ -24,10 +24,7 @@ public:
     /// Swaps a frame of input for one of output. True when FilterBlock() must run before the next frame.
     bool Exchange(const float* in, float* out) {
         for (Channel& channel : channels_) {
-            // A bad sample counts as silence.
-            const float sample = *in++;
-            channel.input[inputStart_ + position_] =
-                kivaccelerate::utility::IsOrdinary(sample) ? sample : 0.0f;
+            channel.input[inputStart_ + position_] = AdmitSample(*in++);
             *out++ = channel.finished[position_];
         }
         return ++position_ == hop_;

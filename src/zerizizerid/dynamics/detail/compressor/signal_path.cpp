@@ -1,7 +1,6 @@
 #include <zerizizerid/dynamics/detail/compressor/signal_path.h>
 
 #include <kivaccelerate/utility.h>
-#include <zerizizerid/utils/detail/ordinary_input.h>
 
 namespace dsp::dynamics::detail {
 
@@ -12,28 +11,18 @@ void SignalPath::Resize(std::size_t numChannels, std::size_t lineLength) {
     lineLength_ = std::max<std::size_t>(lineLength, 1);
     meters_.resize(numChannels);
     lines_.resize(numChannels);
-    admitted_.resize(numChannels);
-    admittedIn_.resize(numChannels);
-    admittedOut_.resize(numChannels);
+    ordinary_.Reserve(numChannels, kChunkFrames);
+    chunkIn_.resize(numChannels);
+    chunkOut_.resize(numChannels);
     for (std::vector<float>& line : lines_) line.resize(lineLength_);
 }
 
 Chunk SignalPath::Admit(const Chunk& chunk) {
-    const auto ordinary = [&](std::size_t c) {
-        return chunk.IsSilent(c) || kernels::AllOrdinary(chunk.frames, chunk.In(c).data());
-    };
-    std::size_t c = 0;
-    while (c < NumChannels() && ordinary(c)) ++c;
-    if (c == NumChannels() || dsp::detail::TrustedStages::Active()) return chunk;
-
-    for (c = 0; c < NumChannels(); ++c) {
-        admittedIn_[c] = chunk.In(c).data();
-        admittedOut_[c] = chunk.Out(c).data();
-        if (chunk.IsSilent(c)) continue;
-        kernels::CopyOrdinary(chunk.frames, admittedIn_[c], admitted_[c].data());
-        admittedIn_[c] = admitted_[c].data();
-    }
-    return {admittedIn_.data(), admittedOut_.data(), chunk.silence, chunk.frames};
+    for (std::size_t c = 0; c < NumChannels(); ++c) chunkIn_[c] = chunk.In(c).data();
+    const float* const* in = ordinary_.Admit(chunkIn_.data(), NumChannels(), chunk.frames, chunk.silence);
+    if (in == chunkIn_.data()) return chunk;
+    for (std::size_t c = 0; c < NumChannels(); ++c) chunkOut_[c] = chunk.Out(c).data();
+    return {in, chunkOut_.data(), chunk.silence, chunk.frames};
 }
 
 void SignalPath::ClearLines() {

@@ -2,6 +2,7 @@
 
 #include <kivcore/flags.h>
 #include <kivcore/small_block_allocator.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <array>
@@ -72,9 +73,9 @@ private:
 
     std::vector<float> meters_;
     std::vector<std::vector<float>> lines_;
-    std::vector<ChunkValues> admitted_;
-    std::vector<const float*> admittedIn_;
-    std::vector<float*> admittedOut_;
+    dsp::detail::OrdinaryInput ordinary_;
+    std::vector<const float*> chunkIn_;  ///< The chunk's channels from its first frame, for the guard.
+    std::vector<float*> chunkOut_;
     std::size_t lineLength_ = 1;
     std::size_t position_ = 0;
 };
