@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace dsp::detail {
 namespace {
@@ -99,34 +98,42 @@ TEST(OrdinaryInput, SilencesBadSamplesInPlace) {
     EXPECT_EQ(AdmitIntoOutput(want, out.data()), want.data()) << "ordinary input is not copied";
 }
 
-// A processor that uses filters as stages answers for their input: every form leaves it as it is, on this
-// thread alone, until the last scope ends.
-TEST(OrdinaryInput, StagesTrustTheirInputOnlyWithinTheScopeAndTheThreadThatOpenedIt) {
+// A channel that a mask marks silent is neither read nor written, nor copied: here it has no samples at all.
+TEST(OrdinaryInput, LeavesTheChannelsOfAMaskAlone) {
     OrdinaryInput guard;
-    guard.Reserve(2, kFrames);
+    guard.Reserve(3, kFrames);
     HostBlock block(kFrames);
-    block.left[0] = kNan;
-    block.right[1] = 3e7f;
-    block.right[2] = -kInfinity;
-    const HostBlock before = block;
-    std::vector<float> out(kFrames);
-    {
-        const TrustedStages outer;
-        { const TrustedStages inner; }
-        EXPECT_EQ(guard.Admit(block.channels, 2, kFrames), block.channels);
-        EXPECT_EQ(AdmitIntoOutput(block.right, out.data()), block.right.data());
-        SilenceBadSamples(block.channels, 2, kFrames);
-        SilenceBadSamples(block.right.data(), 2, 2);
-        EXPECT_EQ(block.right, before.right);
-        EXPECT_TRUE(std::isnan(block.left[0]));
+    block.right[5] = kNan;
+    const float* const channels[] = {block.left.data(), nullptr, block.right.data()};
+    const kivcore::utility::ChannelFlags second = 0b010;
+    const float* const* admitted = guard.Admit(channels, 3, kFrames, second);
+    EXPECT_EQ(admitted[1], nullptr);
+    EXPECT_EQ(admitted[2][5], 0);
 
-        std::thread other([&] { block.ExpectAdmitted(guard.Admit(block.channels, 2, kFrames)); });
-        other.join();
-    }
-    block.ExpectAdmitted(guard.Admit(block.channels, 2, kFrames));
-    SilenceBadSamples(block.right.data(), 2, 2);
-    EXPECT_EQ(block.right[2], 0);
-    EXPECT_EQ(block.right[1], 3e7f) << "a stride of 2 passes over every other sample";
+    float* const inPlace[] = {block.left.data(), nullptr, block.right.data()};
+    SilenceBadSamples(inPlace, 3, kFrames, second);
+    EXPECT_EQ(block.right[5], 0);
+}
+
+TEST(OrdinaryInput, TakesOneSampleAtATimeInEitherPrecision) {
+    for (const float x : {0.5f, -1048576.0f, -0.0f, 1e-40f})
+        EXPECT_TRUE(AdmitSample(x) == x && std::signbit(AdmitSample(x)) == std::signbit(x)) << x;
+    for (const float x : {kNan, -kInfinity, std::nextafter(1048576.0f, kInfinity)})
+        EXPECT_EQ(AdmitSample(x), 0);
+    // Tested as a double, not as the float it would round to.
+    EXPECT_EQ(AdmitSample(1048576.0000001), 0);
+    EXPECT_EQ(AdmitSample(-1048576.0), -1048576.0);
+
+    std::vector<double> doubles = {1, std::nan(""), 1e300, -1048576.0000001, 1048576};
+    SilenceBadSamples(std::span(doubles));
+    EXPECT_EQ(doubles, (std::vector<double>{1, 0, 0, 0, 1048576}));
+
+    std::vector<float> strided = {kNan, kNan, 3e7f, 3e7f, 1, 1};
+    SilenceBadSamples(strided.data(), 3, 2);
+    EXPECT_EQ(strided[0], 0);
+    EXPECT_TRUE(std::isnan(strided[1])) << "a stride of 2 passes over every other sample";
+    EXPECT_EQ(strided[2], 0);
+    EXPECT_EQ(strided[3], 3e7f);
 }
 
 }  // namespace

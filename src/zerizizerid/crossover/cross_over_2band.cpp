@@ -113,13 +113,10 @@ void CrossOver2Band::Process(const float* const* input, unsigned numFrames, floa
 }
 
 void CrossOver2Band::SplitChannel(unsigned channel, unsigned numFrames) {
-    // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond the
-    // limit for bad samples.
-    const dsp::detail::TrustedStages stages;
     const float* direct = inputHistory_.GetPointer()[channel];
     float* lowBand = lowHistory_.GetPointer()[channel] + lowHistory_.GetTailSize();
     float* highBand = highHistory_.GetPointer()[channel] + highHistory_.GetTailSize();
-    filters_[channel]->Process(numFrames, direct + compensationDelay_, lowBand);
+    dsp::detail::ProcessAdmitted(*filters_[channel], numFrames, direct + compensationDelay_, lowBand);
     vec::Sub(numFrames, direct, lowBand, highBand);
 }
 

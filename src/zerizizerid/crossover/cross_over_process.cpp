@@ -72,9 +72,6 @@ void CrossOver::AddInputOffset(unsigned numFrames, float* const* input) {
 
 void CrossOver::RunBandFilters(unsigned numFrames, const float* const* input, float* const* const* bands,
                                FilterSet& set) {
-    // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond the
-    // limit for bad samples.
-    const dsp::detail::TrustedStages stages;
     for (unsigned b = 0; b < numValidBands_; ++b) {
         if (skipLowHighBands_ && (b == 0 || b + 1 == numBands_)) {
             SilenceBand(numFrames, bands[b]);
@@ -84,10 +81,11 @@ void CrossOver::RunBandFilters(unsigned numFrames, const float* const* input, fl
         for (std::size_t c = 0; c < set.channels.size(); ++c) {
             FilterSet::Band& filters = set.channels[c][b];
             float* band = bands[b][c];
-            filters.first.Process(numFrames, input[c], band);
+            dsp::detail::ProcessAdmitted(filters.first, numFrames, input[c], band);
             bandOffset_.AddTo(numFrames, band);
             vec::MulConstant_InPlace(numFrames, band, filters.compensatedGain);
-            if (filters.second && !isTop) filters.second->ProcessInPlace(numFrames, band);
+            if (filters.second && !isTop)
+                dsp::detail::ProcessAdmitted(*filters.second, numFrames, band, band);
         }
         if (isTop) bandOffset_.Advance(numFrames);
     }

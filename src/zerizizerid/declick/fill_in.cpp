@@ -64,12 +64,25 @@ int CFillIn::GetMaximumLength() {
 
 bool CFillIn::FillInNow(int start, int end, float* samples, float* progress, float progressOffset,
                         float progressScale, bool* cancel) {
+    return FillIn(start, end, samples, progress, progressOffset, progressScale, cancel,
+                  [this](std::span<const float> read) { return ordinary_.Admit(read).data(); });
+}
+
+bool detail::FillInAdmitted(CFillIn& fillIn, int start, int end, float* samples, float* progress,
+                            float progressOffset, float progressScale, bool* cancel) {
+    return fillIn.FillIn(start, end, samples, progress, progressOffset, progressScale, cancel,
+                         [](std::span<const float> read) { return read.data(); });
+}
+
+template <class Admit>
+bool CFillIn::FillIn(int start, int end, float* samples, float* progress, float progressOffset,
+                     float progressScale, bool* cancel, Admit admit) {
     if (frameSize_ < kSmallestFrame || start < std::int64_t{frameSize_} + referenceSpan_ || end < start)
         return false;
 
     const kivaccelerate::DenormalGuard guard;
     const int steps = end - start + frameSize_;
-    const float* const before = Admitted(start, end, samples) + frameSize_ / 2 + referenceSpan_;
+    const float* const before = admit(ReadRegion(start, end, samples)) + frameSize_ / 2 + referenceSpan_;
     SetCeilings(before, before + steps, steps);
 
     output_.resize(steps - 1);
@@ -84,13 +97,13 @@ bool CFillIn::FillInNow(int start, int end, float* samples, float* progress, flo
     return true;
 }
 
-/// All that a stretch reads, from its first sample on, with any bad samples as 0. The host's samples are
-/// read through a copy then, and only the treated ones are written.
-const float* CFillIn::Admitted(int start, int end, const float* samples) {
+/// All that a stretch reads, from its first sample on. Where the host's samples hold a bad one, they are read
+/// through an admitted copy, and only the treated ones are written.
+std::span<const float> CFillIn::ReadRegion(int start, int end, const float* samples) const {
     const int first = start - frameSize_ - referenceSpan_;
     const int last =
         mode_ == kFillInFromBefore ? end + frameSize_ - 2 : end + frameSize_ - 1 + referenceSpan_;
-    return ordinary_.Admit({samples + first, static_cast<std::size_t>(last - first + 1)}).data();
+    return {samples + first, static_cast<std::size_t>(last - first + 1)};
 }
 
 void CFillIn::SetCeilings(const float* before, const float* after, int steps) {

@@ -5,9 +5,20 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace dsp {
+
+class CFillIn;
+
+namespace detail {
+/// CFillIn::FillInNow() for the library's processors that run the fill-in as a stage of their own: their
+/// samples, admitted already, are read as they are.
+bool FillInAdmitted(CFillIn& fillIn, int start, int end, float* samples, float* progress,
+                    float progressOffset, float progressScale, bool* cancel);
+}  // namespace detail
+
 namespace declick {
 class SlidingSpectrumLimiter;
 }
@@ -60,8 +71,15 @@ public:
                    float progressScale, bool* cancel);
 
 private:
+    friend bool detail::FillInAdmitted(CFillIn&, int, int, float*, float*, float, float, bool*);
+
     void ReserveCopy();
-    const float* Admitted(int start, int end, const float* samples);
+
+    /// FillInNow(), with `admit(samples)` giving what the stretch reads.
+    template <class Admit>
+    bool FillIn(int start, int end, float* samples, float* progress, float progressOffset,
+                float progressScale, bool* cancel, Admit admit);
+    std::span<const float> ReadRegion(int start, int end, const float* samples) const;
     void SetCeilings(const float* before, const float* after, int steps);
 
     /// Blends the synthesis with `stretch`, and writes the result to `out`.

@@ -9,7 +9,6 @@
 #include <zerizizerid/declip/detail/spectral_interpolator.h>
 #include <zerizizerid/dynamics/hard_limit.h>
 #include <zerizizerid/utils/decibels.h>
-#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -131,9 +130,7 @@ void RepairClipping::Deliver(float** out, int offset, int frames) {
     if (gain_ != 1)
         for (float* channel : outputs) kivaccelerate::utility::MulConstant_InPlace(frames, channel, gain_);
     if (!param_.useHardLimit) return;
-    // The limiter is a stage here, on the repaired window.
-    const detail::TrustedStages trusted;
-    stages_->limiter.Process(outputs.data(), outputs.data(), frames);
+    detail::ProcessAdmitted(stages_->limiter, outputs.data(), outputs.data(), frames);
 }
 
 /// Returns the margin in force.
@@ -145,8 +142,6 @@ int RepairClipping::PrepareFillIn() {
 }
 
 int RepairClipping::RepairChannel(int channel, int margin) {
-    // The fill-in is a stage here, on the window, which holds admitted samples.
-    const detail::TrustedStages trusted;
     RepairWindow& window = stages_->window;
     float* const samples = window.Channels()[channel];
     stages_->polynomial.KeepUnrepaired(samples);
@@ -173,7 +168,7 @@ int RepairClipping::RepairChannel(int channel, int margin) {
         const auto from = static_cast<int>(first);
         const auto to = static_cast<int>(last);
         DoInterpolation(window.Channels(), channel, from, to, to - from);
-        stages_->fillIn.FillInNow(from, to, samples, nullptr, 0, 100, nullptr);
+        detail::FillInAdmitted(stages_->fillIn, from, to, samples, nullptr, 0, 100, nullptr);
         region.handled = 1;
         extent = std::max(extent, to - window.Pre() + reach + 2);
     }

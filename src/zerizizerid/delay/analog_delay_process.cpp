@@ -97,13 +97,11 @@ void AnalogDelayDSP::RunLines(std::size_t first, std::size_t frames, ChannelFlag
 }
 
 void AnalogDelayDSP::Saturate(Channel& channel, const float* in, std::span<float> recorded) const {
-    // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond the
-    // limit for bad samples.
-    const dsp::detail::TrustedStages stages;
     vec::MulConstant(recorded.size(), in, recorded.data(), wetDrive_);
     vec::AddProductConstant(recorded.size(), channel.wet.data(), recorded.data(), feedbackPercent_ * 0.01f);
     shaper_.Process(mode_, recorded);
-    channel.filter->ProcessInPlace(static_cast<unsigned>(recorded.size()), recorded.data());
+    const auto frames = static_cast<unsigned>(recorded.size());
+    dsp::detail::ProcessAdmitted(*channel.filter, frames, recorded.data(), recorded.data());
 }
 
 void AnalogDelayDSP::Spread(std::size_t frames) {

@@ -88,13 +88,33 @@ unsigned Excitation::GetLatencySafe(float sampleRate, float windowTime, unsigned
 void Excitation::Process(const float* const* in, unsigned count, float* const* excitation,
                          float* const* pastResidual, float* const* futureResidual, float* const* delayedInput,
                          unsigned inOffset, unsigned outOffset, unsigned delayedOffset) {
+    ProcessPieces(count, {excitation, pastResidual, futureResidual, outOffset}, delayedInput, delayedOffset,
+                  [&](unsigned first, unsigned frames) {
+                      detail::AppendAdmitted(history_, in, frames, static_cast<int>(inOffset + first));
+                  });
+}
+
+void detail::ProcessAdmitted(Excitation& predictor, const float* const* in, unsigned count,
+                             float* const* excitation, float* const* pastResidual,
+                             float* const* futureResidual, float* const* delayedInput, unsigned inOffset,
+                             unsigned outOffset, unsigned delayedOffset) {
+    predictor.ProcessPieces(count, {excitation, pastResidual, futureResidual, outOffset}, delayedInput,
+                            delayedOffset, [&](unsigned first, unsigned frames) {
+                                predictor.history_.Append(in, frames, static_cast<int>(inOffset + first));
+                            });
+}
+
+template <class TakeIn>
+void Excitation::ProcessPieces(unsigned count, const Outputs& outputs, float* const* delayedInput,
+                               unsigned delayedOffset, TakeIn takeIn) {
     assert(hopFrames_ > 0);
     const kivaccelerate::DenormalGuard guard;
     // The history holds one maximum block behind the look-ahead, so a longer one is taken in pieces.
     detail::ForEachPiece(count, maxBlockSize_, [&](unsigned first, unsigned frames) {
-        detail::AppendAdmitted(history_, in, frames, static_cast<int>(inOffset + first));
-        const Outputs outputs{excitation, pastResidual, futureResidual, outOffset + first};
-        ProcessPiece(frames, outputs, delayedInput, delayedOffset + first);
+        takeIn(first, frames);
+        const Outputs piece{outputs.excitation, outputs.pastResidual, outputs.futureResidual,
+                            outputs.offset + first};
+        ProcessPiece(frames, piece, delayedInput, delayedOffset + first);
     });
 }
 

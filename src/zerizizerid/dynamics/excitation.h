@@ -10,6 +10,16 @@
 
 namespace dsp {
 
+class Excitation;
+
+namespace detail {
+/// Excitation::Process() for the library's processors that run the predictor as a stage of their own: their
+/// signal, admitted already, is taken as it is.
+void ProcessAdmitted(Excitation& predictor, const float* const* in, unsigned count, float* const* excitation,
+                     float* const* pastResidual, float* const* futureResidual, float* const* delayedInput,
+                     unsigned inOffset, unsigned outOffset, unsigned delayedOffset);
+}  // namespace detail
+
 /// Measures how unpredictable each sample is. It fits a linear predictor to the sample's surroundings, runs
 /// it in both directions of time, and gives the harmonic mean of the two errors' magnitudes: small for steady
 /// tones, large for a click or an onset that neither the past nor the future explains.
@@ -50,6 +60,10 @@ public:
     static unsigned GetLatencySafe(float sampleRate, float windowTime, unsigned order);
 
 private:
+    friend void detail::ProcessAdmitted(Excitation&, const float* const*, unsigned, float* const*,
+                                        float* const*, float* const*, float* const*, unsigned, unsigned,
+                                        unsigned);
+
     struct Outputs {
         float* const* excitation;
         float* const* pastResidual;
@@ -57,6 +71,10 @@ private:
         std::size_t offset;
     };
 
+    /// Process(), with `takeIn(first, frames)` bringing each piece of the input into the history.
+    template <class TakeIn>
+    void ProcessPieces(unsigned count, const Outputs& outputs, float* const* delayedInput,
+                       unsigned delayedOffset, TakeIn takeIn);
     void ProcessPiece(std::size_t frames, const Outputs& outputs, float* const* delayedInput,
                       std::size_t delayedOffset);
     void Analyse(std::size_t frame);

@@ -75,6 +75,17 @@ void HardLimit::Resume() {
 }
 
 void HardLimit::Process(float** in, float** out, int frames) {
+    ProcessChunks(in, out, frames, [this](const float* const* chunk, int count) {
+        return ordinary_.Admit(chunk, channels_.size(), static_cast<std::size_t>(count));
+    });
+}
+
+void detail::ProcessAdmitted(HardLimit& limiter, float** in, float** out, int frames) {
+    limiter.ProcessChunks(in, out, frames, [](const float* const* chunk, int) { return chunk; });
+}
+
+template <class Admit>
+void HardLimit::ProcessChunks(float** in, float** out, int frames, Admit admit) {
     if (needsInit_) Initialize();
     if (paramsDirty_) InitializeParameters();
 
@@ -82,7 +93,8 @@ void HardLimit::Process(float** in, float** out, int frames) {
     const GainRamp ramp{currentGain_, targetGain_ - currentGain_, static_cast<float>(frames)};
     for (int first = 0, count = 0; first < frames; first += count) {
         count = std::min(frames - first, HardLimitChannel::kMaxFrames);
-        ProcessChunk(in, out, first, count, ramp);
+        for (std::size_t c = 0; c < channels_.size(); ++c) chunkIn_[c] = in[c] + first;
+        ProcessChunk(admit(chunkIn_.data(), count), out, first, count, ramp);
     }
     currentGain_ = targetGain_;
 }
@@ -119,14 +131,12 @@ int HardLimit::LookAheadFrames() const {
                       delayFrames_ - 1);
 }
 
-void HardLimit::ProcessChunk(float** in, float** out, int first, int frames, const GainRamp& ramp) {
+void HardLimit::ProcessChunk(const float* const* in, float** out, int first, int frames,
+                             const GainRamp& ramp) {
     std::array<float, HardLimitChannel::kMaxFrames> inputGains;
     for (int i = 0; i < frames; ++i) inputGains[i] = ramp.At(first + i);
 
-    for (std::size_t c = 0; c < channels_.size(); ++c) chunkIn_[c] = in[c] + first;
-    const float* const* admitted =
-        ordinary_.Admit(chunkIn_.data(), chunkIn_.size(), static_cast<std::size_t>(frames));
-    for (HardLimitChannel& channel : channels_) channel.Take(*admitted++, inputGains.data(), frames);
+    for (HardLimitChannel& channel : channels_) channel.Take(*in++, inputGains.data(), frames);
     if (parameters_.IsOn(kLinkChannels)) LinkEnvelopes(frames);
     for (HardLimitChannel& channel : channels_) channel.Deliver(ceiling_, *out++ + first, frames);
 }

@@ -7,9 +7,16 @@
 #include <vector>
 
 namespace dsp {
+
+class HardLimit;
+
 namespace detail {
 class HardLimitChannel;
-}
+
+/// HardLimit::Process() for the library's processors that run the limiter as a stage of their own: their
+/// signal, admitted already, is limited as it is, however loud.
+void ProcessAdmitted(HardLimit& limiter, float** in, float** out, int frames);
+}  // namespace detail
 
 /// A brick-wall look-ahead peak limiter.
 ///
@@ -68,12 +75,17 @@ public:
     void Process(float** in, float** out, int frames);
 
 private:
+    friend void detail::ProcessAdmitted(HardLimit&, float**, float**, int);
+
     struct GainRamp;
 
     void Initialize();
     void InitializeParameters();
     int LookAheadFrames() const;
-    void ProcessChunk(float** in, float** out, int first, int frames, const GainRamp& ramp);
+    /// Process() with `admit(chunk, frames)` giving the input that each chunk takes in.
+    template <class Admit>
+    void ProcessChunks(float** in, float** out, int frames, Admit admit);
+    void ProcessChunk(const float* const* in, float** out, int first, int frames, const GainRamp& ramp);
     void LinkEnvelopes(int frames);
 
     IndexedParameters<kNumParameters> parameters_;

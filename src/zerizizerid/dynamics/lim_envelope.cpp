@@ -104,20 +104,22 @@ unsigned LimEnvelope::GetLatency() const {
 }
 
 void LimEnvelope::Process(const float* level, float* envelope, unsigned count, const float* blend) {
-    const kivaccelerate::DenormalGuard guard;
-    if (release_.size() < count) release_.resize(count);
-    const std::span curve{envelope, count};
     const std::array inputs{level, blend};
     const float* const* admitted = ordinary_.Admit(inputs.data(), settings_.doubleCurve ? 2u : 1u, count);
-    level = admitted[0];
-    if (settings_.doubleCurve) blend = admitted[1];
+    detail::ProcessAdmitted(*this, admitted[0], envelope, count, settings_.doubleCurve ? admitted[1] : blend);
+}
 
-    for (unsigned i = 0; i < count; ++i) curve[i] = mainCurve_.hold.Push(level[i]);
-    MakeExpReleases(envelope, release_.data(), count, releaseState_);
-    CombinePDRReleases(envelope, release_.data(), envelope, count);
-    for (float& value : curve) value = mainCurve_.smoother.Push(value);
-    if (settings_.doubleCurve) doubleCurve_.Process(level, blend, curve);
-    padding_.ProcessInPlace(curve);
+void detail::ProcessAdmitted(LimEnvelope& shaper, const float* level, float* envelope, unsigned count,
+                             const float* blend) {
+    const kivaccelerate::DenormalGuard guard;
+    if (shaper.release_.size() < count) shaper.release_.resize(count);
+    const std::span curve{envelope, count};
+    for (unsigned i = 0; i < count; ++i) curve[i] = shaper.mainCurve_.hold.Push(level[i]);
+    shaper.MakeExpReleases(envelope, shaper.release_.data(), count, shaper.releaseState_);
+    shaper.CombinePDRReleases(envelope, shaper.release_.data(), envelope, count);
+    for (float& value : curve) value = shaper.mainCurve_.smoother.Push(value);
+    if (shaper.settings_.doubleCurve) shaper.doubleCurve_.Process(level, blend, curve);
+    shaper.padding_.ProcessInPlace(curve);
 }
 
 void LimEnvelope::MakeExpReleases(const float* in, float* out, unsigned count, float& state) {

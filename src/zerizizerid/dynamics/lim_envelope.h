@@ -7,6 +7,15 @@
 
 namespace dsp {
 
+class LimEnvelope;
+
+namespace detail {
+/// LimEnvelope::Process() for the library's limiters, which run the shaper as a stage of their own: their
+/// level and blend, admitted already, are taken as they are.
+void ProcessAdmitted(LimEnvelope& shaper, const float* level, float* envelope, unsigned count,
+                     const float* blend);
+}  // namespace detail
+
 /// Shapes a limiter's control signal, the dB by which each frame is too loud, into a smooth curve of gain
 /// reduction that covers every peak GetLatency() frames later.
 ///
@@ -63,6 +72,8 @@ protected:
     void MakeExpReleases(const float* in, float* out, unsigned count, float& state);
 
 private:
+    friend void detail::ProcessAdmitted(LimEnvelope&, const float*, float*, unsigned, const float*);
+
     static constexpr float kNotSet = -1;
 
     struct Settings {

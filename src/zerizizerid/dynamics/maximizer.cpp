@@ -178,10 +178,8 @@ void MaximizerDSP::ProcessBrickwall(unsigned numFrames, std::span<float* const> 
 }
 
 void MaximizerDSP::ProcessDigital(unsigned numFrames, std::span<float* const> channels) {
-    // The limiter is a stage here, on input that has been admitted already.
-    const detail::TrustedStages stages;
     if (HistogramRuns()) ProcessMeters(numFrames, channels);
-    limiter_->Process(channels.data(), static_cast<int>(numFrames), channels.data());
+    detail::ProcessAdmitted(*limiter_, channels.data(), static_cast<int>(numFrames), channels.data());
     for (float* channel : channels) vec::MulConstant_InPlace(numFrames, channel, makeupGain_);
     MeterGain(DbToGain(-limiter_->GetBlockGainReduction(0)));
 }

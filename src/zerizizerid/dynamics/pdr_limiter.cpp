@@ -112,20 +112,31 @@ float PDRLimiter::GetBlockGainReduction(int channel) const {
 void PDRLimiter::BuildLevelMap(float* const*, float*, int, int, bool) {}
 
 void PDRLimiter::Process(const float* const* in, int numFrames, float* const* out) {
+    ProcessPieces(numFrames, out, [&](unsigned first, unsigned frames) {
+        detail::AppendAdmitted(delayLine_, in, frames, static_cast<int>(first));
+    });
+}
+
+void detail::ProcessAdmitted(PDRLimiter& limiter, const float* const* in, int numFrames, float* const* out) {
+    limiter.ProcessPieces(numFrames, out, [&](unsigned first, unsigned frames) {
+        limiter.delayLine_.Append(in, frames, static_cast<int>(first));
+    });
+}
+
+template <class TakeIn>
+void PDRLimiter::ProcessPieces(int numFrames, float* const* out, TakeIn takeIn) {
     if (!IsConfigured() || numFrames < 0) return;
     const kivaccelerate::DenormalGuard guard;
     // The delay line and the rows hold one maximum block, so a longer one is taken in pieces.
     const auto largest = static_cast<unsigned>(PieceFrames());
-    detail::ForEachPiece(static_cast<unsigned>(numFrames), largest,
-                         [&](unsigned first, unsigned frames) { ProcessPiece(in, out, first, frames); });
+    detail::ForEachPiece(static_cast<unsigned>(numFrames), largest, [&](unsigned first, unsigned frames) {
+        takeIn(first, frames);
+        ProcessPiece(out, first, frames);
+    });
 }
 
-void PDRLimiter::ProcessPiece(const float* const* in, float* const* out, std::size_t first,
-                              std::size_t frames) {
+void PDRLimiter::ProcessPiece(float* const* out, std::size_t first, std::size_t frames) {
     const std::size_t firstAnalysed = envelopes_.front().GetLatency();
-    detail::AppendAdmitted(delayLine_, in, static_cast<unsigned>(frames), static_cast<int>(first));
-    // The stages work on the delay line, which holds admitted samples.
-    const detail::TrustedStages stages;
     if (doubleEnvelope_ && blendMatters_)
         transients_.Process(delayLine_, GetLatency() - transients_.LookAhead(), {blend_.data(), frames});
     levelMap_.Build(delayLine_, firstAnalysed, frames, detection_);
@@ -143,8 +154,8 @@ void PDRLimiter::ProcessPiece(const float* const* in, float* const* out, std::si
 }
 
 float PDRLimiter::ShapeGain(std::size_t row, std::span<float> gain) {
-    envelopes_[row].Process(levelMap_.Row(row), gain.data(), static_cast<unsigned>(gain.size()),
-                            blend_.data());
+    detail::ProcessAdmitted(envelopes_[row], levelMap_.Row(row), gain.data(),
+                            static_cast<unsigned>(gain.size()), blend_.data());
     const float reductionDb = vec::Max(gain.size(), gain.data());
     detail::ReductionsToGains(gain);
     return reductionDb;

@@ -13,6 +13,14 @@
 
 namespace dsp {
 
+class PDRLimiter;
+
+namespace detail {
+/// PDRLimiter::Process() for the library's processors that run the limiter as a stage of their own: their
+/// signal, admitted already, is limited as it is.
+void ProcessAdmitted(PDRLimiter& limiter, const float* const* in, int numFrames, float* const* out);
+}  // namespace detail
+
 /// A look-ahead peak limiter with a programme-dependent release (PDR). No output sample exceeds the
 /// threshold.
 ///
@@ -66,11 +74,16 @@ public:
 
 private:
     friend class MaximizerDSP;
+    friend void detail::ProcessAdmitted(PDRLimiter&, const float* const*, int, float* const*);
 
     bool IsConfigured() const { return !envelopes_.empty(); }
     int PieceFrames() const { return detail::PieceRoom(GetMaxBlockSize()); }
     void initInputDly();
-    void ProcessPiece(const float* const* in, float* const* out, std::size_t first, std::size_t frames);
+    /// Process(), with `takeIn(first, frames)` bringing each piece of the input into the delay line.
+    template <class TakeIn>
+    void ProcessPieces(int numFrames, float* const* out, TakeIn takeIn);
+    /// Limits the piece that the delay line has just taken in.
+    void ProcessPiece(float* const* out, std::size_t first, std::size_t frames);
     float ShapeGain(std::size_t row, std::span<float> gain);
     void ApplyGain(std::size_t channel, std::span<const float> gain, float* out) const;
 

@@ -58,14 +58,20 @@ void SimplePDRLimiter::SetBehavior(float behavior) {
 
 void SimplePDRLimiter::Process(const float* const* in, int numFrames, float* const* out) {
     if (GetLookAhead() == 0 || numFrames <= 0) return;
-    const kivaccelerate::DenormalGuard guard;
     in = ordinary_.Admit(in, static_cast<std::size_t>(GetNumChannels()),
                          static_cast<std::size_t>(GetLookAhead() + numFrames));
+    detail::ProcessAdmitted(*this, in, numFrames, out);
+}
+
+void detail::ProcessAdmitted(SimplePDRLimiter& limiter, const float* const* in, int numFrames,
+                             float* const* out) {
+    if (limiter.GetLookAhead() == 0 || numFrames <= 0) return;
+    const kivaccelerate::DenormalGuard guard;
     // The rows hold one maximum block behind the look-ahead, so a longer one is taken in pieces rather than
     // growing them, which would clear the history. Each piece's window lies inside the one given, and begins
     // where the previous piece's output ended, as it would in blocks of the maximum.
-    detail::ForEachPiece(static_cast<unsigned>(numFrames), static_cast<unsigned>(curve_.size()),
-                         [&](unsigned first, unsigned frames) { ProcessPiece(in, first, frames, out); });
+    ForEachPiece(static_cast<unsigned>(numFrames), static_cast<unsigned>(limiter.curve_.size()),
+                 [&](unsigned first, unsigned frames) { limiter.ProcessPiece(in, first, frames, out); });
 }
 
 void SimplePDRLimiter::ProcessPiece(const float* const* in, unsigned first, unsigned frames,

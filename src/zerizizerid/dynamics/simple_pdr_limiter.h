@@ -11,6 +11,14 @@
 
 namespace dsp {
 
+class SimplePDRLimiter;
+
+namespace detail {
+/// SimplePDRLimiter::Process() for the library's processors that run the limiter as a stage of their own:
+/// their signal, admitted already, is limited as it is.
+void ProcessAdmitted(SimplePDRLimiter& limiter, const float* const* in, int numFrames, float* const* out);
+}  // namespace detail
+
 /// A peak limiter with a programme-dependent release (PDR) and one gain for all channels. It has no delay of
 /// its own: the caller shows it GetLookAhead() frames, about 16 ms, beyond each block.
 ///
@@ -50,6 +58,8 @@ public:
     void EnableAnalogDetection(bool enable) { analogDetection_ = enable; }
 
 private:
+    friend void detail::ProcessAdmitted(SimplePDRLimiter&, const float* const*, int, float* const*);
+
     void ProcessPiece(const float* const* in, unsigned first, unsigned frames, float* const* out);
     void ApplyEnv(const float* const* in, std::span<float> curve, float* const* out) const;
 

@@ -32,9 +32,13 @@ void BlockFIRFilter::Reset() {
 }
 
 void BlockFIRFilter::Process(unsigned n, const float* in, float* out) {
-    if (!state_) return;
+    if (state_) detail::ProcessAdmitted(*this, n, detail::AdmitIntoOutput({in, n}, out), out);
+}
+
+void detail::ProcessAdmitted(BlockFIRFilter& filter, unsigned n, const float* in, float* out) {
+    if (!filter.state_) return;
     const kivaccelerate::DenormalGuard guard;
-    state_->Process(n, detail::AdmitIntoOutput({in, n}, out), out);
+    filter.state_->Process(n, in, out);
 }
 
 }  // namespace dsp

@@ -7,6 +7,14 @@
 
 namespace dsp {
 
+class BlockFIRFilter;
+
+namespace detail {
+/// BlockFIRFilter::Process() for the library's processors that run the filter as a stage of their own: their
+/// signal, admitted already, is filtered as it is, however loud.
+void ProcessAdmitted(BlockFIRFilter& filter, unsigned n, const float* in, float* out);
+}  // namespace detail
+
 /// Convolves one channel with a set of taps, in direct form and across calls.
 ///
 /// Until it has taps, the block calls write nothing and ProcessSingle() returns 0. It adds no latency to
@@ -39,6 +47,8 @@ public:
     void ProcessInPlace(unsigned n, float* buffer) { Process(n, buffer, buffer); }
 
 private:
+    friend void detail::ProcessAdmitted(BlockFIRFilter&, unsigned, const float*, float*);
+
     std::optional<kivaccelerate::FIRState_Float> state_;
 };
 

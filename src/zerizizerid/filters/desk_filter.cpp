@@ -33,7 +33,19 @@ std::unique_ptr<FilterSection> MakeSection(fDeskFilter::eFilterKindType kind, bo
     return nullptr;
 }
 
+/// Calls `visit` with `section` as the class of its precision, which is what every section made here is.
+template <typename Visit>
+auto VisitSection(bool doublePrecision, FilterSection& section, Visit visit) {
+    return doublePrecision ? visit(static_cast<FilterSectionT<double>&>(section))
+                           : visit(static_cast<FilterSectionT<float>&>(section));
+}
+
 }  // namespace
+
+void detail::ProcessAdmitted(fDeskFilter& filter, float* samples, int count) {
+    VisitSection(filter.isDoublePrecision(), *filter.section_,
+                 [&](auto& section) { ProcessAdmitted(section, samples, count); });
+}
 
 fDeskFilter::fDeskFilter() : section_(std::make_unique<fPARA>()) {}
 

@@ -8,6 +8,14 @@
 
 namespace dsp {
 
+class fDeskFilter;
+
+namespace detail {
+/// fDeskFilter::processInplace() for the library's processors that run the filter as a stage of their own:
+/// their signal, admitted already, is filtered as it is, however loud.
+void ProcessAdmitted(fDeskFilter& filter, float* samples, int count);
+}  // namespace detail
+
 /// A filter section whose kind, order and precision can be changed while it is in use.
 ///
 /// It starts as a disabled single-precision peaking section. A switch carries over the setting, the smoothing
@@ -72,6 +80,8 @@ public:
     virtual bool isDoublePrecision() const { return section_->isDoublePrecision(); }
 
 private:
+    friend void detail::ProcessAdmitted(fDeskFilter&, float*, int);
+
     std::unique_ptr<FilterSection> CloneSection() const;
 
     eFilterKindType kind_ = kPeaking;

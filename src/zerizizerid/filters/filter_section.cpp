@@ -77,10 +77,16 @@ double FilterSectionT<T>::dprocessOneSample(double x) {
 template <typename T>
 void FilterSectionT<T>::processInplace(float* samples, int count) {
     if (!enabled_ || count <= 0) return;
-    const kivaccelerate::DenormalGuard guard;
     detail::SilenceBadSamples({samples, static_cast<std::size_t>(count)});
-    if (!IsRamping()) return ProcessSteadyBlock(samples, count);
-    for (int i = 0; i < count; ++i) samples[i] = processOneSample(samples[i]);
+    detail::ProcessAdmitted(*this, samples, count);
+}
+
+template <typename T>
+void detail::ProcessAdmitted(FilterSectionT<T>& section, float* samples, int count) {
+    if (!section.enabled_ || count <= 0) return;
+    const kivaccelerate::DenormalGuard guard;
+    if (!section.IsRamping()) return section.ProcessSteadyBlock(samples, count);
+    for (int i = 0; i < count; ++i) samples[i] = section.processOneSample(samples[i]);
 }
 
 template <typename T>
@@ -184,5 +190,7 @@ void FilterSectionT<T>::ProcessSteadyBlock(Sample* samples, int count) {
 
 template class FilterSectionT<float>;
 template class FilterSectionT<double>;
+template void detail::ProcessAdmitted(FilterSectionT<float>&, float*, int);
+template void detail::ProcessAdmitted(FilterSectionT<double>&, float*, int);
 
 }  // namespace dsp

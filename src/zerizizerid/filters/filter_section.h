@@ -7,6 +7,16 @@
 
 namespace dsp {
 
+template <typename T>
+class FilterSectionT;
+
+namespace detail {
+/// processInplace() for the library's processors that run the section as a stage of their own: their signal,
+/// admitted already, is filtered as it is, however loud.
+template <typename T>
+void ProcessAdmitted(FilterSectionT<T>& section, float* samples, int count);
+}  // namespace detail
+
 /// A first- or second-order filter for one channel that glides from one setting to the next.
 ///
 /// Make one of the kinds of filter_section_kinds.h, optionally call setSmoothingTime() and
@@ -154,6 +164,8 @@ protected:
     FilterState<T> history_;
 
 private:
+    friend void detail::ProcessAdmitted<>(FilterSectionT& section, float* samples, int count);
+
     T ProcessSample(T x);
 
     template <typename Sample>

@@ -160,16 +160,21 @@ void SetIIRCascadeCutoff(IIRCascade* rec, double frequency, double upperFrequenc
 
 void ProcessIIRCascade(IIRCascade* rec, float* samples, int count, int stride) {
     if (count < 1) return;
-    const kivaccelerate::DenormalGuard guard;
     detail::SilenceBadSamples(samples, static_cast<std::size_t>(count), stride);
-    for (int index = 0; index < rec->sectionCount; ++index) {
-        if (rec->sectionOrder == 2) {
-            RunSecondOrder(SectionAt(*rec, index), samples, count, stride);
+    detail::ProcessAdmitted(*rec, samples, count, stride);
+}
+
+void detail::ProcessAdmitted(IIRCascade& rec, float* samples, int count, int stride) {
+    if (count < 1) return;
+    const kivaccelerate::DenormalGuard guard;
+    for (int index = 0; index < rec.sectionCount; ++index) {
+        if (rec.sectionOrder == 2) {
+            RunSecondOrder(SectionAt(rec, index), samples, count, stride);
         } else {
-            RunFourthOrder(SectionAt(*rec, index), samples, count, stride);
+            RunFourthOrder(SectionAt(rec, index), samples, count, stride);
         }
     }
-    if (rec->ramp) AdvanceRamp(*rec, count);
+    if (rec.ramp) AdvanceRamp(rec, count);
 }
 
 }  // namespace dsp

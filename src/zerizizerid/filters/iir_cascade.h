@@ -66,4 +66,10 @@ ZERIZIZERID_API void SetIIRCascadeCutoff(IIRCascade* rec, double frequency, doub
 /// magnitude counts as silence.
 ZERIZIZERID_API void ProcessIIRCascade(IIRCascade* rec, float* samples, int count, int stride);
 
+namespace detail {
+/// ProcessIIRCascade() for the library's processors that run the filter as a stage of their own: their
+/// signal, admitted already, is filtered as it is, however loud.
+void ProcessAdmitted(IIRCascade& rec, float* samples, int count, int stride);
+}  // namespace detail
+
 }  // namespace dsp

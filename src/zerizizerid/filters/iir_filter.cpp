@@ -72,9 +72,13 @@ void IIRFilter::Reset() {
 void IIRFilter::Allocate(unsigned /*maxBlock*/) {}
 
 void IIRFilter::Process(unsigned n, const float* in, float* out) {
-    if (!state_) return;
+    if (state_) detail::ProcessAdmitted(*this, n, detail::AdmitIntoOutput({in, n}, out), out);
+}
+
+void detail::ProcessAdmitted(IIRFilter& filter, unsigned n, const float* in, float* out) {
+    if (!filter.state_) return;
     const kivaccelerate::DenormalGuard guard;
-    state_->Process(n, detail::AdmitIntoOutput({in, n}, out), out);
+    filter.state_->Process(n, in, out);
 }
 
 void IIRFilter::GetCoefficients(kivcore::utility::SmallBlockAllocator::vector<double>& out) const {

@@ -8,6 +8,14 @@
 
 namespace dsp {
 
+class IIRFilter;
+
+namespace detail {
+/// IIRFilter::Process() for the library's processors that run the filter as a stage of their own: their
+/// signal, admitted already, is filtered as it is, however loud.
+void ProcessAdmitted(IIRFilter& filter, unsigned n, const float* in, float* out);
+}  // namespace detail
+
 /// Filters one channel in double precision, with one section of any order or a cascade of second-order ones.
 ///
 /// Coefficients are (2 * order + 2) * sections doubles: b0 .. bN, a0 .. aN, section after section, as the
@@ -65,6 +73,8 @@ public:
     static float GetGroupDelay(float w, const double* coeffs, unsigned order, unsigned sections);
 
 private:
+    friend void detail::ProcessAdmitted(IIRFilter&, unsigned, const float*, float*);
+
     void StoreCoefficients(const double* coeffs);
     void setIdentityCoeffs();
     void NormaliseCoefficients();

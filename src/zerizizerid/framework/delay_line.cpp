@@ -39,14 +39,8 @@ void DelayLine::SetDelaySamples(unsigned samples) {
 }
 
 void DelayLine::ProcessInPlace(unsigned numSamples, float* samples) {
-    const unsigned lastIndex = LongestDelay();
     dsp::detail::SilenceBadSamples({samples, numSamples});
-    for (unsigned i = 0; i < numSamples; ++i) {
-        ring_[writeIndex_] = samples[i];
-        samples[i] = ring_[readIndex_];
-        writeIndex_ = writeIndex_ == lastIndex ? 0 : writeIndex_ + 1;
-        readIndex_ = readIndex_ == lastIndex ? 0 : readIndex_ + 1;
-    }
+    dsp::detail::ProcessAdmitted(*this, numSamples, samples);
 }
 
 void DelayLine::Reset() {
@@ -58,3 +52,13 @@ void DelayLine::UpdateReadIndex() {
 }
 
 }  // namespace dsp::utility
+
+void dsp::detail::ProcessAdmitted(utility::DelayLine& line, unsigned numSamples, float* samples) {
+    const unsigned lastIndex = line.LongestDelay();
+    for (unsigned i = 0; i < numSamples; ++i) {
+        line.ring_[line.writeIndex_] = samples[i];
+        samples[i] = line.ring_[line.readIndex_];
+        line.writeIndex_ = line.writeIndex_ == lastIndex ? 0 : line.writeIndex_ + 1;
+        line.readIndex_ = line.readIndex_ == lastIndex ? 0 : line.readIndex_ + 1;
+    }
+}

@@ -7,6 +7,16 @@
 #include <boost/core/noncopyable.hpp>
 
 namespace dsp::utility {
+class DelayLine;
+}
+
+namespace dsp::detail {
+/// DelayLine::ProcessInPlace() for the library's processors that run the line as a stage of their own: their
+/// signal, admitted already, is delayed as it is, however loud.
+void ProcessAdmitted(utility::DelayLine& line, unsigned numSamples, float* samples);
+}  // namespace dsp::detail
+
+namespace dsp::utility {
 
 /// Delays one channel by a whole number of samples, 0 to begin with.
 ///
@@ -35,6 +45,8 @@ public:
     void Reset();
 
 private:
+    friend void dsp::detail::ProcessAdmitted(DelayLine&, unsigned, float*);
+
     unsigned LongestDelay() const { return static_cast<unsigned>(ring_.size() - 1); }
     void UpdateReadIndex();
 

@@ -95,9 +95,6 @@ void BoxModeler::ProcessInPlace(unsigned frames, float* const* channels,
 
 void BoxModeler::ProcessPiece(unsigned frames, float* const* channels,
                               const kivcore::utility::ChannelFlags& silent) {
-    // The filters and delays are stages here, fed this processor's own signal, which a gain may have taken
-    // beyond the limit for bad samples.
-    const dsp::detail::TrustedStages stages;
     RunPartitionedConvolution(frames, channels, silent);
     for (std::size_t channel = 0; channel < layout_.size(); ++channel)
         if (!silent.Test(channel)) ConvolveAndMix(frames, channel, channels[channel]);
@@ -156,7 +153,7 @@ void BoxModeler::RunPartitionedConvolution(unsigned frames, const float* const* 
 
 void BoxModeler::ConvolveAndMix(unsigned frames, std::size_t channel, float* samples) {
     using namespace kivaccelerate::utility;
-    heads_[channel]->Process(frames, samples, wet_.data());
+    dsp::detail::ProcessAdmitted(*heads_[channel], frames, samples, wet_.data());
     if (tail_) Add_InPlace(frames, tailOutputPointers_[channel], wet_.data());
 
     const float wetGain = mixPercent_ * 0.01f;
@@ -166,10 +163,8 @@ void BoxModeler::ConvolveAndMix(unsigned frames, std::size_t channel, float* sam
 }
 
 void BoxModeler::PlaceMicrophones(unsigned frames, float* left, float* right) {
-    // The delay lines are stages here, fed this processor's own signal.
-    const dsp::detail::TrustedStages stages;
-    delayLines_[0]->ProcessInPlace(frames, left);
-    delayLines_[1]->ProcessInPlace(frames, right);
+    dsp::detail::ProcessAdmitted(*delayLines_[0], frames, left);
+    dsp::detail::ProcessAdmitted(*delayLines_[1], frames, right);
     dsp::detail::ScaleSide(frames, left, right, spread_);
 }
 

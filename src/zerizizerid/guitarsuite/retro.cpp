@@ -82,16 +82,7 @@ void Retro::Reset() {
 void Retro::ProcessInPlace(unsigned frames, float* const* channels,
                            const kivcore::utility::ChannelFlags& silent) {
     dsp::detail::SilenceBadSamples(channels, states_.size(), frames, silent);
-    const auto run = [&](auto output) {
-        detail::RunRecursion(states_, frames, channels, silent,
-                             [tuning = tuning_, output](State& state, double x) {
-                                 state.Advance(tuning, x);
-                                 return output(state);
-                             });
-    };
-    if (mode_ == kLowPass) run([](const State& s) { return s.stages[3]; });
-    if (mode_ == kHighPass) run([](const State& s) { return s.input - s.stages[3]; });
-    if (mode_ == kBandPass) run([](const State& s) { return kBandPassGain * (s.stages[2] - s.stages[3]); });
+    dsp::detail::ProcessAdmitted(*this, frames, channels, silent);
 }
 
 void Retro::GetDisplayCoefficients(double* coeffs, float sampleRate, Mode mode, float cutoff,
@@ -116,3 +107,19 @@ void Retro::UpdateAll() {
 }
 
 }  // namespace dsp::guitarsuite::retro
+
+void dsp::detail::ProcessAdmitted(guitarsuite::retro::Retro& filter, unsigned frames, float* const* channels,
+                                  const kivcore::utility::ChannelFlags& silent) {
+    using namespace guitarsuite::retro;
+    const auto run = [&](auto output) {
+        guitarsuite::detail::RunRecursion(filter.states_, frames, channels, silent,
+                                          [tuning = filter.tuning_, output](auto& state, double x) {
+                                              state.Advance(tuning, x);
+                                              return output(state);
+                                          });
+    };
+    if (filter.mode_ == kLowPass) run([](const auto& s) { return s.stages[3]; });
+    if (filter.mode_ == kHighPass) run([](const auto& s) { return s.input - s.stages[3]; });
+    if (filter.mode_ == kBandPass)
+        run([](const auto& s) { return kBandPassGain * (s.stages[2] - s.stages[3]); });
+}

@@ -9,6 +9,17 @@
 #include <vector>
 
 namespace dsp::guitarsuite::retro {
+class Retro;
+}
+
+namespace dsp::detail {
+/// Retro::ProcessInPlace() for the library's processors that run the filter as a stage of their own: their
+/// signal, admitted already, is filtered as it is, however loud.
+void ProcessAdmitted(guitarsuite::retro::Retro& filter, unsigned frames, float* const* channels,
+                     const kivcore::utility::ChannelFlags& silent);
+}  // namespace dsp::detail
+
+namespace dsp::guitarsuite::retro {
 
 enum Mode : unsigned { kLowPass, kHighPass, kBandPass };
 
@@ -52,6 +63,9 @@ public:
     static float GetMaxCutoffFreq(float sampleRate);
 
 private:
+    friend void dsp::detail::ProcessAdmitted(Retro&, unsigned, float* const*,
+                                             const kivcore::utility::ChannelFlags&);
+
     struct Tuning {
         double pole;
         double stageFeedback;

@@ -87,8 +87,6 @@ void TalkBox::Reset() {
 void TalkBox::ProcessInPlace(unsigned frames, float* const* channels,
                              const kivcore::utility::ChannelFlags& silent) {
     dsp::detail::SilenceBadSamples(channels, histories_.size(), frames, silent);
-    // The pre-filter is a stage here, and its input has just been admitted.
-    const dsp::detail::TrustedStages stages;
     ProcessPreFilter(frames, channels, silent);
     ProcessFormants(frames, channels, silent);
 }
@@ -105,7 +103,7 @@ float TalkBox::GetMaxCutoffFreq(float sampleRate) {
 
 void TalkBox::ProcessPreFilter(unsigned frames, float* const* channels,
                                const kivcore::utility::ChannelFlags& silent) {
-    preFilter_.ProcessInPlace(frames, channels, silent);
+    dsp::detail::ProcessAdmitted(preFilter_, frames, channels, silent);
 }
 
 void TalkBox::ProcessFormants(unsigned frames, float* const* channels,

@@ -55,12 +55,20 @@ void ResampleInt::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
 
 void ResampleInt::Process(const float* const* in, int numFrames, float* const* out) {
     if (numFrames <= 0) return;
+    // In place, the output goes over the host's input, not over the copy that the guard may read from.
+    if (!out) out = const_cast<float* const*>(in);
+    in = ordinary_.Admit(in, filters_.size(), static_cast<std::size_t>(numFrames));
+    detail::ProcessAdmitted(*this, in, numFrames, out);
+}
+
+void detail::ProcessAdmitted(ResampleInt& resampler, const float* const* in, int numFrames,
+                             float* const* out) {
+    if (numFrames <= 0) return;
     const kivaccelerate::DenormalGuard guard;
-    const auto iterations = static_cast<std::size_t>(numFrames / options_.downFactor);
-    const float* const* admitted = ordinary_.Admit(in, filters_.size(), static_cast<std::size_t>(numFrames));
-    for (std::size_t channel = 0; channel < filters_.size(); ++channel)
-        filters_[channel].Process(iterations, admitted[channel],
-                                  out ? out[channel] : const_cast<float*>(in[channel]));
+    const auto iterations = static_cast<std::size_t>(numFrames / resampler.options_.downFactor);
+    for (std::size_t channel = 0; channel < resampler.filters_.size(); ++channel)
+        resampler.filters_[channel].Process(iterations, in[channel],
+                                            out ? out[channel] : const_cast<float*>(in[channel]));
 }
 
 void ResampleInt::Reset() {

@@ -9,6 +9,14 @@
 
 namespace dsp {
 
+class ResampleInt;
+
+namespace detail {
+/// ResampleInt::Process() for the library's processors that run the resampler as a stage of their own: their
+/// signal, admitted already, is resampled as it is, however loud.
+void ProcessAdmitted(ResampleInt& resampler, const float* const* in, int numFrames, float* const* out);
+}  // namespace detail
+
 /// Changes the sample rate of every channel by whole factors, with a Kaiser-windowed sinc whose cut-off is
 /// the Nyquist frequency of the lower rate.
 ///
@@ -32,6 +40,8 @@ public:
     void Reset() override;
 
 private:
+    friend void detail::ProcessAdmitted(ResampleInt&, const float* const*, int, float* const*);
+
     struct Options {
         int upFactor = 1;
         int downFactor = 1;

@@ -210,13 +210,10 @@ void PlateReverb::PreDelay(std::size_t frames) {
 }
 
 void PlateReverb::FilterAndMix(float* const* channels, std::size_t first, std::size_t frames) {
-    // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond the
-    // limit for bad samples.
-    const dsp::detail::TrustedStages stages;
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         float* wet = channels_[c].wet.data();
         for (const auto& filter : channels_[c].cutFilters)
-            filter->ProcessInPlace(static_cast<unsigned>(frames), wet);
+            dsp::detail::ProcessAdmitted(*filter, static_cast<unsigned>(frames), wet, wet);
         vec::MulConstant_InPlace(frames, channels[c] + first, dryOutPercent_ * 0.01f);
         vec::Add_InPlace(frames, wet, channels[c] + first);
     }

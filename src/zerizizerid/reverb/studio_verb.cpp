@@ -69,11 +69,8 @@ struct StudioVerb::Channel {
     void Reverberate(const float* in, std::size_t frames, float tapMix) {
         std::array<float, kChunkFrames> taps;
         std::copy_n(in, frames, wet.begin());
-        // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond
-        // the limit for bad samples.
-        const dsp::detail::TrustedStages stages;
-        ProcessIIRCascade(&lowPass, wet.data(), static_cast<int>(frames), 1);
-        ProcessIIRCascade(&highPass, wet.data(), static_cast<int>(frames), 1);
+        dsp::detail::ProcessAdmitted(lowPass, wet.data(), static_cast<int>(frames), 1);
+        dsp::detail::ProcessAdmitted(highPass, wet.data(), static_cast<int>(frames), 1);
         vec::MulConstant_InPlace(frames, wet.data(), kInputGain);
         combs.Process({wet.data(), frames});
         allPasses.Process({wet.data(), frames}, taps.data());

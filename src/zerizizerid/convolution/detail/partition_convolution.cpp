@@ -37,6 +37,14 @@ void PartitionConvolution::Reset() {
 }
 
 void PartitionConvolution::ProcessBlock(const float* const* in, int frames, float* const* out) {
+    Convolve(in, frames, out, [this](const float* const* block, int count) {
+        return ordinary_.Admit(block, static_cast<std::size_t>(GetNumChannels()),
+                               static_cast<std::size_t>(count));
+    });
+}
+
+template <class Admit>
+void PartitionConvolution::Convolve(const float* const* in, int frames, float* const* out, Admit admit) {
     if (frames < 1) return;
     if (out == nullptr) out = const_cast<float* const*>(in);
     AudioProcessor::Process(in, frames, out);
@@ -45,8 +53,7 @@ void PartitionConvolution::ProcessBlock(const float* const* in, int frames, floa
         SetMode(GetNumChannels(), GetSamplingRate(), frames);
 
     const kivaccelerate::DenormalGuard guard;
-    in = ordinary_.Admit(in, static_cast<std::size_t>(GetNumChannels()), static_cast<std::size_t>(frames));
-    top_->Process(in, static_cast<std::size_t>(frames), out,
+    top_->Process(admit(in, frames), static_cast<std::size_t>(frames), out,
                   partner_ != nullptr ? partner_->top_.get() : nullptr);
 }
 
@@ -88,3 +95,8 @@ void PartitionConvolution::LoadResponses() {
 }
 
 }  // namespace dsp::convolution
+
+void dsp::detail::ProcessAdmitted(convolution::PartitionConvolution& convolver, const float* const* in,
+                                  int frames, float* const* out) {
+    convolver.Convolve(in, frames, out, [](const float* const* block, int) { return block; });
+}

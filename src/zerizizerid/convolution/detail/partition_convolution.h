@@ -8,10 +8,21 @@
 #include <vector>
 
 namespace dsp::convolution {
+class PartitionConvolution;
 
 namespace detail {
 class Stage;
 }
+}  // namespace dsp::convolution
+
+namespace dsp::detail {
+/// PartitionConvolution::ProcessBlock() for the processors that run the convolver as a stage of their own:
+/// their signal, admitted already, is convolved as it is, however loud.
+void ProcessAdmitted(convolution::PartitionConvolution& convolver, const float* const* in, int frames,
+                     float* const* out);
+}  // namespace dsp::detail
+
+namespace dsp::convolution {
 
 /// Convolves each channel with a long response, with no delay, in blocks of one fixed size.
 ///
@@ -63,6 +74,11 @@ public:
     void SetPartner(const PartitionConvolution* partner) { partner_ = partner; }
 
 private:
+    friend void dsp::detail::ProcessAdmitted(PartitionConvolution&, const float* const*, int, float* const*);
+
+    /// ProcessBlock(), with `admit(in, frames)` giving the input that the stages take in.
+    template <class Admit>
+    void Convolve(const float* const* in, int frames, float* const* out, Admit admit);
     void Rebuild();
     void LoadResponses();
 

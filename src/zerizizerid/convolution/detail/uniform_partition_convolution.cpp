@@ -12,14 +12,17 @@ void UniformPartitionConvolution::Init(unsigned channels, unsigned length, const
 }
 
 void UniformPartitionConvolution::Process(float* const* io, const kivcore::utility::ChannelFlags& silence) {
-    const kivaccelerate::DenormalGuard guard;
-    const std::size_t frames = convolver_.Format().frames;
-    for (std::size_t c = 0; c < convolver_.Format().channels; ++c) {
-        if (silence.Test(c)) continue;
-        dsp::detail::SilenceBadSamples({io[c], frames});
-        convolver_.ProcessChannel(c, io[c], io[c]);
-    }
-    convolver_.Advance();
+    dsp::detail::SilenceBadSamples(io, convolver_.Format().channels, convolver_.Format().frames, silence);
+    dsp::detail::ProcessAdmitted(*this, io, silence);
 }
 
 }  // namespace dsp::convolution
+
+void dsp::detail::ProcessAdmitted(convolution::UniformPartitionConvolution& convolver, float* const* io,
+                                  const kivcore::utility::ChannelFlags& silence) {
+    const kivaccelerate::DenormalGuard guard;
+    auto& channels = convolver.convolver_;
+    for (std::size_t c = 0; c < channels.Format().channels; ++c)
+        if (!silence.Test(c)) channels.ProcessChannel(c, io[c], io[c]);
+    channels.Advance();
+}

@@ -4,6 +4,17 @@
 #include <zerizizerid/convolution/detail/delay_line_convolver.h>
 
 namespace dsp::convolution {
+class UniformPartitionConvolution;
+}
+
+namespace dsp::detail {
+/// UniformPartitionConvolution::Process() for the processors that run the convolver as a stage of their own:
+/// their signal, admitted already, is convolved as it is, however loud.
+void ProcessAdmitted(convolution::UniformPartitionConvolution& convolver, float* const* io,
+                     const kivcore::utility::ChannelFlags& silence);
+}  // namespace dsp::detail
+
+namespace dsp::convolution {
 
 /// Convolves each channel with its own response, cut into partitions of one block. It adds no delay.
 ///
@@ -24,6 +35,9 @@ public:
     void Process(float* const* io, const kivcore::utility::ChannelFlags& silence);
 
 private:
+    friend void dsp::detail::ProcessAdmitted(UniformPartitionConvolution&, float* const*,
+                                             const kivcore::utility::ChannelFlags&);
+
     detail::DelayLineConvolver convolver_;
 };
 

@@ -142,11 +142,9 @@ void Crossover::ClearInputHistory() {
 void Crossover::ConvolveBands(int numFrames, float* const* output) {
     // The history's copy of the block outlives band 0 being written over the caller's input.
     const float* const* block = inputHistory_.MakeOffsetPointer(inputHistory_.GetTailSize());
-    // The convolvers are stages here, fed the history that ProcessBlock() has tested.
-    const dsp::detail::TrustedStages stages;
     std::copy_n(output, bandPointers_.size(), bandPointers_.begin());
     for (auto& convolver : convolvers_) {
-        convolver.ProcessBlock(block, numFrames, bandPointers_.data());
+        dsp::detail::ProcessAdmitted(convolver, block, numFrames, bandPointers_.data());
         for (float*& channel : bandPointers_) channel += numFrames;
     }
 }

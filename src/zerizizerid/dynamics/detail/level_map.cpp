@@ -2,7 +2,6 @@
 
 #include <kivaccelerate/arithmetic.h>
 #include <zerizizerid/dynamics/detail/limiter_math.h>
-#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 
@@ -54,12 +53,10 @@ void LevelMap::Build(DataTail& line, std::size_t first, std::size_t frames, cons
 }
 
 void LevelMap::MeasureBetweenSamples(DataTail& line, std::size_t first, std::size_t frames) {
-    // The upsampler is a stage here, fed this processor's own line.
-    const TrustedStages stages;
     for (std::size_t done = 0; done < frames; done += kPieceFrames) {
         const std::size_t piece = std::min(kPieceFrames, frames - done);
-        upsampler_.Process(line.MakeOffsetPointer(static_cast<unsigned>(first + done)),
-                           static_cast<int>(piece), oversampled_.MakeOffsetPointer(oversampled_.GetTotal()));
+        ProcessAdmitted(upsampler_, line.MakeOffsetPointer(static_cast<unsigned>(first + done)),
+                        static_cast<int>(piece), oversampled_.MakeOffsetPointer(oversampled_.GetTotal()));
         oversampled_.AddTotal(static_cast<unsigned>(kOversampling * piece));
         for (int c = 0; c < line.GetNumChannels(); ++c) {
             const float* group = oversampled_.GetPointer()[c] + kOversampling / 2;

@@ -1,5 +1,6 @@
 #include <zerizizerid/dynamics/detail/look_ahead_streamer.h>
 
+#include <zerizizerid/dynamics/simple_pdr_limiter.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
@@ -29,9 +30,7 @@ void LookAheadStreamer::ProcessPiece(const float* const* in, unsigned first, uns
                                      float* const* out) {
     detail::AppendAdmitted(window_, in, frames, static_cast<int>(first));
     for (std::size_t c = 0; c < pieceOut_.size(); ++c) pieceOut_[c] = out[c] + first;
-    // The window is the inner processor's input, and has been admitted.
-    const detail::TrustedStages stages;
-    inner_->Process(window_, static_cast<int>(frames), pieceOut_.data());
+    detail::ProcessAdmitted(*inner_, window_, static_cast<int>(frames), pieceOut_.data());
     window_.Shift(static_cast<int>(frames));
 }
 

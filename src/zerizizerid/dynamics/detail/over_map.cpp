@@ -1,7 +1,6 @@
 #include <zerizizerid/dynamics/detail/over_map.h>
 
 #include <zerizizerid/dynamics/detail/limiter_math.h>
-#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 
@@ -57,12 +56,10 @@ std::span<const float> OverMap::Update(const float* const* window, std::size_t f
 }
 
 void OverMap::FindPeaksBetweenSamples(const float* const* window, std::size_t first, std::span<float> peaks) {
-    // The upsampler is a stage here, fed this processor's own window.
-    const TrustedStages stages;
     const std::size_t runIn = std::min(first, kRunInFrames);
     const std::size_t fed = runIn + peaks.size();
     for (std::size_t c = 0; c < upsamplerInput_.size(); ++c) upsamplerInput_[c] = window[c] + first - runIn;
-    upsampler_.Process(upsamplerInput_.data(), static_cast<int>(fed), upsampled_);
+    ProcessAdmitted(upsampler_, upsamplerInput_.data(), static_cast<int>(fed), upsampled_);
 
     std::ranges::fill(peaks, 0.0f);
     for (std::size_t c = 0; c < upsamplerInput_.size(); ++c) {

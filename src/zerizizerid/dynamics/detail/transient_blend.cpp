@@ -70,8 +70,8 @@ std::size_t TransientBlend::LookAhead() const {
 
 /// Each of the three measures reads as far ahead as it is late, so that all speak of the same frame.
 void TransientBlend::Process(const DataTail& line, std::size_t first, std::span<float> blend) {
-    detector_.Process(line, static_cast<unsigned>(blend.size()), excitation_, nullptr, nullptr, nullptr,
-                      static_cast<unsigned>(first + LookAhead()), 0, 0);
+    ProcessAdmitted(detector_, line, static_cast<unsigned>(blend.size()), excitation_, nullptr, nullptr,
+                    nullptr, static_cast<unsigned>(first + LookAhead()), 0, 0);
     for (std::size_t i = 0; i < blend.size(); ++i) {
         float slope = 0;
         for (std::size_t c = 0; c < slopes_.size(); ++c)

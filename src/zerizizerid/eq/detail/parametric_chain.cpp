@@ -1,6 +1,5 @@
 #include <zerizizerid/eq/detail/parametric_chain.h>
 
-#include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cmath>
@@ -114,12 +113,9 @@ float ParametricChain::ProcessSections(float sample) {
 }
 
 void ParametricChain::ProcessBlock(const ParametricSettings& settings, float* samples, int count) {
-    // The filters are stages here, fed this processor's own signal, which a gain may have taken beyond the
-    // limit for bad samples.
-    const dsp::detail::TrustedStages stages;
-    if (settings.Values().IsOn(kHighPassOn)) ProcessIIRCascade(&highPass_, samples, count, 1);
-    if (settings.Values().IsOn(kLowPassOn)) ProcessIIRCascade(&lowPass_, samples, count, 1);
-    ForEachSection([&](auto& section) { section.processInplace(samples, count); });
+    if (settings.Values().IsOn(kHighPassOn)) ProcessAdmitted(highPass_, samples, count, 1);
+    if (settings.Values().IsOn(kLowPassOn)) ProcessAdmitted(lowPass_, samples, count, 1);
+    ForEachSection([&](auto& section) { ProcessAdmitted(section, samples, count); });
 }
 
 float ParametricChain::Response(const ParametricSettings& settings, float hz) {

@@ -45,7 +45,7 @@ void TailConvolver::Process(unsigned frames, const float* const* in, float* cons
 }
 
 void TailConvolver::ConvolvePartition(kivcore::utility::ChannelFlags silent) {
-    convolver_.Process(stagingPointers_.data(), silent);
+    dsp::detail::ProcessAdmitted(convolver_, stagingPointers_.data(), silent);
 
     // A channel that fell silent part of the way through would play its unfiltered input on its return.
     for (std::size_t channel = 0; channel < staging_.size(); ++channel)

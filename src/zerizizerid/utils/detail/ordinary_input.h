@@ -17,36 +17,13 @@
 /// kivaccelerate::utility::IsOrdinary() and the vector kernels beside it decide, and a processor counts it as
 /// silence: one bad sample from a host must not end the stream. Each public entry admits its input once, with
 /// one of the forms here, and ordinary input is processed exactly as it would be without them.
+///
+/// Where a processor runs public processors as stages of its own, their input is its own signal, which it
+/// answers for and which a gain on the way may well have taken beyond the limit. It calls their admitted
+/// forms, which take their input as it is: functions of this namespace such as ProcessAdmitted(), declared
+/// beside each class and befriended by it, so that they stay out of the library's exports.
 
 namespace dsp::detail {
-
-// A host may load the library at run time and call it from an audio thread it has just made. The default
-// model for a shared library reaches a thread's variable through a call that allocates on the thread's first
-// use; the initial-exec model reads it at a fixed offset from the thread pointer, without a call. MinGW keeps
-// thread variables in its own emulation, which allocates once a thread.
-#if defined(__ELF__)
-#define ZERIZIZERID_THREAD_VARIABLE [[gnu::tls_model("initial-exec")]]
-#else
-#define ZERIZIZERID_THREAD_VARIABLE
-#endif
-
-/// While one lives, the processors that this thread calls take their input as it is, without the test for
-/// bad samples. A processor opens one where it uses public processors, such as filters, as stages of its
-/// own: their input is then its own signal, which it answers for, and which a gain on the way may well have
-/// taken beyond the limit. Scopes nest. The processor must have admitted every host sample that reaches the
-/// stages before it opens one: inside, nothing else keeps a bad sample out of their state.
-class [[nodiscard]] TrustedStages {
-public:
-    TrustedStages() noexcept { ++depth_; }
-    ~TrustedStages() { --depth_; }
-    TrustedStages(const TrustedStages&) = delete;
-    TrustedStages& operator=(const TrustedStages&) = delete;
-
-    static bool Active() noexcept { return depth_ > 0; }
-
-private:
-    ZERIZIZERID_THREAD_VARIABLE static inline thread_local int depth_ = 0;
-};
 
 /// One sample as a processor takes it in, for a loop that goes one sample at a time: `x` itself, or 0.
 template <std::floating_point Sample>
@@ -67,8 +44,7 @@ inline bool Skips(kivcore::utility::ChannelFlags skipped, std::size_t c) {
 /// the host's own pointers; otherwise it returns copies in which the bad samples are 0.
 ///
 /// Only Reserve() allocates, with one exception: a block longer than the reserve that also holds a bad sample
-/// grows the copies to fit. The copies stay valid until the next call. Under TrustedStages, every form here
-/// returns or leaves its input as it is.
+/// grows the copies to fit. The copies stay valid until the next call.
 class OrdinaryInput {
 public:
     /// Room for `channels` channels of `maxFrames`.
@@ -100,7 +76,6 @@ public:
 private:
     static bool AllOrdinary(const float* const* channels, std::size_t count, std::size_t frames,
                             kivcore::utility::ChannelFlags skipped) {
-        if (TrustedStages::Active()) return true;
         for (std::size_t c = 0; c < count; ++c)
             if (!Skips(skipped, c) && !kivaccelerate::utility::AllOrdinary(frames, channels[c])) return false;
         return true;
@@ -129,7 +104,7 @@ private:
 /// For a processor that works in place, on a buffer that is also the host's output: writes 0 over each bad
 /// sample, after the same one-pass test.
 inline void SilenceBadSamples(std::span<float> samples) {
-    if (!TrustedStages::Active() && !kivaccelerate::utility::AllOrdinary(samples.size(), samples.data()))
+    if (!kivaccelerate::utility::AllOrdinary(samples.size(), samples.data()))
         kivaccelerate::utility::CopyOrdinary(samples.size(), samples.data(), samples.data());
 }
 
@@ -148,7 +123,6 @@ inline void SilenceBadSamples(float* const* channels, std::size_t count, std::si
 /// The samples `samples[i * stride]`, one at a time.
 inline void SilenceBadSamples(float* samples, std::size_t count, std::ptrdiff_t stride) {
     if (stride == 1) return SilenceBadSamples({samples, count});
-    if (TrustedStages::Active()) return;
     for (std::size_t i = 0; i < count; ++i) {
         float& sample = samples[static_cast<std::ptrdiff_t>(i) * stride];
         sample = AdmitSample(sample);
@@ -158,8 +132,7 @@ inline void SilenceBadSamples(float* samples, std::size_t count, std::ptrdiff_t 
 /// For a processor of one channel that may also work in place, and so needs no copies of its own: `in`
 /// itself, or else `out`, holding a copy of `in` in which the bad samples are 0.
 inline const float* AdmitIntoOutput(std::span<const float> in, float* out) {
-    if (TrustedStages::Active() || kivaccelerate::utility::AllOrdinary(in.size(), in.data()))
-        return in.data();
+    if (kivaccelerate::utility::AllOrdinary(in.size(), in.data())) return in.data();
     kivaccelerate::utility::CopyOrdinary(in.size(), in.data(), out);
     return out;
 }
@@ -182,8 +155,7 @@ void AppendAdmitted(Store& store, const float* const* in, unsigned frames, int i
 /// `output` may still be `input` wherever the converter allows that.
 template <class Convert>
 int ConvertOrdinary(const float* input, float* output, int count, Convert&& convert) {
-    if (count < 1 || TrustedStages::Active() ||
-        kivaccelerate::utility::AllOrdinary(static_cast<std::size_t>(count), input))
+    if (count < 1 || kivaccelerate::utility::AllOrdinary(static_cast<std::size_t>(count), input))
         return convert(input, output, count);
     constexpr int kPieceFrames = 256;
     std::array<float, kPieceFrames> piece;
