@@ -7,6 +7,7 @@
 #include <zerizizerid/loudness/true_peak.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace dsp::test {
@@ -79,6 +80,29 @@ TEST(TruePeak, ResamplesAsZeroInsertionAndConvolutionWould) {
         EXPECT_LT(MaxDifference(out, want), 1e-6) << rate;
         EXPECT_EQ(MeasureDelay(stuffed, out), static_cast<int>(meter.GetLatency()));
         EXPECT_EQ(ReadingOf(meter), (Reading{-300, 0}));
+    }
+}
+
+TEST(TruePeak, ResamplesABadSampleAsSilenceInBlocksBeyondItsRoom) {
+    Samples zero = Noise(700);
+    zero[500] = 0;
+    const auto resampled = [](const Samples& in) {
+        TruePeak meter;
+        meter.Init(100, 48000);
+        Samples out(in.size() * meter.GetResampleFactor());
+        EXPECT_EQ(CountAllocations([&] {
+                      meter.Resample(in.data(), 300, out.data());
+                      meter.Resample(&in[300], 400, &out[300 * meter.GetResampleFactor()]);
+                  }),
+                  0);
+        return out;
+    };
+    const Samples want = resampled(zero);
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
+                            std::nextafter(1048576.0f, 2e6f)}) {
+        Samples spoilt = zero;
+        spoilt[500] = bad;
+        EXPECT_EQ(resampled(spoilt), want) << bad;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <kivaccelerate/fir_state.h>
 #include <kivcore/export.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 namespace dsp {
 
@@ -38,8 +39,9 @@ public:
     /// Forgets the history and keeps the taps.
     void Reset();
 
-    /// Filters one sample. Unlike the block calls, it leaves the flushing of denormals to the caller.
-    float ProcessSingle(float x) { return state_ ? state_->Process(x) : 0.0f; }
+    /// Filters one sample. Unlike the block calls, it leaves the flushing of denormals to the caller. Like
+    /// them, it takes a NaN, an infinity or a sample beyond 2^20 in magnitude as silence.
+    float ProcessSingle(float x) { return state_ ? state_->Process(detail::AdmitSample(x)) : 0.0f; }
 
     /// Filters `n` samples. `out` may be `in`. A NaN, an infinity or a sample beyond 2^20 in magnitude counts
     /// as silence.

@@ -47,6 +47,16 @@ void detail::ProcessAdmitted(fDeskFilter& filter, float* samples, int count) {
                  [&](auto& section) { ProcessAdmitted(section, samples, count); });
 }
 
+float detail::ProcessSampleAdmitted(fDeskFilter& filter, float x) {
+    return VisitSection(filter.isDoublePrecision(), *filter.section_,
+                        [x](auto& section) { return ProcessSampleAdmitted(section, x); });
+}
+
+double detail::ProcessSampleAdmitted(fDeskFilter& filter, double x) {
+    return VisitSection(filter.isDoublePrecision(), *filter.section_,
+                        [x](auto& section) { return ProcessSampleAdmitted(section, x); });
+}
+
 fDeskFilter::fDeskFilter() : section_(std::make_unique<fPARA>()) {}
 
 fDeskFilter::fDeskFilter(const fDeskFilter& other) : kind_(other.kind_), section_(other.CloneSection()) {}

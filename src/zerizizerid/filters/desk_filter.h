@@ -11,9 +11,12 @@ namespace dsp {
 class fDeskFilter;
 
 namespace detail {
-/// fDeskFilter::processInplace() for the library's processors that run the filter as a stage of their own:
-/// their signal, admitted already, is filtered as it is, however loud.
+/// fDeskFilter::processInplace(), processOneSample() and dprocessOneSample() for the library's processors
+/// that run the filter as a stage of their own: their signal, admitted already, is filtered as it is, however
+/// loud.
 void ProcessAdmitted(fDeskFilter& filter, float* samples, int count);
+float ProcessSampleAdmitted(fDeskFilter& filter, float x);
+double ProcessSampleAdmitted(fDeskFilter& filter, double x);
 }  // namespace detail
 
 /// A filter section whose kind, order and precision can be changed while it is in use.
@@ -81,6 +84,8 @@ public:
 
 private:
     friend void detail::ProcessAdmitted(fDeskFilter&, float*, int);
+    friend float detail::ProcessSampleAdmitted(fDeskFilter&, float);
+    friend double detail::ProcessSampleAdmitted(fDeskFilter&, double);
 
     std::unique_ptr<FilterSection> CloneSection() const;
 

@@ -66,12 +66,22 @@ void FilterSectionT<T>::enable() {
 
 template <typename T>
 float FilterSectionT<T>::processOneSample(float x) {
-    return enabled_ ? static_cast<float>(ProcessSample(x)) : x;
+    return enabled_ ? detail::ProcessSampleAdmitted(*this, detail::AdmitSample(x)) : x;
+}
+
+template <typename T>
+float detail::ProcessSampleAdmitted(FilterSectionT<T>& section, float x) {
+    return section.enabled_ ? static_cast<float>(section.ProcessSample(x)) : x;
 }
 
 template <typename T>
 double FilterSectionT<T>::dprocessOneSample(double x) {
-    return enabled_ ? ProcessSample(static_cast<T>(x)) : x;
+    return enabled_ ? detail::ProcessSampleAdmitted(*this, detail::AdmitSample(x)) : x;
+}
+
+template <typename T>
+double detail::ProcessSampleAdmitted(FilterSectionT<T>& section, double x) {
+    return section.enabled_ ? section.ProcessSample(static_cast<T>(x)) : x;
 }
 
 template <typename T>
@@ -86,15 +96,16 @@ void detail::ProcessAdmitted(FilterSectionT<T>& section, float* samples, int cou
     if (!section.enabled_ || count <= 0) return;
     const kivaccelerate::DenormalGuard guard;
     if (!section.IsRamping()) return section.ProcessSteadyBlock(samples, count);
-    for (int i = 0; i < count; ++i) samples[i] = section.processOneSample(samples[i]);
+    for (int i = 0; i < count; ++i) samples[i] = ProcessSampleAdmitted(section, samples[i]);
 }
 
 template <typename T>
 void FilterSectionT<T>::dprocessInplace(double* samples, int count) {
     if (!enabled_) return;
+    if (count > 0) detail::SilenceBadSamples(std::span{samples, static_cast<std::size_t>(count)});
     const kivaccelerate::DenormalGuard guard;
     if (!IsRamping()) return ProcessSteadyBlock(samples, count);
-    for (int i = 0; i < count; ++i) samples[i] = dprocessOneSample(samples[i]);
+    for (int i = 0; i < count; ++i) samples[i] = detail::ProcessSampleAdmitted(*this, samples[i]);
 }
 
 template <typename T>
@@ -192,5 +203,9 @@ template class FilterSectionT<float>;
 template class FilterSectionT<double>;
 template void detail::ProcessAdmitted(FilterSectionT<float>&, float*, int);
 template void detail::ProcessAdmitted(FilterSectionT<double>&, float*, int);
+template float detail::ProcessSampleAdmitted(FilterSectionT<float>&, float);
+template float detail::ProcessSampleAdmitted(FilterSectionT<double>&, float);
+template double detail::ProcessSampleAdmitted(FilterSectionT<float>&, double);
+template double detail::ProcessSampleAdmitted(FilterSectionT<double>&, double);
 
 }  // namespace dsp

@@ -11,10 +11,14 @@ template <typename T>
 class FilterSectionT;
 
 namespace detail {
-/// processInplace() for the library's processors that run the section as a stage of their own: their signal,
-/// admitted already, is filtered as it is, however loud.
+/// processInplace(), processOneSample() and dprocessOneSample() for the library's processors that run the
+/// section as a stage of their own: their signal, admitted already, is filtered as it is, however loud.
 template <typename T>
 void ProcessAdmitted(FilterSectionT<T>& section, float* samples, int count);
+template <typename T>
+float ProcessSampleAdmitted(FilterSectionT<T>& section, float x);
+template <typename T>
+double ProcessSampleAdmitted(FilterSectionT<T>& section, double x);
 }  // namespace detail
 
 /// A first- or second-order filter for one channel that glides from one setting to the next.
@@ -42,14 +46,14 @@ public:
     virtual bool isEnabled() const { return enabled_; }
 
     /// Filter one sample. The result has single precision even in a double section, whose direct forms also
-    /// feed that rounded value back. Flushing denormals is left to the caller.
+    /// feed that rounded value back. Flushing denormals is left to the caller. In every call an enabled
+    /// section takes a NaN, an infinity or a sample beyond 2^20 in magnitude as silence; a double is tested
+    /// as it is, so one just beyond 2^20 is bad even where it would round to 2^20 as a float.
     virtual float processOneSample(float x) = 0;
     virtual double dprocessOneSample(double x) = 0;
 
     /// Filter a block in the section's own precision. A block that starts during a ramp goes sample by sample
-    /// instead, so the last bits depend on where the blocks are cut around a ramp. An enabled section takes a
-    /// NaN, an infinity or a sample beyond 2^20 in magnitude as silence; the single-sample calls and the
-    /// double block do not test for them.
+    /// instead, so the last bits depend on where the blocks are cut around a ramp.
     virtual void processInplace(float* samples, int count) = 0;
     virtual void dprocessInplace(double* samples, int count) = 0;
 
@@ -165,6 +169,8 @@ protected:
 
 private:
     friend void detail::ProcessAdmitted<>(FilterSectionT& section, float* samples, int count);
+    friend float detail::ProcessSampleAdmitted<>(FilterSectionT& section, float x);
+    friend double detail::ProcessSampleAdmitted<>(FilterSectionT& section, double x);
 
     T ProcessSample(T x);
 

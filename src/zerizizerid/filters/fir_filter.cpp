@@ -37,7 +37,7 @@ void FIRFilter::GenerateFIRCoeffs(double lowerEdge, double upperEdge, int order)
 }
 
 float FIRFilter::ProcessOneSample(float sample) {
-    return enabled_ ? state_.Process(sample) : sample;
+    return enabled_ ? state_.Process(detail::AdmitSample(sample)) : sample;
 }
 
 void FIRFilter::Process(float* samples, int count) {

@@ -29,7 +29,8 @@ public:
     void Enable() { enabled_ = true; }
     void Disable() { enabled_ = false; }
 
-    /// Returns 0 when enabled before any design.
+    /// Returns 0 when enabled before any design. When enabled it takes a NaN, an infinity or a sample beyond
+    /// 2^20 in magnitude as silence, as Process() does.
     float ProcessOneSample(float sample);
 
     /// Filters in place. Changes nothing before the first design. When enabled, it takes a NaN, an infinity

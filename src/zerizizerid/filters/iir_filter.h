@@ -5,6 +5,7 @@
 #include <kivaccelerate/iir_state.h>
 #include <kivcore/export.h>
 #include <kivcore/small_block_allocator.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 namespace dsp {
 
@@ -22,7 +23,8 @@ void ProcessAdmitted(IIRFilter& filter, unsigned n, const float* in, float* out)
 /// functions of biquad_design.h write them. Null stands for sections that pass their input unchanged.
 ///
 /// An order or a section count of 0, and several sections of an order other than 2, are rejected. Such a
-/// filter keeps zero coefficients, its block calls write nothing and ProcessSingle() returns its input.
+/// filter keeps zero coefficients, its block calls write nothing and ProcessSingle() returns its input as it
+/// is. Otherwise every call takes a NaN, an infinity or a sample beyond 2^20 in magnitude as silence.
 ///
 /// No latency. Only construction and copying allocate. One thread at a time.
 class ZERIZIZERID_API IIRFilter {
@@ -39,12 +41,13 @@ public:
     /// Announces the longest block. This is optional: the filter needs no work buffers, and takes any length.
     void Allocate(unsigned maxBlock);
 
-    /// Filter one sample. Unlike the block calls, they leave the flushing of denormals to the caller.
+    /// Filter one sample. Unlike the block calls, they leave the flushing of denormals to the caller. A bad
+    /// sample counts as silence; a double is tested as it is, so one just beyond 2^20 is bad even where it
+    /// would round to 2^20 as a float.
     float ProcessSingle(float x) { return static_cast<float>(ProcessSingle(static_cast<double>(x))); }
-    double ProcessSingle(double x) { return state_ ? state_->Process(x) : x; }
+    double ProcessSingle(double x) { return state_ ? state_->Process(detail::AdmitSample(x)) : x; }
 
-    /// Filters `n` samples. `out` may be `in`. A NaN, an infinity or a sample beyond 2^20 in magnitude counts
-    /// as silence.
+    /// Filters `n` samples. `out` may be `in`. A bad sample counts as silence.
     void Process(unsigned n, const float* in, float* out);
     void ProcessInPlace(unsigned n, float* buffer) { Process(n, buffer, buffer); }
 

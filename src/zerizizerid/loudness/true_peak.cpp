@@ -68,9 +68,16 @@ void TruePeak::Process(const float* in, unsigned long long frames) {
 }
 
 void TruePeak::Resample(const float* in, unsigned long long frames, float* out) {
-    assert(upsampler_);
+    detail::ConvertOrdinary(in, out, frames, [this](const float* piece, float* oversampled, auto count) {
+        detail::ResampleAdmitted(*this, piece, count, oversampled);
+        return count * factor_;
+    });
+}
+
+void detail::ResampleAdmitted(TruePeak& meter, const float* in, unsigned long long frames, float* out) {
+    assert(meter.upsampler_);
     const kivaccelerate::DenormalGuard guard;
-    upsampler_->Process(frames, in, out);
+    meter.upsampler_->Process(frames, in, out);
 }
 
 unsigned long long TruePeak::GetLatency() const {

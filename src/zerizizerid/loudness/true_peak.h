@@ -10,6 +10,14 @@
 
 namespace dsp {
 
+class TruePeak;
+
+namespace detail {
+/// TruePeak::Resample() for the library's processors that run the meter's filter as a stage of their own:
+/// their signal, admitted already, is oversampled as it is, however loud.
+void ResampleAdmitted(TruePeak& meter, const float* in, unsigned long long frames, float* out);
+}  // namespace detail
+
 /// Finds the true (inter-sample) peak of one channel, after ITU-R BS.1770, or just oversamples it.
 ///
 /// Call Init(), then Process() or Resample() for each block; read GetPeakValue() at any time. The two share
@@ -25,7 +33,7 @@ public:
     void Process(const float* in, unsigned long long frames);
 
     /// Writes `frames` * GetResampleFactor() oversampled values to `out`, of any length, and measures
-    /// nothing. It takes `in` as it is, bad samples too: its caller answers for them.
+    /// nothing. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence here too.
     void Resample(const float* in, unsigned long long frames, float* out);
 
     /// 8 up to 24 kHz, 4 below 96 kHz and 2 from there on; 1 before Init().
@@ -42,6 +50,8 @@ public:
     void FreeFIR();
 
 private:
+    friend void detail::ResampleAdmitted(TruePeak&, const float*, unsigned long long, float*);
+
     void TrackPeak(std::span<const float> values, unsigned long long valuesPerFrame);
 
     std::optional<kivaccelerate::MRFState_Float> upsampler_;

@@ -1,6 +1,5 @@
 #include <zerizizerid/eq/detail/parametric_chain.h>
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -108,7 +107,7 @@ void ParametricChain::TerminateRamps() {
 }
 
 float ParametricChain::ProcessSections(float sample) {
-    ForEachSection([&](auto& section) { sample = section.processOneSample(sample); });
+    ForEachSection([&](auto& section) { sample = ProcessSampleAdmitted(section, sample); });
     return sample;
 }
 

@@ -16,8 +16,11 @@ public:
     StatsWeightingFilter(const StatsWeightingFilter& other);
     StatsWeightingFilter& operator=(const StatsWeightingFilter&) = default;
 
+    /// `x` has been admitted, and the shelves may take it beyond 2^20 on its way.
     double Process(double x) {
-        return presence_.dprocessOneSample(trebleShelf_.dprocessOneSample(bassShelf_.dprocessOneSample(x)));
+        using detail::ProcessSampleAdmitted;
+        return ProcessSampleAdmitted(
+            presence_, ProcessSampleAdmitted(trebleShelf_, ProcessSampleAdmitted(bassShelf_, x)));
     }
 
 private:

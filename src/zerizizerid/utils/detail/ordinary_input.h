@@ -153,15 +153,15 @@ void AppendAdmitted(Store& store, const float* const* in, unsigned frames, int i
 /// With every sample ordinary, which costs one vector pass, it converts `input` itself. Otherwise it
 /// converts copies of successive pieces, with the bad samples as 0, so that nothing is allocated and
 /// `output` may still be `input` wherever the converter allows that.
-template <class Convert>
-int ConvertOrdinary(const float* input, float* output, int count, Convert&& convert) {
+template <std::integral Count, class Convert>
+Count ConvertOrdinary(const float* input, float* output, Count count, Convert&& convert) {
     if (count < 1 || kivaccelerate::utility::AllOrdinary(static_cast<std::size_t>(count), input))
         return convert(input, output, count);
-    constexpr int kPieceFrames = 256;
+    constexpr Count kPieceFrames = 256;
     std::array<float, kPieceFrames> piece;
-    int written = 0;
-    for (int done = 0; done < count; done += kPieceFrames) {
-        const int frames = std::min(kPieceFrames, count - done);
+    Count written = 0;
+    for (Count done = 0; done < count; done += kPieceFrames) {
+        const Count frames = std::min(kPieceFrames, count - done);
         kivaccelerate::utility::CopyOrdinary(static_cast<std::size_t>(frames), input + done, piece.data());
         written += convert(piece.data(), output + written, frames);
     }

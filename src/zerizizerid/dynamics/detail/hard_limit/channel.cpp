@@ -21,7 +21,7 @@ IntersampleDetector::IntersampleDetector(int sampleRate, int maxFrames) {
 void IntersampleDetector::Clear() {
     // The filter is symmetric, so silence of twice its delay flushes it.
     const float silence = 0;
-    for (int i = 0; i < 2 * DelayFrames(); ++i) meter_.Resample(&silence, 1, oversampled_.data());
+    for (int i = 0; i < 2 * DelayFrames(); ++i) ResampleAdmitted(meter_, &silence, 1, oversampled_.data());
     aligned_.Init(aligned_.Frames());
     peakBefore_ = 0;
 }
@@ -30,7 +30,7 @@ void IntersampleDetector::Process(const float* in, const float* gains, int frame
                                   float* levels) {
     aligned_.ProcessInPlace({samples, static_cast<std::size_t>(frames)});
 
-    meter_.Resample(in, frames, oversampled_.data());
+    ResampleAdmitted(meter_, in, static_cast<unsigned long long>(frames), oversampled_.data());
     const float* group = oversampled_.data();
     for (int i = 0; i < frames; ++i, group += factor_) {
         float peakAfter = 0;
