@@ -3,6 +3,9 @@
 #include <support/measures.h>
 #include <support/spectrum.h>
 
+#include <cmath>
+#include <limits>
+
 namespace dsp::test {
 namespace {
 
@@ -35,6 +38,28 @@ TEST(CrossOver, IirBandsAreLinkwitzRileyProductsAndThoseAboveHalfTheRateAreSilen
         EXPECT_NEAR(ResponseDb(bands[2][0], hz, kRate), ToDb(1 - upper), 0.001);
     }
     EXPECT_EQ(Peak(bands[3]), 0);
+}
+
+// The band filters are stages of the crossover's own. The middle band's gain lifts a loud tone beyond 2^20 on
+// its way to the second filter, which filters it as it is. A bad sample from the host is silence, exactly.
+TEST(CrossOver, ItsFiltersTakeItsOwnLoudBandsAsTheyAreAndABadSampleAsSilence) {
+    const Settings liftedMiddle{.numBands = 3, .cutoffs = {1000, 2000, 30000}};
+    constexpr double kLouder = 1 << 20;
+    const Signal tone{Sine(2048, 1414, kRate, 0.99)};
+    const Bands quiet = Multiband(liftedMiddle).Split(tone);
+    const Bands loud = Multiband(liftedMiddle).Split({Scaled(tone[0], kLouder)});
+    for (std::size_t b = 0; b < 3; ++b)
+        EXPECT_LT(MaxDifference(loud[b][0], Scaled(quiet[b][0], kLouder)), 1e-5 * kLouder) << "band " << b;
+
+    Signal zero = NoiseSignal(2, 2048, 0.5);
+    zero[1][700] = 0;
+    const Bands want = Multiband({.channels = 2}).Split(zero);
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
+                            std::nextafter(1048576.0f, 2e6f)}) {
+        Signal spoilt = zero;
+        spoilt[1][700] = bad;
+        EXPECT_EQ(Multiband({.channels = 2}).Split(spoilt), want) << bad;
+    }
 }
 
 TEST(CrossOver, CascadeAndFirBandsAddUpToTheInputAtTheReportedDelay) {

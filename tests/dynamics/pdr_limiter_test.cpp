@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace dsp::test {
 namespace {
 
@@ -132,6 +135,23 @@ TEST_F(PDRLimiterTest, ReadsTheLargestReductionOfALongBlockOverAllItsPieces) {
     RunInBlocks({peaks, peaks}, 2400, process);
     EXPECT_FLOAT_EQ(limiter.GetBlockGainReduction(0), 12);
     EXPECT_FLOAT_EQ(limiter.GetBlockGainReduction(1), 12);
+}
+
+// Every stage works on the delay line, which takes a bad sample in as 0: the stream comes out exactly as it
+// would with 0 there.
+TEST_F(PDRLimiterTest, TakesABadSampleAsSilenceThroughEveryStage) {
+    limiter.EnableAnalogDetection(true);
+    limiter.EnableDoubleEnvelope(true);
+    limiter.SetBehavior(1);
+    Signal zero = NoiseSignal(2, 4000, 0.5);
+    zero[1][1500] = 0;
+    const Signal want = Limit(zero);
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            1e30f, std::nextafter(-1048576.0f, -2e6f)}) {
+        Signal spoilt = zero;
+        spoilt[1][1500] = bad;
+        EXPECT_EQ(Limit(spoilt), want) << bad;
+    }
 }
 
 TEST(TransientBlend, LinesUpItsThreeMeasures) {

@@ -10,6 +10,7 @@
 #include <zerizizerid/eq/parametric_eq.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -238,6 +239,41 @@ TEST(Parametric, ShelfKeepsItsSettingWhenItsOrderChanges) {
     ImpulseOf(effect);
     Parametric fresh = effect;
     EXPECT_LT(MaxDifference(ImpulseOf(effect), ImpulseOf(fresh)), 1e-6);
+}
+
+// The shelves and bells are stages of the equaliser's own, and its boosts may take its signal beyond 2^20 on
+// the way through them: they filter it as it is, so a tone 2^13 times as loud comes out exactly as much
+// louder. A bad sample from the host is silence, exactly.
+TEST(Parametric, ItsSectionsTakeItsOwnLoudSignalAsItIsAndABadSampleAsSilence) {
+    const auto run = [](Samples samples, bool oneByOne) {
+        Parametric effect;
+        for (const int band : {1, 2}) {
+            effect.SetParameter(Parametric::kBandFrequency + band * Parametric::kBandStride, 1000);
+            effect.SetParameter(Parametric::kBandGain + band * Parametric::kBandStride, 24);
+        }
+        effect.Resume();
+        if (oneByOne) {
+            for (float& sample : samples) effect.ProcessOneSample(&sample, &sample);
+        } else {
+            effect.Process(samples.data(), samples.data(), static_cast<int>(samples.size()));
+        }
+        return samples;
+    };
+    constexpr double kLouder = 1 << 17;
+    const Samples tone = Sine(4096, 1000, kRate);
+    Samples zero = Noise(4096, 0.5);
+    zero[1000] = 0;
+    for (const bool oneByOne : {false, true}) {
+        SCOPED_TRACE(oneByOne ? "one sample at a time" : "in a block");
+        EXPECT_EQ(run(Scaled(tone, kLouder), oneByOne), Scaled(run(tone, oneByOne), kLouder));
+        const Samples want = run(zero, oneByOne);
+        for (const float bad : {std::numeric_limits<float>::quiet_NaN(),
+                                -std::numeric_limits<float>::infinity(), std::nextafter(1048576.0f, 2e6f)}) {
+            Samples spoilt = zero;
+            spoilt[1000] = bad;
+            EXPECT_EQ(run(spoilt, oneByOne), want) << bad;
+        }
+    }
 }
 
 TEST(Parametric, CouplesItsParameters) {
