@@ -40,16 +40,24 @@ TEST(CrossOver, IirBandsAreLinkwitzRileyProductsAndThoseAboveHalfTheRateAreSilen
     EXPECT_EQ(Peak(bands[3]), 0);
 }
 
-// The band filters are stages of the crossover's own. The middle band's gain lifts a loud tone beyond 2^20 on
-// its way to the second filter, which filters it as it is. A bad sample from the host is silence, exactly.
+// The band filters and the cascade's splits are stages of the crossover's own. The middle band's gain, or a
+// split's remainder rising above 0 dB, lifts a loud tone beyond 2^20 on its way to the next stage, which
+// takes it as it is. A bad sample from the host is silence, exactly.
 TEST(CrossOver, ItsFiltersTakeItsOwnLoudBandsAsTheyAreAndABadSampleAsSilence) {
-    const Settings liftedMiddle{.numBands = 3, .cutoffs = {1000, 2000, 30000}};
     constexpr double kLouder = 1 << 20;
-    const Signal tone{Sine(2048, 1414, kRate, 0.99)};
-    const Bands quiet = Multiband(liftedMiddle).Split(tone);
-    const Bands loud = Multiband(liftedMiddle).Split({Scaled(tone[0], kLouder)});
-    for (std::size_t b = 0; b < 3; ++b)
-        EXPECT_LT(MaxDifference(loud[b][0], Scaled(quiet[b][0], kLouder)), 1e-5 * kLouder) << "band " << b;
+    const struct {
+        crossover::CrossOverType type;
+        float hz;
+    } cases[] = {{kIir, 1414}, {kCascade, 2000}};
+    for (const auto& c : cases) {
+        const Settings threeBands{.type = c.type, .numBands = 3, .cutoffs = {1000, 2000, 30000}};
+        const Signal tone{Sine(2048, c.hz, kRate, 0.99)};
+        const Bands quiet = Multiband(threeBands).Split(tone);
+        const Bands loud = Multiband(threeBands).Split({Scaled(tone[0], kLouder)});
+        for (std::size_t b = 0; b < 3; ++b)
+            EXPECT_LT(MaxDifference(loud[b][0], Scaled(quiet[b][0], kLouder)), 1e-5 * kLouder)
+                << "type " << c.type << ", band " << b;
+    }
 
     Signal zero = NoiseSignal(2, 2048, 0.5);
     zero[1][700] = 0;

@@ -93,11 +93,19 @@ void CrossOver2Band::Reset() {
 
 void CrossOver2Band::Process(const float* const* input, unsigned numFrames, float* const* low,
                              float* const* high, float* const* highDirect) {
+    Split(numFrames, low, high, highDirect, [&](unsigned first, unsigned frames) {
+        dsp::detail::AppendAdmitted(inputHistory_, input, frames, static_cast<int>(first));
+    });
+}
+
+template <class TakeIn>
+void CrossOver2Band::Split(unsigned numFrames, float* const* low, float* const* high,
+                           float* const* highDirect, TakeIn takeIn) {
     if (numFrames == 0 || inputHistory_.GetNumChannels() == 0) return;
     const kivaccelerate::DenormalGuard guard;
     // The histories hold one maximum block, so a longer one is split in pieces.
     dsp::detail::ForEachPiece(numFrames, maxBlockSize_, [&](unsigned first, unsigned frames) {
-        dsp::detail::AppendAdmitted(inputHistory_, input, frames, static_cast<int>(first));
+        takeIn(first, frames);
         for (unsigned c = 0; c < numChannels_; ++c) {
             SplitChannel(c, frames);
             const float* highBand = highHistory_.GetPointer()[c];
@@ -135,3 +143,11 @@ double CrossOver2Band::RadiansPerSample(float hz) const {
 }
 
 }  // namespace dsp::crossover
+
+void dsp::detail::ProcessAdmitted(crossover::CrossOver2Band& splitter, const float* const* input,
+                                  unsigned numFrames, float* const* low, float* const* high,
+                                  float* const* highDirect) {
+    splitter.Split(numFrames, low, high, highDirect, [&](unsigned first, unsigned frames) {
+        splitter.inputHistory_.Append(input, frames, static_cast<int>(first));
+    });
+}

@@ -9,6 +9,17 @@
 #include <vector>
 
 namespace dsp::crossover {
+class CrossOver2Band;
+}
+
+namespace dsp::detail {
+/// CrossOver2Band::Process() for the processors that run the split as a stage of their own: their signal,
+/// admitted already, is split as it is, however loud.
+void ProcessAdmitted(crossover::CrossOver2Band& splitter, const float* const* input, unsigned numFrames,
+                     float* const* low, float* const* high, float* const* highDirect);
+}  // namespace dsp::detail
+
+namespace dsp::crossover {
 
 /// Splits each channel into a low and a high band that add up to the input, GetLatency() frames late.
 ///
@@ -63,6 +74,13 @@ public:
                  float* const* highDirect);
 
 private:
+    friend void dsp::detail::ProcessAdmitted(CrossOver2Band&, const float* const*, unsigned, float* const*,
+                                             float* const*, float* const*);
+
+    /// Process(), with `takeIn(first, frames)` bringing each piece of the input into the history.
+    template <class TakeIn>
+    void Split(unsigned numFrames, float* const* low, float* const* high, float* const* highDirect,
+               TakeIn takeIn);
     void LoadFilters(const double* coefficients);
     void SetDelay(DataTailT<float>& history, unsigned frames, bool clearHistory) const;
     double RadiansPerSample(float hz) const;

@@ -96,8 +96,8 @@ void CrossOver::RunCascade(unsigned numFrames, const float* const* input, float*
     float* const* remainder = cascadeScratch_.GetPointer();
     for (unsigned split = 0; split + 1 < numValidBands_; ++split) {
         float* const* top = split + 2 == numValidBands_ ? bands[split + 1] : nullptr;
-        set.twoBandSplits[split].Process(split == 0 ? input : remainder, numFrames, bands[split], top,
-                                         remainder);
+        dsp::detail::ProcessAdmitted(set.twoBandSplits[split], split == 0 ? input : remainder, numFrames,
+                                     bands[split], top, remainder);
     }
 }
 
