@@ -1,8 +1,8 @@
 #include <zerizizerid/silence/detail/level_detector.h>
 
-#include <kivaccelerate/ordinary_samples.h>
 #include <kivaccelerate/transcendental.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -22,12 +22,6 @@ constexpr double Referenced(double envelope) {
     constexpr double kEnvelopeFloor = 1e-10;
     constexpr double kReference = 32768;
     return (envelope + kEnvelopeFloor) / kReference;
-}
-
-/// A bad sample would stay in the detector's state: after a NaN or an infinity all that follows would read
-/// as silence, and after a huge sample as sound.
-float OrdinaryOrZero(float sample) {
-    return vec::IsOrdinary(sample) ? sample : 0;
 }
 
 /// The one-pole coefficient that covers 99 % of a step in `ms`.
@@ -66,7 +60,7 @@ void LevelDetector::Init(double attackMs, double releaseMs, double holdMs, int r
 
 void LevelDetector::Prime(int channel, std::span<const float> samples) {
     float peak = 0;
-    for (const float sample : samples) peak = std::max(peak, std::abs(OrdinaryOrZero(sample)));
+    for (const float sample : samples) peak = std::max(peak, std::abs(detail::AdmitSample(sample)));
     channels_[channel].levelDb = GainToDb(Referenced(peak)) + kCalibrationDb;
     channels_[channel].filter = {};
     hold_ = release_;
@@ -76,7 +70,7 @@ void LevelDetector::PrimeWeighted(int channel, std::span<const float> samples) {
     std::array<float, kPrimingFrames> weighted{};
     WeightingFilter filter;
     for (std::size_t i = 0; i < std::min(samples.size(), weighted.size()); ++i)
-        weighted[i] = static_cast<float>(filter.Process(OrdinaryOrZero(samples[i])));
+        weighted[i] = static_cast<float>(filter.Process(detail::AdmitSample(samples[i])));
     Prime(channel, weighted);
 }
 
@@ -94,7 +88,7 @@ void LevelDetector::GetLevel(int channel, std::span<const float> samples, double
 void LevelDetector::FollowEnvelope(Channel& channel, std::span<const float> samples, double* envelope) const {
     Channel state = channel;
     for (const float sample : samples) {
-        const double x = OrdinaryOrZero(sample);
+        const double x = detail::AdmitSample(sample);
         const double weighted = filterOn_ ? state.filter.Process(x) : x;
         state.envelope =
             kEnvelopeCoefficient * state.envelope + (1 - kEnvelopeCoefficient) * std::abs(weighted);
