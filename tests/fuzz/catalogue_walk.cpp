@@ -85,7 +85,7 @@ Format ChooseFormat(const Processor& processor, FuzzInput& input) {
 /// input in is not.
 bool TakesBadSamplesAsSilence(const Processor& processor) {
     const std::span<const ContractTest> tests = ContractTests();
-    const auto recovery = std::ranges::find(tests, Promise::kRecovery, &ContractTest::promise);
+    const auto recovery = std::ranges::find(tests, Promise::kBadSampleAsZero, &ContractTest::promise);
     return recovery != tests.end() && Owes(processor, *recovery);
 }
 

@@ -4,6 +4,7 @@
 #include <support/measures.h>
 #include <support/player.h>
 #include <support/signals.h>
+#include <support/zeroed_twin.h>
 
 #include <xmmintrin.h>
 
@@ -408,201 +409,6 @@ Breach CheckIndependence(const Processor& processor) {
     return breach ? breach : otherThread.get();
 }
 
-/// Programme, digital silence, then a sung tone. It holds a zero on every channel where a bad sample goes,
-/// so that a processor which takes that sample as silence gives exactly what it gives for this stream.
-struct BadSampleStream {
-    static constexpr double kProgrammeSeconds = 2;
-    static constexpr double kSilenceSeconds = 3;
-    static constexpr double kBadSampleSecond = 1;
-    static constexpr double kComparedSeconds = 2;
-
-    explicit BadSampleStream(const Processor& processor) : format(processor.UsualFormat()) {
-        const double rate = format.sampleRate;
-        const Checks& checks = processor.checks;
-        const std::size_t programmeFrames = FramesIn(kProgrammeSeconds, rate);
-        const std::size_t toneStart = programmeFrames + FramesIn(kSilenceSeconds, rate);
-        const double toneSeconds = checks.settleSeconds + kComparedSeconds + 2 * checks.shiftSeconds;
-        format.totalFrames = static_cast<long long>(toneStart + FramesIn(toneSeconds, rate));
-
-        // The tone goes on while the latency is flushed, so that the last of the output is tone.
-        const std::size_t frames = Player(processor, format).FramesToPlay();
-        constexpr double kFundamentalHz = 220;
-        input = Programme(format.channels, programmeFrames, rate);
-        input.Resize(frames);
-        const Samples tone = Vowel(frames - toneStart, kFundamentalHz, rate);
-        for (Samples& channel : input) std::ranges::copy(tone, channel.begin() + toneStart);
-        badFrame = FramesIn(kBadSampleSecond, rate);
-        for (Samples& channel : input) channel[badFrame] = 0;
-    }
-
-    Format format;
-    Signal input;
-    std::size_t badFrame;
-};
-
-/// Watches the output of a stream go by, a stretch at a time: where it is not finite, and how it ends.
-class OutputWatch {
-public:
-    OutputWatch(int channels, std::size_t keptFrames)
-        : kept_(keptFrames), end_(channels, 0), nonFinite_(channels, {kNowhere, 0}) {}
-
-    void Add(const Signal& block) {
-        for (int c = 0; c < block.Channels(); ++c) {
-            for (std::size_t i = 0; i < block.Frames(); ++i) {
-                if (std::isfinite(block[c][i])) continue;
-                auto& [first, last] = nonFinite_[c];
-                first = std::min(first, frames_ + i);
-                last = frames_ + i;
-            }
-        }
-        frames_ += block.Frames();
-        end_.Append(block);
-        if (end_.Frames() > 2 * kept_) end_ = end_.Slice(end_.Frames() - kept_);
-    }
-
-    Breach NonFinite() const {
-        for (std::size_t c = 0; c < nonFinite_.size(); ++c)
-            if (const auto [first, last] = nonFinite_[c]; first != kNowhere)
-                return Text("channel ", c, " is not finite from frame ", first, " to ", last, " of ",
-                            frames_);
-        return {};
-    }
-
-    int Channels() const { return end_.Channels(); }
-    std::size_t KeptFrames() const { return kept_; }
-    std::size_t Frames() const { return frames_; }
-
-    /// `count` frames from `first` on, which must be among the last that were kept.
-    SampleSpan Span(int channel, std::size_t first, std::size_t count) const {
-        return std::span(end_[channel]).subspan(first - (frames_ - end_.Frames()), count);
-    }
-
-private:
-    static constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
-
-    std::size_t kept_;
-    std::size_t frames_ = 0;
-    Signal end_;
-    std::vector<std::pair<std::size_t, std::size_t>> nonFinite_;
-};
-
-/// Readings that are not finite in the clean run must be the same; the others must be finite and near.
-Breach CompareReadingsAfterBadSample(const Readings& clean, const Readings& spoilt, double tolerance) {
-    if (clean.size() != spoilt.size()) return Text(spoilt.size(), " readings for ", clean.size());
-    for (std::size_t i = 0; i < clean.size(); ++i) {
-        const bool near = std::isfinite(clean[i])
-                              ? std::isfinite(spoilt[i]) && std::abs(spoilt[i] - clean[i]) <= tolerance
-                              : spoilt[i] == clean[i] || (std::isnan(clean[i]) && std::isnan(spoilt[i]));
-        if (!near) return Text("reading ", i, " is ", spoilt[i], " for ", clean[i]);
-    }
-    return {};
-}
-
-/// How much of the end of the output a comparison after a bad sample needs.
-std::size_t ComparedFrames(const Processor& processor, double seconds) {
-    return FramesIn(seconds, processor.UsualFormat().sampleRate * processor.output.framesPerInput);
-}
-
-std::size_t KeptFrames(const Processor& processor) {
-    // A rate changer may hold back more or less of its output when the stream stops.
-    return ComparedFrames(processor, BadSampleStream::kComparedSeconds) +
-           2 * ComparedFrames(processor, processor.checks.shiftSeconds) +
-           static_cast<std::size_t>(processor.output.extraFrames);
-}
-
-/// Over the last seconds of the tone, the spoilt output less the clean one, at the shift that fits best
-/// within the entry's bound.
-Breach CompareToneAfterBadSample(const Processor& processor, const OutputWatch& clean,
-                                 const OutputWatch& spoilt) {
-    const std::size_t compared = ComparedFrames(processor, BadSampleStream::kComparedSeconds);
-    const std::size_t mostShift = ComparedFrames(processor, processor.checks.shiftSeconds);
-    const std::size_t frames = std::min(clean.Frames(), spoilt.Frames());
-    if (std::max(clean.Frames(), spoilt.Frames()) - frames >
-        static_cast<std::size_t>(processor.output.extraFrames))
-        return Text(spoilt.Frames(), " frames for ", clean.Frames());
-    if (frames < compared + 2 * mostShift) return Text("only ", frames, " frames of output");
-
-    const std::size_t start = frames - mostShift - compared;
-    std::size_t spoiltStart = start;
-    if (mostShift > 0)
-        spoiltStart = start - mostShift +
-                      BestFit(clean.Span(0, start, compared),
-                              spoilt.Span(0, start - mostShift, compared + 2 * mostShift));
-    double cleanEnergy = 0;
-    double differenceEnergy = 0;
-    for (int c = 0; c < clean.Channels(); ++c) {
-        const SampleSpan expected = clean.Span(c, start, compared);
-        cleanEnergy += Energy(expected);
-        differenceEnergy += Energy(Difference(expected, spoilt.Span(c, spoiltStart, compared)));
-    }
-    if (cleanEnergy == 0) return "the tone does not come through, so nothing shows recovery";
-    constexpr double kRecoveredDb = -60;
-    const double differenceDb = 10 * std::log10(differenceEnergy / cleanEnergy);
-    if (differenceDb <= kRecoveredDb) return {};
-    const std::string shift =
-        mostShift > 0 ? Text(" at the best shift, ", static_cast<double>(spoiltStart) - start, " frames")
-                      : "";
-    return Text("the tone ends ", differenceDb, " dB from the clean run's", shift);
-}
-
-/// Whole blocks, but where a processor takes any size, the bad sample's frame is a block of its own: a guard
-/// that passes over the first or the last frame of a block then shows.
-BlockSizes AroundTheBadSample(const Processor& processor, const Format& format, std::size_t totalFrames) {
-    if (processor.limits.fixedBlocks) return WholeBlocks(processor);
-    const std::size_t badFrame = FramesIn(BadSampleStream::kBadSampleSecond, format.sampleRate);
-    const int whole = processor.limits.blockFrames;
-    std::vector<int> sizes(badFrame / whole, whole);
-    if (const auto rest = static_cast<int>(badFrame % whole); rest > 0) sizes.push_back(rest);
-    sizes.push_back(1);
-    for (std::size_t first = badFrame + 1; first < totalFrames; first += whole) sizes.push_back(whole);
-    return BlockSizes(std::move(sizes));
-}
-
-/// A stream in the blocks above, of which only the end of the output is kept.
-std::pair<OutputWatch, Readings> Watch(const Processor& processor, const Format& format,
-                                       const Signal& input) {
-    Player player(processor, format);
-    OutputWatch watch(player.Recorded().Channels(), KeptFrames(processor));
-    const BlockSizes sizes = AroundTheBadSample(processor, format, input.Frames());
-    ForEachBlock(processor, input, sizes, [&](std::size_t first, int frames) {
-        player.Record(input, first, frames);
-        if (player.Recorded().Frames() >= watch.KeptFrames()) watch.Add(player.TakeRecorded());
-    });
-    watch.Add(player.TakeRecorded());
-    return {std::move(watch), player->Read()};
-}
-
-/// One NaN, infinity or huge sample in the programme must be silence for every state. Each kind comes once
-/// on the first channel and once on the last, so that a guard which passes over a channel shows.
-Breach CheckRecovery(const Processor& processor) {
-    BadSampleStream stream(processor);
-    const auto [clean, cleanReadings] = Watch(processor, stream.format, stream.input);
-    if (Breach breach = clean.NonFinite()) return "without a bad sample, " + *breach;
-    const bool hasAudio = processor.kind != Kind::kAnalyzer;
-
-    const int last = stream.format.channels - 1;
-    const std::pair<float, int> badSamples[] = {{std::numeric_limits<float>::quiet_NaN(), 0},
-                                                {std::numeric_limits<float>::infinity(), last},
-                                                {1e30f, last},
-                                                {1e22f, 0}};
-    std::string breaches;
-    for (const auto& [bad, channel] : badSamples) {
-        float& sample = stream.input[channel][stream.badFrame];
-        sample = bad;
-        const auto [spoilt, readings] = Watch(processor, stream.format, stream.input);
-        sample = 0;
-        Breach breach = spoilt.NonFinite();
-        if (!breach && hasAudio) breach = CompareToneAfterBadSample(processor, clean, spoilt);
-        if (!breach)
-            breach =
-                CompareReadingsAfterBadSample(cleanReadings, readings, processor.checks.readingTolerance);
-        if (breach)
-            breaches += Text(breaches.empty() ? "" : "; ", "after ", bad, " on channel ", channel,
-                             " at frame ", stream.badFrame, ": ", *breach);
-    }
-    return breaches.empty() ? Breach() : breaches;
-}
-
 bool Always(const Processor&) {
     return true;
 }
@@ -684,6 +490,130 @@ Breach CheckZeroMaximum(const Processor& processor) {
     return breach ? Breach(inLongest + ": " + *breach) : breach;
 }
 
+/// What a hostile host hands over, each in turn: NaN, the infinities, huge values, and the nearest floats
+/// past the ordinary limit on either side.
+constexpr struct {
+    float value;
+    const char* name;
+} kBadValues[] = {{std::numeric_limits<float>::quiet_NaN(), "NaN"},
+                  {-std::numeric_limits<float>::infinity(), "-inf"},
+                  {std::numeric_limits<float>::infinity(), "+inf"},
+                  {1e30f, "1e30"},
+                  {1e22f, "1e22"},
+                  {1e7f, "1e7"},
+                  {0x1.000002p20f, "2^20 + 1/8"},
+                  {-0x1.000002p20f, "-(2^20 + 1/8)"}};
+
+/// Ten seconds of programme with three of digital silence in them, in blocks of the maximum and, where the
+/// processor takes any size, of one less, with a block beyond the maximum in the programme and in the silence
+/// where it takes those. Every block holds a bad frame: its first or its last, on one channel or on all of
+/// them, taking the values in turn. A long block is NaN throughout, and a burst of bad samples goes into the
+/// programme and into the silence.
+struct HostileStream {
+    static constexpr double kSeconds = 10;
+    static constexpr double kSilenceFrom = 4;
+    static constexpr double kSilenceTo = 7;
+    static constexpr double kBurstsAt[] = {1.5, 6};
+    static constexpr double kLongBlocksAt[] = {2.5, 5};
+    static constexpr std::size_t kBurstFrames = 1000;
+
+    explicit HostileStream(const Processor& processor) : format(processor.UsualFormat()) {
+        const double rate = format.sampleRate;
+        format.totalFrames = static_cast<long long>(FramesIn(kSeconds, rate));
+        const std::size_t frames = Player(processor, format).FramesToPlay();
+        input = Programme(format.channels, frames, rate);
+        for (Samples& channel : input)
+            std::fill(channel.begin() + FramesIn(kSilenceFrom, rate),
+                      channel.begin() + FramesIn(kSilenceTo, rate), 0.0f);
+
+        const int most = processor.limits.blockFrames;
+        const std::vector<int> cycle =
+            processor.limits.fixedBlocks ? std::vector{most} : std::vector{most, std::max(most - 1, 1)};
+        std::vector<std::size_t> longBlocks;
+        if (TakesLongBlocks(processor) && Owes(processor, Promise::kLongBlock))
+            for (const double second : kLongBlocksAt) longBlocks.push_back(FramesIn(second, rate));
+        for (std::size_t first = 0; first < frames; first += static_cast<std::size_t>(blocks.back())) {
+            const bool isLong = !longBlocks.empty() && first >= longBlocks.front();
+            const int size = isLong ? 2 * most + 3 : cycle[blocks.size() % cycle.size()];
+            blocks.push_back(static_cast<int>(std::min<std::size_t>(size, frames - first)));
+            if (isLong) {
+                longBlocks.erase(longBlocks.begin());
+                SpoilAll(first, static_cast<std::size_t>(blocks.back()));
+            } else {
+                SpoilFrameOf(first, blocks.size() - 1);
+            }
+        }
+        for (std::size_t burst = 0; burst < std::size(kBurstsAt); ++burst) {
+            const std::size_t start = FramesIn(kBurstsAt[burst], rate);
+            const int channel = burst == 0 ? 0 : format.channels - 1;
+            for (std::size_t i = 0; i < kBurstFrames; ++i)
+                input[channel][start + i] = kBadValues[i % std::size(kBadValues)].value;
+            marks.emplace_back(start, Text("a burst of ", kBurstFrames, " bad samples on channel ", channel));
+        }
+        std::ranges::sort(marks);
+    }
+
+    /// The bad samples that output frame `frame` can answer for: the last that went in by the end of the
+    /// block that held its input, a latency earlier.
+    std::string Cause(double frame, double latency) const {
+        std::vector<std::size_t> ends(blocks.size());
+        std::partial_sum(blocks.begin(), blocks.end(), ends.begin());
+        const auto end = std::ranges::upper_bound(ends, frame - latency);
+        const std::size_t heard = end == ends.end() ? ends.back() : *end;
+        const auto after =
+            std::ranges::lower_bound(marks, heard, {}, [](const auto& mark) { return mark.first; });
+        if (after == marks.begin()) return "before any bad sample";
+        const auto& [at, what] = *std::prev(after);
+        return Text("after ", what, " at frame ", at);
+    }
+
+    Format format;
+    Signal input;
+    std::vector<int> blocks;
+    std::vector<std::pair<std::size_t, std::string>> marks;
+
+private:
+    void SpoilAll(std::size_t first, std::size_t frames) {
+        for (Samples& channel : input)
+            std::fill_n(channel.begin() + first, frames, std::numeric_limits<float>::quiet_NaN());
+        marks.emplace_back(first, Text("a block of ", frames, " frames that are all NaN"));
+    }
+
+    /// Every combination of value, end of the block and channel comes in turn.
+    void SpoilFrameOf(std::size_t first, std::size_t block) {
+        const std::size_t valueCount = std::size(kBadValues);
+        const auto& [value, name] = kBadValues[block % valueCount];
+        const bool atEnd = block / valueCount % 2 == 1;
+        const auto channel = static_cast<int>(block / valueCount / 2 % (format.channels + 1));
+        const std::size_t frame = atEnd ? first + static_cast<std::size_t>(blocks.back()) - 1 : first;
+        for (int c = 0; c < format.channels; ++c)
+            if (c == channel || channel == format.channels) input[c][frame] = value;
+        const std::string where = channel == format.channels ? "every channel" : Text("channel ", channel);
+        marks.emplace_back(frame, Text(name, " on ", where, " in the ", atEnd ? "last" : "first",
+                                       " frame of a block of ", blocks.back()));
+    }
+};
+
+/// A bad sample counts as 0, exactly: the output, latency and readings have the bits of the same blocks with
+/// 0 in its place.
+Breach CheckBadSamples(const Processor& processor) {
+    const HostileStream stream(processor);
+    ZeroedTwin twin(processor, stream.format);
+    for (int pass = 0; pass < processor.checks.passes; ++pass) {
+        std::size_t first = 0;
+        for (const int frames : stream.blocks) {
+            twin.Record(stream.input, first, frames);
+            first += static_cast<std::size_t>(frames);
+            if (!twin.Parting()) continue;
+            const double perInput = processor.output.framesPerInput;
+            return Text(*twin.Parting(), ", ",
+                        stream.Cause(twin.PartingFrame() / perInput, twin.AsPlayed()->Latency() / perInput));
+        }
+    }
+    twin.Read();
+    return twin.Parting();
+}
+
 bool TakesAudio(const Processor& processor) {
     return processor.kind != Kind::kGenerator;
 }
@@ -699,7 +629,7 @@ constexpr ContractTest kTests[] = {
     {Promise::kIndependence, "RunsBesideAnotherThread", Always, CheckIndependence},
     {Promise::kLongBlock, "TakesABlockBeyondItsMaximum", TakesLongBlocks, CheckLongBlock},
     {Promise::kZeroMaximum, "TakesAMaximumOfZero", TakesAnyBlockSize, CheckZeroMaximum},
-    {Promise::kRecovery, "RecoversFromABadSample", TakesAudio, CheckRecovery},
+    {Promise::kBadSampleAsZero, "TakesABadSampleAsZero", TakesAudio, CheckBadSamples},
 };
 
 }  // namespace

@@ -185,12 +185,6 @@ int MeasureDelay(SampleSpan input, SampleSpan output) {
     return lag <= size / 2 ? lag : lag - size;
 }
 
-std::size_t BestFit(SampleSpan part, SampleSpan whole) {
-    const std::vector<double> correlation = CrossCorrelation(part, whole);
-    const std::size_t offsets = whole.size() - std::min(part.size(), whole.size()) + 1;
-    return std::ranges::max_element(correlation.begin(), correlation.begin() + offsets) - correlation.begin();
-}
-
 double MeasurePitch(SampleSpan samples, double sampleRate, double lowestHz, double highestHz) {
     constexpr double kVoicedSimilarity = 0.5;
     // Multiples of the period score as well as the period, so the first near-best crest wins.

@@ -50,10 +50,6 @@ double Correlation(SampleSpan a, SampleSpan b);
 /// largest in magnitude. Give it an impulse or noise; a tone fits at every period.
 int MeasureDelay(SampleSpan input, SampleSpan output);
 
-/// The offset in `whole` at which the shorter `part` correlates best, positively: how far it has to move to
-/// match. A tone is fine here.
-std::size_t BestFit(SampleSpan part, SampleSpan whole);
-
 /// The fundamental in hertz of a steady sound of at least two periods of `lowestHz`; 0 if it has
 /// none. Good to about a cent; for a pure tone, DominantFrequency() is finer.
 double MeasurePitch(SampleSpan samples, double sampleRate, double lowestHz = 50, double highestHz = 2000);

@@ -64,7 +64,9 @@ enum class Promise {
     kIndependence,  ///< Two instances on two threads do not disturb each other.
     kLongBlock,     ///< A block beyond the promised maximum, first or later, gives what shorter blocks give.
     kZeroMaximum,   ///< Built for blocks of at most 0 frames, it works as for a maximum of 1.
-    kRecovery,      ///< One NaN, infinite or huge sample: the output stays finite, and soon is as without it.
+    /// A NaN, an infinity or a sample beyond kOrdinaryLimit counts as 0: output, latency and readings have
+    /// the bits of the same blocks with 0 in its place.
+    kBadSampleAsZero,
 };
 
 /// A promise that a processor by design does not make. Its header gives the same reason.
@@ -119,15 +121,6 @@ struct Checks {
     int frames = 8192;            ///< Enough, not counting latency, to reach every stage of the processor.
     double tailSeconds = 0.5;     ///< Enough for the tail to have begun to fall.
     int passes = 1;               ///< How often an analyser reads its selection.
-
-    /// After one bad sample, the tone that follows the silence is compared once it has had this long to
-    /// settle.
-    double settleSeconds = 1;
-    /// After one bad sample, output that is the same but for a shift of up to this much counts as recovered:
-    /// a time or pitch engine may place its grains afresh.
-    double shiftSeconds = 0;
-    /// How far a reading may move for one bad sample: 0.1 dB, where the reading is a level.
-    double readingTolerance = 0.1;
 };
 
 /// What an analyser has found, in any order that stays the same.

@@ -116,7 +116,7 @@ private:
 const Limits kSizedByTheHost = {.longBlocks = false};
 
 const std::vector<Waiver> kGivesBackWhatItWasGiven = {
-    {Promise::kRecovery,
+    {Promise::kBadSampleAsZero,
      "a container gives back what it was given: a bad sample comes out once, as it went in, "
      "and leaves nothing behind"}};
 

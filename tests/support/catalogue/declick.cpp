@@ -166,7 +166,7 @@ const Catalogued kFillIn = Entry<FillInHost>{
     .name = "declick/CFillIn",
     .makeTransparent = [](FillInHost& host) { host.SetRepairing(false); },
     .waived =
-        {{Promise::kRecovery,
+        {{Promise::kBadSampleAsZero,
           "it repairs one stretch at a time and keeps nothing; outside the stretch it leaves the host's "
           "samples as they are, bad ones included"}},
 };

@@ -152,7 +152,7 @@ private:
 
 // A reader answers for no samples: a bad one in its caller's ring comes out in the outputs around it.
 const std::vector<Waiver> kReadsTheCallersSamples = {
-    {Promise::kRecovery, "it keeps no signal, and reads the caller's samples as they are"}};
+    {Promise::kBadSampleAsZero, "it keeps no signal, and reads the caller's samples as they are"}};
 
 const Catalogued kInterpolator = Entry<FractionalDelay<InterpolatorReader>>{
     .name = "resample/Interpolator", .waived = kReadsTheCallersSamples};

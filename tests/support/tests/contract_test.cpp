@@ -35,7 +35,14 @@ enum class Fault {
     kDimsAfterABadSample,
     kSlipsAfterABadSample,
     kAdmitsTheFirstChannelOnly,
+    kMissesTheLastFrame,
+    kOffsetsBeforeTheGuard,
+    kClampsABadSample,
+    kPassesAHugeSample,
 };
+
+/// Keeps a smoother's state out of the subnormals, where the fault puts it before the guard.
+constexpr float kAntiDenormalOffset = 1e-10f;
 
 /// After a bad sample, a slip lags the smoother's output by this much more.
 constexpr int kSlipFrames = 100;
@@ -83,15 +90,24 @@ private:
 
     bool Has(Fault fault) const { return fault_ == fault; }
 
-    bool Keeps(const State& state) const {
-        return Has(Fault::kKeepsABadSample) ||
-               (Has(Fault::kAdmitsTheFirstChannelOnly) && &state != &states_[0]);
+    /// What the guard makes of the sample at `i`.
+    float Taken(const State& state, const float* in, int i, int frames) const {
+        const float sample = in[i];
+        const bool bad = !(std::abs(sample) <= kOrdinaryLimit);
+        if (Has(Fault::kKeepsABadSample) ||
+            (Has(Fault::kAdmitsTheFirstChannelOnly) && &state != &states_[0]) ||
+            (Has(Fault::kMissesTheLastFrame) && i == frames - 1))
+            return sample;
+        if (Has(Fault::kOffsetsBeforeTheGuard)) return Admitted(sample + kAntiDenormalOffset);
+        if (Has(Fault::kClampsABadSample)) return bad ? std::copysign(1.0f, sample) : sample;
+        if (Has(Fault::kPassesAHugeSample)) return std::isfinite(sample) ? sample : 0;
+        return Admitted(sample);
     }
 
     void ProcessChannel(State& state, const float* in, float* out, int frames) {
         const float feedback = Has(Fault::kFailsAtLowRates) && format_.sampleRate < 16000 ? 2.0f : 0.25f;
         for (int i = 0; i < frames; ++i) {
-            const float sample = Keeps(state) ? in[i] : Admitted(in[i]);
+            const float sample = Taken(state, in, i, frames);
             if (sample != in[i]) {
                 if (Has(Fault::kDimsAfterABadSample)) state.gain = 0.5f;
                 if (Has(Fault::kSlipsAfterABadSample)) slipped_ = true;
@@ -161,7 +177,8 @@ TEST(Contract, EachFaultBreaksItsOwnPromiseAndNoOther) {
         {Fault::kLeavesFlushingOn, {Promise::kCleanTail}},
         {Fault::kLeavesFlushingOff, {Promise::kCleanTail}},
         {Fault::kRingsForEver, {Promise::kCleanTail}},
-        {Fault::kSharesState, {Promise::kIndependence}},
+        // The bad-sample promise, too, plays two instances side by side.
+        {Fault::kSharesState, {Promise::kIndependence, Promise::kBadSampleAsZero}},
         {Fault::kStopsAtItsMaximum, {Promise::kLongBlock, Promise::kZeroMaximum}},
         {Fault::kClearsWhenItGrows, {Promise::kLongBlock}},
     };
@@ -178,26 +195,16 @@ TEST(Contract, AProcessorWhoseSplitMattersMustStillWriteEveryBlock) {
     EXPECT_EQ(BrokenPromises(processor), (std::set{Promise::kLongBlock, Promise::kZeroMaximum}));
 }
 
-Breach RecoveryBreach(const Processor& processor) {
-    return std::ranges::find(ContractTests(), Promise::kRecovery, &ContractTest::promise)->run(processor);
-}
-
-// Non-finite output, at the bad sample or after it, a lasting change of level, a lasting shift in time, and a
-// guard that sees only the first channel.
-// A time or pitch engine may place its grains afresh after a bad sample, within the bound its entry gives.
-TEST(Contract, EachTraceOfABadSampleBreaksRecoveryAndNoOtherPromise) {
+// Non-finite output, at the bad sample or after it, a lasting change of level or shift in time, a guard that
+// sees only the first channel or passes over the last frame of a block, a bad sample that becomes 0 where
+// silence would have had an offset, a clamp to full scale, and a huge but finite sample taken as loud.
+TEST(Contract, EachTraceOfABadSampleBreaksItsPromiseAndNoOther) {
     for (const Fault fault :
          {Fault::kKeepsABadSample, Fault::kPassesABadSampleOn, Fault::kDimsAfterABadSample,
-          Fault::kSlipsAfterABadSample, Fault::kAdmitsTheFirstChannelOnly})
-        EXPECT_EQ(BrokenPromises(SmootherWith(fault)), std::set{Promise::kRecovery})
+          Fault::kSlipsAfterABadSample, Fault::kAdmitsTheFirstChannelOnly, Fault::kMissesTheLastFrame,
+          Fault::kOffsetsBeforeTheGuard, Fault::kClampsABadSample, Fault::kPassesAHugeSample})
+        EXPECT_EQ(BrokenPromises(SmootherWith(fault)), std::set{Promise::kBadSampleAsZero})
             << "fault " << static_cast<int>(fault);
-
-    Processor processor = SmootherWith(Fault::kSlipsAfterABadSample);
-    const double slipSeconds = kSlipFrames / 44100.0;
-    processor.checks.shiftSeconds = 1.5 * slipSeconds;
-    EXPECT_FALSE(RecoveryBreach(processor));
-    processor.checks.shiftSeconds = 0.5 * slipSeconds;
-    EXPECT_TRUE(RecoveryBreach(processor));
 }
 
 TEST(Contract, OnlyAWaiverWithAReasonLiftsAPromise) {
@@ -220,19 +227,17 @@ TEST(Contract, SilentOrUnwrittenOutputProvesNothing) {
     EXPECT_TRUE(BrokenPromises(silent.Describe()).contains(Promise::kAnySplit));
 }
 
-/// Sums all its channels, or the first frame of each block if it is lazy, taking a bad sample as silence
-/// unless it is trusting.
+/// Sums all its channels, or the first frame of each block if it is lazy, taking each sample as `admit` does.
 struct Adder {
     void Process(Block& block) {
         for (int c = 0; c < block.channels; ++c)
-            for (int i = 0; i < (lazy ? 1 : block.frames); ++i)
-                sum += trusting ? block.in[c][i] : Admitted(block.in[c][i]);
+            for (int i = 0; i < (lazy ? 1 : block.frames); ++i) sum += admit(block.in[c][i]);
     }
     void Reset() { sum = 0; }
 
     double sum = 0;
     bool lazy = false;
-    bool trusting = false;
+    float (*admit)(float) = Admitted;
 };
 
 Entry<Adder> AdderEntry() {
@@ -248,14 +253,11 @@ TEST(Contract, AnAnalyzerIsJudgedByItsReadings) {
     entry.prepare = [](Adder& adder, const Format&) { adder.lazy = true; };
     EXPECT_EQ(BrokenPromises(entry.Describe()),
               (std::set{Promise::kAnySplit, Promise::kLongBlock, Promise::kZeroMaximum}));
-    // A reading that is finite but far off after a huge sample is as wrong as a NaN one.
-    entry.prepare = [](Adder& adder, const Format&) { adder.trusting = true; };
-    const Processor trusting = entry.Describe();
-    EXPECT_EQ(BrokenPromises(trusting), std::set{Promise::kRecovery});
-    const Breach breach = RecoveryBreach(trusting);
-    ASSERT_TRUE(breach);
-    for (const char* after : {"after nan", "after inf", "after 1e+30", "after 1e+22"})
-        EXPECT_NE(breach->find(after), std::string::npos) << *breach;
+    // A reading that is finite but off after a huge sample is as wrong as a NaN one.
+    entry.prepare = [](Adder& adder, const Format&) {
+        adder.admit = [](float sample) { return std::isfinite(sample) ? sample : 0.0f; };
+    };
+    EXPECT_EQ(BrokenPromises(entry.Describe()), std::set{Promise::kBadSampleAsZero});
 }
 
 /// Doubles the rate by putting a zero before each sample.
