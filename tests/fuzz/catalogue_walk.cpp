@@ -2,14 +2,16 @@
 // processor takes them, beyond its promised maximum, parameters moved inside their ranges between blocks,
 // resets and latency queries, and samples that include NaN, infinity, huge and subnormal values. It must not
 // crash, and while every sample since the start or the last reset is either of a level that a host plays or
-// bad where the processor takes bad samples (NaN, infinite or beyond the ordinary limit) as silence, the
-// output must be finite too.
+// bad where the processor takes bad samples (NaN, infinite or beyond the ordinary limit) as 0, the output
+// must be finite too. Where it takes them as 0, a twin hears the same stream with 0 in their place, and its
+// output, latency and readings must have the same bits.
 
 #include <fuzz/fuzz_input.h>
 #include <support/contract.h>
 #include <support/measures.h>
 #include <support/player.h>
 #include <support/processor.h>
+#include <support/zeroed_twin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -81,20 +83,20 @@ Format ChooseFormat(const Processor& processor, FuzzInput& input) {
     return format;
 }
 
-/// Whether the contract holds the processor to taking bad samples as silence. A generator that mixes its
-/// input in is not.
-bool TakesBadSamplesAsSilence(const Processor& processor) {
+/// Whether the contract holds the processor to taking bad samples as 0. A generator that mixes its input in
+/// is not.
+bool TakesBadSamplesAsZero(const Processor& processor) {
     const std::span<const ContractTest> tests = ContractTests();
-    const auto recovery = std::ranges::find(tests, Promise::kBadSampleAsZero, &ContractTest::promise);
-    return recovery != tests.end() && Owes(processor, *recovery);
+    const auto zeroing = std::ranges::find(tests, Promise::kBadSampleAsZero, &ContractTest::promise);
+    return zeroing != tests.end() && Owes(processor, *zeroing);
 }
 
 /// Fills one block with a sound that the bytes choose, and strews odd values over it.
 class SampleSource {
 public:
-    /// `badIsSilence`: the processor takes a bad sample as silence, so bad samples, like playable ones, leave
+    /// `badIsZero`: the processor takes a bad sample as 0, so bad samples, like playable ones, leave
     /// its output finite.
-    SampleSource(FuzzInput& input, bool badIsSilence) : input_(input), badIsSilence_(badIsSilence) {}
+    SampleSource(FuzzInput& input, bool badIsZero) : input_(input), badIsZero_(badIsZero) {}
 
     /// True while every sample is playable, or bad where bad counts as silence: only an ordinary sample above
     /// the playable level may overflow a processor.
@@ -122,7 +124,7 @@ public:
         }
         return std::ranges::all_of(block, [this](const Samples& channel) {
             return std::ranges::all_of(channel, [this](float x) {
-                return std::abs(x) <= kPlayableLevel || (badIsSilence_ && !(std::abs(x) <= kOrdinaryLimit));
+                return std::abs(x) <= kPlayableLevel || (badIsZero_ && !(std::abs(x) <= kOrdinaryLimit));
             });
         });
     }
@@ -139,7 +141,7 @@ private:
     }
 
     FuzzInput& input_;
-    bool badIsSilence_;
+    bool badIsZero_;
     std::uint32_t noise_ = 1;
     long long clock_ = 0;
 };
@@ -150,8 +152,9 @@ public:
         : processor_(processor),
           input_(input),
           format_(ChooseFormat(processor, input)),
-          player_(processor, format_),
-          samples_(input, TakesBadSamplesAsSilence(processor)),
+          players_(processor, format_),
+          badIsZero_(TakesBadSamplesAsZero(processor)),
+          samples_(input, badIsZero_),
           checksOutput_(Owes(processor, Promise::kFiniteOutput)),
           resetsAsNew_(processor.resets && Owes(processor, Promise::kReset)),
           takesLongBlocks_(!processor.limits.fixedBlocks && processor.limits.longBlocks),
@@ -164,7 +167,10 @@ public:
             switch (input_.Byte() % 8) {
                 case 0: ChangeParameter(); break;
                 case 1: Reset(); break;
-                case 2: static_cast<void>(player_->Latency()); break;
+                case 2:
+                    static_cast<void>(players_.Latency());
+                    CheckTwin();
+                    break;
                 case 3:
                     if (!ProcessBlock(takesLongBlocks_ ? LongBlockFrames() : BlockFrames())) return Finish();
                     break;
@@ -177,19 +183,21 @@ public:
     }
 
 private:
-    std::size_t Budget() { return std::min<std::size_t>(player_.FramesToPlay(), 2 * kMostFrames); }
+    std::size_t Budget() {
+        return std::min<std::size_t>(players_.AsPlayed().FramesToPlay(), 2 * kMostFrames);
+    }
 
     void ChangeParameter() {
-        const auto& parameters = player_->Parameters();
+        const auto& parameters = players_.AsPlayed()->Parameters();
         if (parameters.empty()) return;
         const std::size_t index = input_.Choice(parameters.size());
-        player_->SetParameter(index, parameters[index].At(input_.Unit(), format_));
+        players_.SetParameter(index, parameters[index].At(input_.Unit(), format_));
     }
 
     void Reset() {
         // A reset may clear seconds of delay line, and a host resets between streams, not between blocks.
         if (!processor_.resets || ++resets_ > kMostResets) return;
-        player_->Reset();
+        players_.Reset();
         if (resetsAsNew_) playable_ = true;
         played_ = 0;
         frameBudget_ = Budget();
@@ -213,18 +221,26 @@ private:
         Signal block(format_.channels, static_cast<std::size_t>(frames));
         playable_ = samples_.Fill(block) && playable_;
 
-        const std::size_t before = player_.Recorded().Frames();
-        player_.Record(block, 0, frames);
+        const Signal heard = players_.Record(block, 0, frames);
         played_ += static_cast<std::size_t>(frames);
         // A processor that makes no promise for a long block may skip it, and leave the output unwritten.
         const bool checked = frames <= format_.BlockRoom() ? checksOutput_ : checksLongBlocks_;
-        if (checked && playable_ && !AllFinite(player_.Recorded().Slice(before)))
+        if (checked && playable_ && !AllFinite(heard))
             Fail(processor_, format_, "playable or bad input gives output that is unwritten or not finite");
+        CheckTwin();
         return true;
     }
 
+    /// Where the processor takes a bad sample as 0, so must the twin that hears 0 in its place.
+    void CheckTwin() {
+        if (badIsZero_ && players_.Parting())
+            Fail(processor_, format_,
+                 ("it parts from a twin that hears 0 for each bad sample: " + *players_.Parting()).c_str());
+    }
+
     void Finish() {
-        const Readings readings = player_->Read();
+        const Readings readings = players_.Read();
+        CheckTwin();
         if (checksOutput_ && playable_ &&
             std::ranges::any_of(readings, [](double r) { return std::isnan(r); }))
             Fail(processor_, format_, "playable or bad input gives a NaN reading");
@@ -233,7 +249,8 @@ private:
     const Processor& processor_;
     FuzzInput& input_;
     Format format_;
-    Player player_;
+    ZeroedTwin players_;
+    bool badIsZero_;
     SampleSource samples_;
     bool checksOutput_;
     bool resetsAsNew_;
