@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace dsp::test {
 namespace {
@@ -62,6 +66,26 @@ TEST(LinearResample, RatesSetWithoutResetStayWithinTheOutputSize) {
 
     EXPECT_EQ(LinearResample(48000, 44100).GetOutputBufferSize(1000), 921);
     EXPECT_EQ(LinearResample(48000, 44100).GetInputBufferSizeForOutput(1000), 1091);
+}
+
+// A host need not flush subnormals itself. The sample carried over from the block before is read as those
+// within a block are, so that no split of faint input, such as the pieces that a bad sample makes the
+// converter take, changes a bit of the output, nor even the sign of a zero.
+TEST(LinearResample, GivesTheSameBitsForAnySplitOfSubnormalInput) {
+    const auto bits = [](const Samples& samples) {
+        std::vector<std::uint32_t> words(samples.size());
+        std::ranges::transform(samples, words.begin(),
+                               [](float x) { return std::bit_cast<std::uint32_t>(x); });
+        return words;
+    };
+    const Samples faint = Scaled(Noise(1000), 1e-39);
+    for (const float inputRate : {22050.0f, 48000.0f}) {
+        LinearResample whole(inputRate, 44100);
+        LinearResample split = whole;
+        EXPECT_EQ(bits(StreamThrough(split, faint, BlockSizes::RandomUpTo(20))),
+                  bits(StreamThrough(whole, faint, 1000)))
+            << inputRate;
+    }
 }
 
 TEST(LinearResample, RunsPastTwoBillionInputSamples) {

@@ -23,7 +23,6 @@ bool IsUsableStep(double step) {
 /// follows the sample `left`. Returns their number.
 int InterpolateBlock(std::span<const float> block, std::int64_t blockStart, double left, double step,
                      double& position, float* output) {
-    const kivaccelerate::DenormalGuard guard;
     const auto blockEnd = static_cast<double>(blockStart + std::ssize(block));
     // The pair is carried along, not read again, since an output may have overwritten it.
     double right = block[0];
@@ -80,6 +79,9 @@ void LinearResample::Reset() {
 }
 
 int LinearResample::Process(const float* input, float* output, int count) {
+    // The last sample of a block is kept as the first of the next pair, and must be read as the samples
+    // within a block are: a subnormal one as 0, whatever the host's mode.
+    const kivaccelerate::DenormalGuard guard;
     return detail::ConvertOrdinary(input, output, count, [this](const float* in, float* out, int frames) {
         return Process(in, out, frames, lastSample_, position_, index_);
     });
