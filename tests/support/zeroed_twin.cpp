@@ -70,11 +70,14 @@ double ZeroedTwin::Latency() {
 Readings ZeroedTwin::Read() {
     const Readings heard = asPlayed_->Read();
     const Readings due = zeroed_->Read();
+    // A reading answers for the whole stream, so no one bad sample can be named.
     if (heard.size() != due.size())
-        Note(Text<double>(heard.size(), " readings for ", due.size()), framesHeard_);
+        Note(Text<double>("at the end of the stream, ", heard.size(), " readings for ", due.size()),
+             framesHeard_);
     for (std::size_t i = 0; i < std::min(heard.size(), due.size()); ++i)
         if (!SameBits(heard[i], due[i]))
-            Note(Text<double>("reading ", i, " is ", heard[i], " for ", due[i]), framesHeard_);
+            Note(Text<double>("at the end of the stream, reading ", i, " is ", heard[i], " for ", due[i]),
+                 framesHeard_);
     return heard;
 }
 

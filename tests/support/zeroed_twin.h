@@ -30,8 +30,8 @@ public:
     /// The first difference between the two, if any.
     const Breach& Parting() const { return parting_; }
 
-    /// The output frame at which they parted: the first that differs, or the first after a block that left
-    /// a latency or a count of frames different.
+    /// The output frame at which they parted: the first that differs, the first of a block that gave another
+    /// count of frames, or the first after a block that left another latency.
     std::size_t PartingFrame() const { return partingFrame_; }
 
 private:
