@@ -66,7 +66,7 @@ public:
     /// Unless null, `progress` rises in whole steps from `progressOffset` by up to `progressScale`, and only
     /// then is `cancel` watched. Returns false, with the samples unchanged, if cancelled, if N is below 2,
     /// if `start` is below N + M, or if `end` is below `start`. A NaN, an infinity or a sample beyond 2^20 in
-    /// magnitude is read as 0.
+    /// magnitude is read as 0, and left as it is where nothing changes.
     bool FillInNow(int start, int end, float* samples, float* progress, float progressOffset,
                    float progressScale, bool* cancel);
 
