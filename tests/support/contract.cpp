@@ -501,8 +501,8 @@ constexpr struct {
                   {1e30f, "1e30"},
                   {1e22f, "1e22"},
                   {1e7f, "1e7"},
-                  {0x1.000002p20f, "2^20 + 1/8"},
-                  {-0x1.000002p20f, "-(2^20 + 1/8)"}};
+                  {kPastOrdinaryLimit, "2^20 + 1/8"},
+                  {-kPastOrdinaryLimit, "-(2^20 + 1/8)"}};
 
 /// Ten seconds of programme with three of digital silence in them, in blocks of the maximum and, where the
 /// processor takes any size, of one less, with a block beyond the maximum in the programme and in the silence

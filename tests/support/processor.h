@@ -18,6 +18,9 @@ namespace dsp::test {
 /// A sample beyond this, or NaN, or an infinity, is bad: a processor takes it as silence.
 inline constexpr float kOrdinaryLimit = 0x1p20f;
 
+/// The nearest float beyond kOrdinaryLimit, 2^20 + 1/8: the least sample that is bad for its size.
+inline constexpr float kPastOrdinaryLimit = 0x1.000002p20f;
+
 /// A host's sample as a processor should take it.
 inline float Admitted(float sample) {
     return std::abs(sample) <= kOrdinaryLimit ? sample : 0.0f;

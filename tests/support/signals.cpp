@@ -166,12 +166,8 @@ Signal Programme(int channels, std::size_t frames, double sampleRate, std::uint6
 Signal Spoilt(Signal signal, std::size_t from, int blockFrames) {
     using Float = std::numeric_limits<float>;
     // A test for finiteness would miss the first, which is where an analyser takes its starting level.
-    constexpr float kBad[] = {1e30f,
-                              Float::quiet_NaN(),
-                              Float::infinity(),
-                              -Float::infinity(),
-                              std::nextafter(kOrdinaryLimit, Float::infinity()),
-                              1e7f};
+    constexpr float kBad[] = {
+        1e30f, Float::quiet_NaN(), Float::infinity(), -Float::infinity(), kPastOrdinaryLimit, 1e7f};
     constexpr std::size_t kKinds = std::size(kBad);
     constexpr std::size_t kBurstFrames = 1000;
     const auto block = static_cast<std::size_t>(blockFrames);

@@ -1,5 +1,7 @@
 #include <support/zeroed_twin.h>
 
+#include <support/signals.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -36,8 +38,7 @@ ZeroedTwin::ZeroedTwin(const Processor& processor, const Format& format)
     : asPlayed_(processor, format), zeroed_(processor, format) {}
 
 Signal ZeroedTwin::Record(const Signal& input, std::size_t first, int frames) {
-    Signal zeroed = input.Slice(first, static_cast<std::size_t>(frames));
-    for (Samples& channel : zeroed) std::ranges::transform(channel, channel.begin(), Admitted);
+    const Signal zeroed = Admitted(input.Slice(first, static_cast<std::size_t>(frames)));
     asPlayed_.Record(input, first, frames);
     zeroed_.Record(zeroed, 0, frames);
     Signal heard = asPlayed_.TakeRecorded();
