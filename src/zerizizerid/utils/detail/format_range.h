@@ -1,0 +1,58 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <utility>
+
+namespace dsp::detail {
+
+/// The formats that a processor can run: its rates, channel counts and maximum block sizes.
+///
+/// A call that sets a format asks Has() before it changes anything. Where the answer is no, the processor
+/// keeps the format it had, and a call with a result says so. A constructor has no format to keep: it begins
+/// from the class's fallback (no channels, the fallback rate, a maximum of 1) and takes each part of the
+/// host's format that the range has.
+///
+/// Each family gives its own range, narrower where its buffers or its analysis need it, and states it in its
+/// header. These defaults hold where it gives none.
+struct FormatRange {
+    /// In Hz, both included. NaN is within no range.
+    double lowestRate = 1;
+    double highestRate = 768000;
+    /// The most that a silence mask of 64 bits describes.
+    int mostChannels = 64;
+    /// The largest maximum block size that a host may promise. A maximum of 0 or less counts as 1, so it
+    /// needs no check; the limit keeps every buffer that a processor sizes from it, times its channels and
+    /// the oversampling of its longest stage, well within reach of a 32-bit index.
+    std::int64_t longestBlock = 1 << 20;
+
+    constexpr bool HasRate(double hz) const { return hz >= lowestRate && hz <= highestRate; }
+
+    template <std::integral Count>
+    constexpr bool HasChannels(Count count) const {
+        return std::cmp_greater_equal(count, 1) && std::cmp_less_equal(count, mostChannels);
+    }
+
+    template <std::integral Count>
+    constexpr bool HasMaximum(Count maxFrames) const {
+        return std::cmp_less_equal(maxFrames, longestBlock);
+    }
+
+    template <std::integral Channels, std::integral Frames>
+    constexpr bool Has(Channels channels, double hz, Frames maxFrames) const {
+        return HasChannels(channels) && HasRate(hz) && HasMaximum(maxFrames);
+    }
+
+    /// The parts of a host's format that a constructor takes, each in place of the class's fallback.
+    constexpr double RateOr(double hz, double fallback) const { return HasRate(hz) ? hz : fallback; }
+
+    template <std::integral Count>
+    constexpr Count ChannelsOrNone(Count count) const {
+        return HasChannels(count) ? count : Count{0};
+    }
+};
+
+/// The rate that a processor built without one that it can run works at, so that its settings stay finite.
+inline constexpr double kFallbackRate = 44100;
+
+}  // namespace dsp::detail

@@ -1,0 +1,46 @@
+#include <zerizizerid/utils/detail/format_range.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace dsp::detail {
+namespace {
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+TEST(FormatRange, HoldsItsEdgesAndNothingBeyond) {
+    constexpr FormatRange range{
+        .lowestRate = 3438, .highestRate = 192000, .mostChannels = 6, .longestBlock = 4096};
+    const struct {
+        std::int64_t channels;
+        double rate;
+        std::int64_t maxFrames;
+        bool has;
+    } cases[] = {{1, 3438, 4096, true},     {6, 192000, 1, true},        {2, 44100, 0, true},
+                 {2, 44100, -1, true},      {2, 44100, INT32_MIN, true}, {0, 44100, 512, false},
+                 {-1, 44100, 512, false},   {7, 44100, 512, false},      {2, 3437.9, 512, false},
+                 {2, 192000.1, 512, false}, {2, 0, 512, false},          {2, -1, 512, false},
+                 {2, kNan, 512, false},     {2, kInfinity, 512, false},  {2, -kInfinity, 512, false},
+                 {2, 44100, 4097, false},   {2, 44100, INT32_MAX, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(range.Has(c.channels, c.rate, c.maxFrames), c.has)
+            << c.channels << " channels, " << c.rate << " Hz, " << c.maxFrames << " frames";
+}
+
+TEST(FormatRange, ComparesUnsignedCountsByValue) {
+    constexpr FormatRange range{};
+    EXPECT_FALSE(range.HasMaximum(0xFFFFFFFFu));
+    EXPECT_FALSE(range.HasMaximum(std::numeric_limits<unsigned long long>::max()));
+    EXPECT_FALSE(range.HasChannels(0xFFFFFFFFu));
+    EXPECT_TRUE(range.HasMaximum(512u));
+    EXPECT_EQ(range.ChannelsOrNone(0xFFFFFFFFu), 0u);
+    EXPECT_EQ(range.ChannelsOrNone(64), 64);
+    EXPECT_EQ(range.RateOr(kNan, kFallbackRate), kFallbackRate);
+    EXPECT_EQ(range.RateOr(48000, kFallbackRate), 48000);
+}
+
+}  // namespace
+}  // namespace dsp::detail
