@@ -107,6 +107,24 @@ TEST(CrossOver2Band, ASetterKeepsTheFilterStateAndClearsTheDelayOnRequest) {
     EXPECT_EQ(Peak(Slice(Mixed(cleared.low[0], cleared.high[0]), 0, 24)), 0);
 }
 
+TEST(CrossOver2Band, ADelayBeyondTheLongestIsTakenAsTheLongest) {
+    constexpr unsigned kLongest = 1 << 20;
+    const Signal input = NoiseSignal(2, 3 * kBlock);
+    for (const unsigned frames : {kLongest + 1, 0x80000000u, 0xFFFFFFFFu}) {
+        CrossOver2Band split(2, kRate, kBlock);
+        split.SetCutoff(1000, 500, true);
+        const unsigned compensation = split.GetLatency();
+        split.SetAdditionalInputLatency(frames, true);
+        split.SetAdditionalOutputLatency(frames, false);
+        EXPECT_EQ(split.GetLatency(), compensation + 2 * kLongest) << frames;
+        EXPECT_EQ(Peak(Split(split, input).low), 0) << frames;
+
+        split.SetCoefficients({1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}, frames, frames, 0, true);
+        EXPECT_EQ(split.GetLatency(), 2 * kLongest) << frames;
+        EXPECT_EQ(Peak(Split(split, input).high), 0) << frames;
+    }
+}
+
 TEST(CrossOver2Band, AnyCutoffAndAlignmentGiveAStableSplit) {
     const Signal input = NoiseSignal(1, 4000, 0.5);
     for (const float cutoff : {20000.0f, 16000.0f, 1000.0f, 0.0f, -3.0f, NAN}) {

@@ -5,6 +5,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/crossover/detail/linkwitz_riley.h>
 #include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/pieces.h>
 #include <zerizizerid/utils/rounding.h>
@@ -16,6 +17,11 @@ namespace {
 
 namespace vec = kivaccelerate::utility;
 
+constexpr dsp::detail::FormatRange kFormats{};
+
+/// Keeps a history's tail and block, times three, within reach of an int.
+constexpr unsigned kLongestDelayFrames = 1 << 20;
+
 constexpr double kReservedSeconds = 0.1;
 constexpr float kFallbackCutoffHz = 20;
 constexpr float kHighestCutoffOverRate = 0.499f;
@@ -23,20 +29,20 @@ constexpr float kHighestCutoffOverRate = 0.499f;
 }  // namespace
 
 CrossOver2Band::CrossOver2Band(unsigned numChannels, float sampleRate, unsigned maxBlockSize)
-    : numChannels_(numChannels),
-      maxBlockSize_(dsp::detail::PieceRoom(maxBlockSize)),
-      sampleRate_(sampleRate) {
+    : numChannels_(kFormats.ChannelsOrNone(numChannels)),
+      maxBlockSize_(dsp::detail::PieceRoom(kFormats.HasMaximum(maxBlockSize) ? maxBlockSize : 0u)),
+      sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))) {
     // The responses are read from the first filter, so there is one even without channels.
-    filters_.resize(std::max(numChannels, 1u));
+    filters_.resize(std::max(numChannels_, 1u));
     for (auto& filter : filters_) {
         filter = std::make_shared<IIRFilter>(detail::UnloadedFilter());
         filter->Allocate(maxBlockSize_);
     }
 
     SetAdditionalOutputLatency(0, true);
-    const int reserve = SaturatingCast(kReservedSeconds * sampleRate + maxBlockSize_);
+    const int reserve = SaturatingCast(kReservedSeconds * sampleRate_ + maxBlockSize_);
     for (auto* history : {&inputHistory_, &lowHistory_, &highHistory_})
-        history->ReserveMemory(static_cast<int>(numChannels), reserve);
+        history->ReserveMemory(static_cast<int>(numChannels_), reserve);
 }
 
 CrossOver2Band::~CrossOver2Band() = default;
@@ -48,7 +54,8 @@ void CrossOver2Band::SetCutoff(float cutoff, float alignFrequency, bool clearHis
 
     const float groupDelay =
         filters_.front()->GetGroupDelay(static_cast<float>(RadiansPerSample(alignFrequency)));
-    compensationDelay_ = detail::CompensationDelay(groupDelay, alignFrequency, sampleRate_);
+    compensationDelay_ =
+        std::min(detail::CompensationDelay(groupDelay, alignFrequency, sampleRate_), kLongestDelayFrames);
     SetAdditionalInputLatency(additionalInputLatency_, clearHistory);
 }
 
@@ -58,19 +65,19 @@ void CrossOver2Band::SetCoefficients(
     bool clearHistory) {
     if (coefficients.size() != detail::kFilterLength) return;
     LoadFilters(coefficients.data());
-    compensationDelay_ = compensationDelay;
+    compensationDelay_ = std::min(compensationDelay, kLongestDelayFrames);
     SetAdditionalInputLatency(inputLatency, clearHistory);
     SetAdditionalOutputLatency(outputLatency, clearHistory);
 }
 
 void CrossOver2Band::SetAdditionalInputLatency(unsigned latency, bool clearHistory) {
-    additionalInputLatency_ = latency;
-    SetDelay(inputHistory_, compensationDelay_ + latency, clearHistory);
+    additionalInputLatency_ = std::min(latency, kLongestDelayFrames);
+    SetDelay(inputHistory_, compensationDelay_ + additionalInputLatency_, clearHistory);
 }
 
 void CrossOver2Band::SetAdditionalOutputLatency(unsigned latency, bool clearHistory) {
-    SetDelay(lowHistory_, latency, clearHistory);
-    SetDelay(highHistory_, latency, clearHistory);
+    SetDelay(lowHistory_, std::min(latency, kLongestDelayFrames), clearHistory);
+    SetDelay(highHistory_, std::min(latency, kLongestDelayFrames), clearHistory);
 }
 
 unsigned CrossOver2Band::GetLatency() const {

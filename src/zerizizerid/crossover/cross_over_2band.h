@@ -34,7 +34,8 @@ namespace dsp::crossover {
 /// One thread at a time. A copy has delays of its own, but shares the filters and their state.
 class ZERIZIZERID_API CrossOver2Band {
 public:
-    /// A maximum block size of 0 counts as 1.
+    /// A maximum block size of 0 counts as 1. It runs 1 Hz to 768 kHz, 1 to 64 channels and maxima up to 2^20
+    /// frames; of a format beyond those it takes 44.1 kHz, no channels or a maximum of 0 in their place.
     CrossOver2Band(unsigned numChannels, float sampleRate, unsigned maxBlockSize);
     CrossOver2Band(const CrossOver2Band&) = default;
     CrossOver2Band& operator=(const CrossOver2Band&) = default;
@@ -52,6 +53,7 @@ public:
                          const unsigned& compensationDelay, const unsigned& outputLatency,
                          const unsigned& inputLatency, bool clearHistory);
 
+    /// Each delay, here and in SetCoefficients(), is at most 2^20 frames: a longer one is taken as that.
     void SetAdditionalInputLatency(unsigned latency, bool clearHistory);
     void SetAdditionalOutputLatency(unsigned latency, bool clearHistory);
 
