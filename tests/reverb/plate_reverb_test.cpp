@@ -1,11 +1,14 @@
 #include <zerizizerid/reverb/plate_reverb.h>
 
 #include <gtest/gtest.h>
+#include <support/allocations.h>
 #include <support/measures.h>
 #include <support/signals.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace dsp::test {
@@ -67,6 +70,21 @@ TEST(PlateReverb, PreDelayFollowsTheRateAndTheCombsDoNot) {
         EXPECT_EQ(Onset(wet[0]), 1116 + extra);
         EXPECT_EQ(Onset(wet[1]), 1139 + extra);
     }
+}
+
+TEST(PlateReverb, AReflectionsDelayBeyondTenSecondsActsAsTenSeconds) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    Plate plate(44100, 2);
+    plate.SetReflectionsDelay(20);
+    const AllocationCounter counter;
+    for (const float ms : {kInfinity, 1e30f, 3e5f}) plate.SetReflectionsDelay(ms);
+    constexpr std::int64_t kTenSecondsOfLines = 2 * 441000 * sizeof(float);
+    EXPECT_LE(counter.NetBytes(), kTenSecondsOfLines);
+    EXPECT_EQ(plate.GetReflectionsDelay(), 3e5f);
+    plate.SetReflectionsDelay(kInfinity);
+    EXPECT_EQ(plate.GetReflectionsDelay(), 3e5f) << "an infinity is refused";
+    const Signal wet = WetResponse(plate, 2);
+    EXPECT_EQ(Peak(wet), 0) << "still on its way";
 }
 
 TEST(PlateReverb, StartsDryAndIsMonoAtWidthZero) {

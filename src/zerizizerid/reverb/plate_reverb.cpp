@@ -8,6 +8,7 @@
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace dsp::PlateReverb {
@@ -24,10 +25,13 @@ constexpr float kLeastFeedback = 0.7f;
 constexpr float kDampingScale = 0.4f;
 constexpr float kAllPassFeedback = 0.5f;
 constexpr float kMaxReflectionsDelayMs = 100;
+/// Far beyond any room, and short enough that the lines stay a few megabytes.
+constexpr float kLongestReflectionsDelayMs = 10000;
 constexpr std::size_t kChunkFrames = 512;
 
 std::size_t PreDelayLength(float ms, float sampleRate) {
-    return std::max<std::size_t>(RoundHalfAway<std::uint32_t>(ms * sampleRate / 1000), 1);
+    return std::max<std::size_t>(
+        RoundHalfAway<std::uint32_t>(std::min(ms, kLongestReflectionsDelayMs) * sampleRate / 1000), 1);
 }
 
 }  // namespace
@@ -78,6 +82,7 @@ void PlateReverb::SetDampingHF(float damping) {
 }
 
 void PlateReverb::SetReflectionsDelay(float ms) {
+    if (std::isinf(ms)) return;
     reflectionsDelayMs_ = ms;
     UpdateDelayLines();
 }

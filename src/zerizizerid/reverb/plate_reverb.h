@@ -60,7 +60,8 @@ public:
     float GetDampingHF() const { return dampingHF_; }
 
     /// Delays the wet signal by one sample less than `ms` (default 0), and silences what is being delayed.
-    /// Allocates above 100 ms. A negative value acts as 0.
+    /// Allocates above 100 ms. A negative value or NaN acts as 0, and one above 10 s as 10 s; an infinity
+    /// is refused.
     void SetReflectionsDelay(float ms);
     float GetReflectionsDelay() const { return reflectionsDelayMs_; }
 
