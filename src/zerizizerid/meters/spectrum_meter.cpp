@@ -3,6 +3,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/utility.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/format_range.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,8 @@
 
 namespace dsp::spectrummeter {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 namespace vec = kivaccelerate::utility;
 
@@ -47,12 +50,13 @@ std::size_t NominalHop(std::size_t points, FFTOverlap overlap) {
 }  // namespace
 
 SpectrumMeterDSP::SpectrumMeterDSP(float sampleRate, int channels)
-    : sampleRate_(sampleRate), channels_(channels) {
+    : sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      channels_(kFormats.ChannelsOrNone(channels)) {
     frame_.reserve(detail::kMaxFramePoints);
     ordinary_.Reserve(1, detail::kMaxFramePoints);
     magnitudes_.reserve(detail::kMaxFramePoints / 2 + 1);
     for (std::size_t points = detail::kMinFramePoints; points <= detail::kMaxFramePoints; points *= 2)
-        averager_.Reserve(points / 2 + 1, sampleRate, NominalHop(points, FFTOverlap::k50Percent));
+        averager_.Reserve(points / 2 + 1, sampleRate_, NominalHop(points, FFTOverlap::k50Percent));
     UpdateState();
 }
 
@@ -98,9 +102,13 @@ void SpectrumMeterDSP::SetParams(SpectrumType type, AverageWindowSize averageWin
 }
 
 void SpectrumMeterDSP::SetSampleRate(float sampleRate) {
-    if (sampleRate == sampleRate_) return;
+    if (!kFormats.HasRate(sampleRate) || sampleRate == sampleRate_) return;
     sampleRate_ = sampleRate;
     UpdateState();
+}
+
+void SpectrumMeterDSP::SetChannelCount(int channels) {
+    if (kFormats.HasChannels(channels)) channels_ = channels;
 }
 
 unsigned SpectrumMeterDSP::GetFFTBlockSize(FFTSize size) {

@@ -39,11 +39,13 @@ public:
     void SetParams(SpectrumType type, AverageWindowSize averageWindow, FFTSize size, FFTOverlap overlap,
                    FFTWindow window);
 
-    /// Restarts the measurement if the rate changes.
+    /// Restarts the measurement if the rate changes. It runs 1 Hz to 768 kHz and 1 to 64 channels: each
+    /// setter refuses a value beyond those and keeps its own, and the constructor takes 44.1 kHz or no
+    /// channels in its place.
     void SetSampleRate(float sampleRate);
 
     /// These two act from the next block, without a restart. Flipping subtracts the odd channels in the mix.
-    void SetChannelCount(int channels) { channels_ = channels; }
+    void SetChannelCount(int channels);
     void SetFlipChannelPhase(bool flip) { flipChannelPhase_ = flip; }
 
     SpectrumType GetSpectrumType() const { return type_; }
