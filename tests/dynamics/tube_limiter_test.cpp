@@ -162,6 +162,39 @@ TEST(TubeLimiter, TakesALongBlockMidStreamInPiecesOfTheMaximum) {
     EXPECT_EQ(Limit(noMaximum, input, withALongBlock), Limit(oneFrame, input, 1)) << "a maximum of 0";
 }
 
+TEST(TubeLimiter, KeepsItsFormatWhenGivenOneThatItCannotRun) {
+    const Signal input = Programme(2, 3000, 44100);
+    Tube usual = MakeTube(44100, 2);
+    const Signal expected = Limit(usual, input);
+    for (const float rate :
+         {3437.9f, 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 768001.0f, 1e9f}) {
+        Tube tube = MakeTube(44100, 2);
+        tube.SetSampleRate(rate);
+        for (const int channels : {0, -1, 65}) tube.SetChannelCount(channels);
+        for (const int frames : {(1 << 20) + 1, std::numeric_limits<int>::max()})
+            tube.SetMaxProcessingBlockSize(frames);
+        EXPECT_EQ(Limit(tube, input), expected) << rate;
+        Tube built = MakeTube(rate, 2);
+        EXPECT_EQ(Limit(built, input), expected) << rate << " is taken as 44.1 kHz";
+    }
+    Tube none(std::numeric_limits<int>::max(), 44100, 0);
+    Signal untouched(2, 100);
+    none.Process(100, untouched.Pointers(), untouched.Pointers());
+    EXPECT_EQ(untouched, Signal(2, 100)) << "no channels";
+}
+
+TEST(TubeLimiter, RunsFromItsLowestRate) {
+    for (const auto& [rate, prevent] : {std::pair{3438.0f, false}, {3813.0f, true}}) {
+        Tube tube = MakeTube(rate, 2);
+        tube.SetPreventIntersampleClips(prevent);
+        Signal loud = Programme(2, 3000, rate);
+        for (Samples& channel : loud) channel = Scaled(channel, 4);
+        const Signal out = Limit(tube, loud);
+        EXPECT_LT(Peak(out), FromDb(0)) << rate;
+        EXPECT_GT(Peak(out), FromDb(-3)) << rate;
+    }
+}
+
 TEST(SimplePDRLimiter, OnlyStoresSettingsBeforeItHasAFormat) {
     SimplePDRLimiter limiter;
     limiter.SetBehavior(0);

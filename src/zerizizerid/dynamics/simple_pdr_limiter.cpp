@@ -7,7 +7,6 @@
 #include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 namespace dsp {
@@ -15,16 +14,13 @@ namespace {
 
 constexpr float kLookAheadSeconds = 0.016f;
 
-// Below this the release would look further ahead than the window reaches.
-[[maybe_unused]] constexpr int kLowestSampleRate = 3438;
-
 }  // namespace
 
 SimplePDRLimiter::SimplePDRLimiter() = default;
 SimplePDRLimiter::~SimplePDRLimiter() = default;
 
 void SimplePDRLimiter::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
-    assert(sampleRate >= kLowestSampleRate);
+    if (!detail::kSimpleLimiterFormats.Has(numChannels, sampleRate, maxBlockSize)) return;
     AudioProcessor::SetMode(numChannels, sampleRate, maxBlockSize);
     const int largest = detail::PieceRoom(GetMaxBlockSize());
     const int lookAhead = static_cast<int>(static_cast<float>(sampleRate) * kLookAheadSeconds) + 1;

@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/dynamics/detail/limiter_math.h>
 #include <zerizizerid/dynamics/detail/look_ahead_streamer.h>
 #include <zerizizerid/dynamics/detail/setting_spans.h>
 #include <zerizizerid/dynamics/simple_pdr_limiter.h>
@@ -16,12 +17,14 @@ namespace {
 
 constexpr float kBehaviorPerCharacter = 0.15f;
 
+constexpr auto kFormats = dsp::detail::kSimpleLimiterFormats;
+
 }  // namespace
 
 TubeLimiter::TubeLimiter(int maxBlockSize, float sampleRate, int numChannels)
-    : maxBlockSize_(maxBlockSize),
-      sampleRate_(sampleRate),
-      numChannels_(numChannels),
+    : maxBlockSize_(kFormats.HasMaximum(maxBlockSize) ? maxBlockSize : 0),
+      sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      numChannels_(kFormats.ChannelsOrNone(numChannels)),
       limiter_(kivcore::utility::MakeCounted<SimplePDRLimiter>()),
       streamer_(kivcore::utility::MakeCounted<LookAheadStreamer>(limiter_.get())) {
     UpdateAudioConfig();
@@ -36,14 +39,17 @@ TubeLimiter& TubeLimiter::operator=(TubeLimiter&&) noexcept = default;
 TubeLimiter::~TubeLimiter() = default;
 
 void TubeLimiter::SetMaxProcessingBlockSize(int maxBlockSize) {
+    if (!kFormats.HasMaximum(maxBlockSize)) return;
     if (std::exchange(maxBlockSize_, maxBlockSize) != maxBlockSize) UpdateAudioConfig();
 }
 
 void TubeLimiter::SetSampleRate(float sampleRate) {
+    if (!kFormats.HasRate(sampleRate)) return;
     if (std::exchange(sampleRate_, sampleRate) != sampleRate) UpdateAudioConfig();
 }
 
 void TubeLimiter::SetChannelCount(int numChannels) {
+    if (!kFormats.HasChannels(numChannels)) return;
     if (std::exchange(numChannels_, numChannels) != numChannels) UpdateAudioConfig();
 }
 

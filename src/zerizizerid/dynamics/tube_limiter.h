@@ -27,8 +27,10 @@ inline constexpr kivcore::value_range<float> kCharacterRange{0, 10};
 /// together.
 class ZERIZIZERID_API TubeLimiter : public kivcore::utility::RefCountedObject {
 public:
-    /// The rate is at least 3438 Hz, and 3813 Hz to prevent inter-sample clips. A maximum block size of 0
-    /// counts as one frame.
+    /// It runs 3438 Hz to 768 kHz (3813 Hz up to prevent inter-sample clips), 1 to 64 channels and maxima up
+    /// to 2^20 frames; a maximum block size of 0 counts as one frame. Of a format beyond those the
+    /// constructor takes 44.1 kHz, no channels or a maximum of 1 in their place, and the three setters below
+    /// keep their value. Without channels Process() writes nothing.
     TubeLimiter(int maxBlockSize, float sampleRate, int numChannels);
     TubeLimiter(const TubeLimiter& other);
     TubeLimiter(TubeLimiter&& other) noexcept;

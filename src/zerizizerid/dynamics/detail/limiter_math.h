@@ -4,6 +4,7 @@
 /// The arithmetic that the look-ahead limiters share. A level map holds, for each frame, by how many dB its
 /// peak exceeds the threshold, and 0 where it does not. A reduction is a positive number of dB.
 
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -12,6 +13,13 @@
 #include <span>
 
 namespace dsp::detail {
+
+/// What the simple limiter, and the tube limiter around it, run. Below 3438 Hz its release would look further
+/// ahead than its window reaches.
+inline constexpr FormatRange kSimpleLimiterFormats{.lowestRate = 3438};
+
+/// What the look-ahead limiter, and the maximizer around it, run.
+inline constexpr FormatRange kPdrLimiterFormats{};
 
 /// The nearest whole number of frames, found in single precision; 0 for a negative time.
 inline std::size_t RoundedFrames(float seconds, float sampleRate) {

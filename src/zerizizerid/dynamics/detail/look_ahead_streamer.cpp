@@ -10,8 +10,11 @@ namespace dsp {
 
 void LookAheadStreamer::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
     const int pieceFrames = detail::PieceRoom(maxBlockSize);
-    AudioProcessor::SetMode(numChannels, sampleRate, pieceFrames);
     inner_->SetMode(numChannels, sampleRate, pieceFrames);
+    const bool taken = inner_->GetNumChannels() == numChannels && inner_->GetSamplingRate() == sampleRate &&
+                       inner_->GetMaxBlockSize() == pieceFrames;
+    if (!taken) return;
+    AudioProcessor::SetMode(numChannels, sampleRate, pieceFrames);
     SetSystemDelay(inner_->GetSystemDelay() + inner_->GetLookAhead());
     window_.SetTailMode(numChannels, sampleRate, pieceFrames, inner_->GetLookAhead(), true);
     pieceOut_.resize(static_cast<std::size_t>(std::max(numChannels, 0)));

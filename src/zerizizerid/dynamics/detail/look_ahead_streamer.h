@@ -20,6 +20,7 @@ public:
     /// Only borrows `inner`, which must outlive every other call.
     explicit LookAheadStreamer(SimplePDRLimiter* inner) : inner_(inner) {}
 
+    /// Takes a format only where the inner processor does, and otherwise keeps the one it had.
     void SetMode(int numChannels, int sampleRate, int maxBlockSize) override;
     void Process(const float* const* in, int numFrames, float* const* out) override;
     void Reset() override;
