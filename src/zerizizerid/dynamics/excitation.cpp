@@ -44,6 +44,7 @@ Excitation& Excitation::operator=(const Excitation&) = default;
 Excitation::~Excitation() = default;
 
 void Excitation::StartNewStream(unsigned numChannels, float sampleRate, unsigned maxBlockSize) {
+    if (!detail::FormatRange{}.Has(numChannels, sampleRate, maxBlockSize)) return;
     numChannels_ = numChannels;
     sampleRate_ = sampleRate;
     maxBlockSize_ = detail::PieceRoom(maxBlockSize);

@@ -24,6 +24,8 @@ LimEnvelope& LimEnvelope::operator=(const LimEnvelope&) = default;
 LimEnvelope::~LimEnvelope() = default;
 
 void LimEnvelope::StartNewStream(float sampleRate, unsigned maxBlockSize) {
+    constexpr dsp::detail::FormatRange kFormats{};
+    if (!kFormats.HasRate(sampleRate) || !kFormats.HasMaximum(maxBlockSize)) return;
     settings_.sampleRate = sampleRate;
     release_.resize(maxBlockSize);
     ordinary_.Reserve(2, maxBlockSize);

@@ -34,6 +34,8 @@ public:
     LimEnvelope& operator=(const LimEnvelope& other);
     virtual ~LimEnvelope();
 
+    /// It runs 1 Hz to 768 kHz and maxima up to 2^20 frames, and refuses any other format, keeping the one it
+    /// had; until it has one, the setters only store and Process() gives a plain copy of the level.
     void StartNewStream(float sampleRate, unsigned maxBlockSize);
 
     /// `releaseWindow` is the span over which the level's activity is measured. It and the look-ahead are

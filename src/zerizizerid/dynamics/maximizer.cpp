@@ -18,6 +18,8 @@ namespace {
 
 namespace vec = kivaccelerate::utility;
 
+constexpr auto kFormats = detail::kPdrLimiterFormats;
+
 constexpr std::size_t kPreDelayFrames = 63;
 constexpr std::size_t kLookAheadFrames = detail::MaximizerGain::kLookAheadFrames;
 
@@ -33,9 +35,9 @@ void ForEachPiece(std::size_t frames, Process process) {
 }  // namespace
 
 MaximizerDSP::MaximizerDSP(int maxBlockSize, float sampleRate, int numChannels)
-    : maxBlockSize_(detail::UsableMaximum(maxBlockSize)),
-      sampleRate_(sampleRate),
-      numChannels_(numChannels),
+    : maxBlockSize_(kFormats.HasMaximum(maxBlockSize) ? detail::UsableMaximum(maxBlockSize) : 1),
+      sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, detail::kFallbackRate))),
+      numChannels_(kFormats.ChannelsOrNone(numChannels)),
       limiter_(std::make_unique<PDRLimiter>()) {
     limiter_->blendMatters_ = false;
     UpdateAudioConfig();
@@ -66,14 +68,17 @@ void MaximizerDSP::Reset() {
 }
 
 void MaximizerDSP::SetSampleRate(float sampleRate) {
+    if (!kFormats.HasRate(sampleRate)) return;
     if (std::exchange(sampleRate_, sampleRate) != sampleRate) UpdateAudioConfig();
 }
 
 void MaximizerDSP::SetChannelCount(int numChannels) {
+    if (!kFormats.HasChannels(numChannels)) return;
     if (std::exchange(numChannels_, numChannels) != numChannels) UpdateAudioConfig();
 }
 
 void MaximizerDSP::SetMaxProcessingBlockSize(int maxBlockSize) {
+    if (!kFormats.HasMaximum(maxBlockSize)) return;
     const int largest = detail::UsableMaximum(maxBlockSize);
     if (std::exchange(maxBlockSize_, largest) != largest) UpdateAudioConfig();
 }

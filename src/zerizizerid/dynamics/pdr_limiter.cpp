@@ -34,6 +34,7 @@ PDRLimiter::PDRLimiter() = default;
 PDRLimiter::~PDRLimiter() = default;
 
 void PDRLimiter::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
+    if (!detail::kPdrLimiterFormats.Has(numChannels, sampleRate, maxBlockSize)) return;
     AudioProcessor::SetMode(numChannels, sampleRate, maxBlockSize);
     const int largest = PieceFrames();
     const auto rate = static_cast<float>(sampleRate);
