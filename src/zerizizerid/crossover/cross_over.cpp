@@ -1,6 +1,7 @@
 #include <zerizizerid/crossover/cross_over.h>
 
 #include <zerizizerid/crossover/detail/filter_set.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>
@@ -11,11 +12,17 @@ namespace dsp::crossover {
 using detail::kMaxBands;
 using detail::kMaxCutoffs;
 
+namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
+
+}  // namespace
+
 CrossOver::CrossOver(int maxBlockSize, float sampleRate, int numChannels, FIR* fir, unsigned numBands,
                      CrossOverType type, const float* cutoffs)
-    : maxBlockSize_(dsp::detail::UsableMaximum(maxBlockSize)),
-      sampleRate_(sampleRate),
-      numChannels_(numChannels),
+    : maxBlockSize_(kFormats.HasMaximum(maxBlockSize) ? dsp::detail::UsableMaximum(maxBlockSize) : 1),
+      sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      numChannels_(kFormats.ChannelsOrNone(numChannels)),
       crossoverType_(type),
       numBands_(ClampedBandCount(numBands)),
       cutoffs_{cutoffs[0], cutoffs[1], cutoffs[2]},
@@ -28,14 +35,17 @@ CrossOver::CrossOver(int maxBlockSize, float sampleRate, int numChannels, FIR* f
 CrossOver::~CrossOver() = default;
 
 void CrossOver::SetSampleRate(float sampleRate) {
+    if (!kFormats.HasRate(sampleRate)) return;
     if (std::exchange(sampleRate_, sampleRate) != sampleRate) UpdateAudioConfig();
 }
 
 void CrossOver::SetChannelCount(int numChannels) {
+    if (!kFormats.HasChannels(numChannels)) return;
     if (std::exchange(numChannels_, numChannels) != numChannels) UpdateAudioConfig();
 }
 
 void CrossOver::SetMaxProcessingBlockSize(int maxBlockSize) {
+    if (!kFormats.HasMaximum(maxBlockSize)) return;
     const int largest = dsp::detail::UsableMaximum(maxBlockSize);
     if (std::exchange(maxBlockSize_, largest) != largest) UpdateAudioConfig();
 }

@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/convolution/detail/stage.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
 namespace dsp::convolution {
@@ -22,6 +23,7 @@ PartitionConvolution::PartitionConvolution() : responses_(SilentResponse()) {
 PartitionConvolution::~PartitionConvolution() = default;
 
 void PartitionConvolution::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
+    if (!dsp::detail::FormatRange{}.Has(numChannels, sampleRate, maxBlockSize)) return;
     // The maximum is kept as the blocks that it allows, so it is compared as such.
     if (numChannels == GetNumChannels() && sampleRate == GetSamplingRate() &&
         dsp::detail::UsableMaximum(maxBlockSize) == GetMaxBlockSize()) {
@@ -51,6 +53,8 @@ void PartitionConvolution::Convolve(const float* const* in, int frames, float* c
     if (!top_) return;
     if (top_->NeedsWholeBlocks() && frames != GetMaxBlockSize())
         SetMode(GetNumChannels(), GetSamplingRate(), frames);
+    // A block beyond the longest maximum is refused.
+    if (frames > GetMaxBlockSize()) return;
 
     const kivaccelerate::DenormalGuard guard;
     top_->Process(admit(in, frames), static_cast<std::size_t>(frames), out,

@@ -35,7 +35,8 @@ public:
     PartitionConvolution();
     ~PartitionConvolution() override;
 
-    /// Rebuilds the stages; with unchanged values it only resets them.
+    /// Rebuilds the stages; with unchanged values it only resets them. It runs 1 Hz to 768 kHz, 1 to 64
+    /// channels and maxima up to 2^20 frames, and refuses any other format, keeping the one it had.
     void SetMode(int numChannels, int sampleRate, int maxBlockSize) override;
 
     /// Clears the signal state and keeps the response.
@@ -45,7 +46,8 @@ public:
     /// A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
     ///
     /// A response in one piece takes any block up to the maximum. Otherwise a block of another size
-    /// becomes the new block size, which allocates and clears the signal state.
+    /// becomes the new block size, which allocates and clears the signal state. A block beyond 2^20 frames
+    /// is ignored.
     virtual void ProcessBlock(const float* const* in, int frames, float* const* out);
 
     /// Loads `numTapChannels` responses; channels beyond the last response share that one.

@@ -4,6 +4,7 @@
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/crossover/detail/log_bands.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -39,6 +40,7 @@ Crossover::Crossover() : fir_({kPreparedDesignSize}, {}) {}
 Crossover::~Crossover() = default;
 
 void Crossover::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
+    if (!dsp::detail::FormatRange{}.Has(numChannels, sampleRate, maxBlockSize)) return;
     AudioProcessor::SetMode(numChannels, sampleRate, maxBlockSize);
     for (auto& convolver : convolvers_) convolver.SetMode(numChannels, sampleRate, maxBlockSize);
     ClearInputHistory();
@@ -80,6 +82,8 @@ void Crossover::ProcessBlock(const float* const* input, int numFrames, float* co
     if (numFrames < 1) return;
     if (output == nullptr) output = const_cast<float* const*>(input);
     AudioProcessor::Process(input, numFrames, output);
+    // A block beyond the longest maximum is refused.
+    if (numFrames > GetMaxBlockSize()) return;
 
     const kivaccelerate::DenormalGuard guard;
     // The bands are made from the history's copy, so that is where a bad sample becomes silence.

@@ -27,14 +27,16 @@ public:
     /// Configure() next changes the band count.
     void SetPartitionedConvolution(bool partitioned) { partitionedConvolution_ = partitioned; }
 
-    /// Keeps the filters and clears the history.
+    /// Keeps the filters and clears the history. It runs 1 Hz to 768 kHz, 1 to 64 channels and maxima up to
+    /// 2^20 frames, and refuses any other format, keeping the one it had.
     void SetMode(int numChannels, int sampleRate, int maxBlockSize) override;
 
     void Reset() override;
 
     /// Writes band b of channel c to `output[c] + b * numFrames`. A null `output` stands for `input`, whose
     /// channels then need room for all the bands. A block above the maximum grows it, which clears the
-    /// history. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence.
+    /// history, and one beyond 2^20 frames is ignored. A NaN, an infinity or a sample beyond 2^20 in
+    /// magnitude counts as silence.
     virtual void ProcessBlock(const float* const* input, int numFrames, float* const* output);
 
     /// Designs the filters. `cutoffs` holds numBands - 1 ascending frequencies in Hz; a first one of 0.001 or
