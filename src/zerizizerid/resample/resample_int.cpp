@@ -3,6 +3,7 @@
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/filters/detail/windowed_sinc.h>
+#include <zerizizerid/utils/detail/format_range.h>
 
 #include <algorithm>
 #include <cassert>
@@ -10,6 +11,12 @@
 #include <numeric>
 
 namespace dsp {
+namespace {
+
+/// Room for a limiter's maximum block and its look-ahead at the highest rate.
+constexpr detail::FormatRange kFormats{.longestBlock = 1 << 21};
+
+}  // namespace
 
 void ResampleInt::SetOptions(int upFactor, int downFactor, int numTaps, float kaiserBeta) {
     assert(upFactor >= 1 && downFactor >= 1 && numTaps >= 1);
@@ -44,6 +51,7 @@ void ResampleInt::CommitTaps() {
 }
 
 void ResampleInt::SetMode(int numChannels, int sampleRate, int maxBlockSize) {
+    if (!kFormats.Has(numChannels, sampleRate, maxBlockSize)) return;
     if (numChannels != GetNumChannels() || sampleRate != GetSamplingRate()) {
         AudioProcessor::SetMode(numChannels, sampleRate, maxBlockSize);
         CommitTaps();
