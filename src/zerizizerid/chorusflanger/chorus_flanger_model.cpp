@@ -1,6 +1,7 @@
 #include <zerizizerid/chorusflanger/chorus_flanger_model.h>
 
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 
 namespace dsp::chorusflanger {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr int kInterpolatorPhases = 1024;
 constexpr float kKernelWidth = 8;
@@ -27,9 +30,9 @@ void CopyWithOffset(const float* in, float* out, unsigned frames, unsigned count
 
 ChorusFlangerModel::ChorusFlangerModel(float sampleRate, const kivmediatypes::AudioChannelLayout& layout,
                                        int maxBlockSize)
-    : sampleRate_(sampleRate),
-      layout_(layout),
-      maxBlockSize_(maxBlockSize),
+    : sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      layout_(kFormats.LayoutOrNone(layout)),
+      maxBlockSize_(kFormats.HasMaximum(maxBlockSize) ? maxBlockSize : 0),
       interpolator_(kInterpolatorPhases) {
     interpolator_.SetKernel(kKernelWidth);
     Configure();
@@ -50,16 +53,18 @@ void ChorusFlangerModel::Configure() {
 }
 
 void ChorusFlangerModel::SetSampleRate(float sampleRate) {
+    if (!kFormats.HasRate(sampleRate)) return;
     if (std::exchange(sampleRate_, sampleRate) != sampleRate) Reset();
 }
 
 void ChorusFlangerModel::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (layout == layout_) return;
+    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     Reset();
 }
 
 void ChorusFlangerModel::SetMaxProcessingBlockSize(int maxBlockSize) {
+    if (!kFormats.HasMaximum(maxBlockSize)) return;
     if (std::exchange(maxBlockSize_, maxBlockSize) != maxBlockSize) Reset();
 }
 

@@ -50,6 +50,12 @@ struct FormatRange {
     constexpr Count ChannelsOrNone(Count count) const {
         return HasChannels(count) ? count : Count{0};
     }
+
+    /// A channel layout, or none.
+    template <class Layout>
+    Layout LayoutOrNone(const Layout& layout) const {
+        return HasChannels(layout.size()) ? layout : Layout{};
+    }
 };
 
 /// The rate that a processor built without one that it can run works at, so that its settings stay finite.
