@@ -1,6 +1,7 @@
 #include <zerizizerid/stretch/dezido/detail/time_domain/dezido_impl_td.h>
 
 #include <zerizizerid/stretch/dezido/detail/time_domain/processing_info_td.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/semitones.h>
 
 #include <cassert>
@@ -9,7 +10,7 @@ namespace dsp::stretch::dezido {
 namespace {
 
 /// That of the formant corrector.
-constexpr int kLowestSampleRate = 8000;
+constexpr dsp::detail::FormatRange kFormats{.lowestRate = 8000};
 
 constexpr float kMinFormantSmoothing = 0.5f;
 constexpr float kMaxFormantSmoothing = 4;
@@ -106,7 +107,7 @@ std::int64_t DezidoImplTD::GetWorstCaseFrames(ProcessingInfo* info, unsigned fra
 }
 
 std::unique_ptr<ProcessingInfo> DezidoImplTD::CreateProcessingInfo(const StreamFormat& format) const {
-    if (format.channels < 1 || format.sampleRate < kLowestSampleRate) return nullptr;
+    if (!kFormats.HasChannels(format.channels) || !kFormats.HasRate(format.sampleRate)) return nullptr;
     return std::make_unique<ProcessingInfoTD>(format, resampler_);
 }
 

@@ -1,6 +1,7 @@
 #include <zerizizerid/stretch/dezido/detail/vocoder_front/dezido_impl_voc.h>
 
 #include <zerizizerid/stretch/dezido/detail/vocoder_front/processing_info_voc.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/semitones.h>
 
 #include <cassert>
@@ -9,7 +10,7 @@ namespace dsp::stretch::dezido {
 namespace {
 
 /// That of the short-time transient detector.
-constexpr int kLowestSampleRate = 4001;
+constexpr dsp::detail::FormatRange kFormats{.lowestRate = 4001};
 
 ProcessingInfoVoc& Stream(ProcessingInfo* info) {
     assert(!info->isTimeDomain);
@@ -106,7 +107,8 @@ std::int64_t DezidoImplVoc::GetWorstCaseFrames(ProcessingInfo* info, unsigned fr
 }
 
 std::unique_ptr<ProcessingInfo> DezidoImplVoc::CreateProcessingInfo(const StreamFormat& format) const {
-    if (format.channels < 1 || format.sampleRate < kLowestSampleRate || format.mode < 0) return nullptr;
+    if (!kFormats.HasChannels(format.channels) || !kFormats.HasRate(format.sampleRate) || format.mode < 0)
+        return nullptr;
     return std::make_unique<ProcessingInfoVoc>(format, resampler_);
 }
 
