@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/pitch/detail/real_time_driver.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/indexed_parameters.h>
 #include <zerizizerid/utils/rounding.h>
@@ -106,11 +107,13 @@ PitchCorrectDSP& PitchCorrectDSP::operator=(PitchCorrectDSP& other) {
 PitchCorrectDSP::~PitchCorrectDSP() = default;
 
 void PitchCorrectDSP::SetChannels(int channels) {
+    if (!dsp::detail::FormatRange{}.HasChannels(channels)) return;
     state_->channels = channels;
     state_->parameters.SetBounds(kAnalysedChannel, 0, static_cast<float>(channels));
 }
 
 void PitchCorrectDSP::SetSampleRate(int sampleRate) {
+    if (!dsp::detail::FormatRange{}.HasRate(sampleRate)) return;
     state_->sampleRate = sampleRate;
 }
 

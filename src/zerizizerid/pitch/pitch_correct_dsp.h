@@ -44,6 +44,8 @@ public:
     PitchCorrectDSP& operator=(PitchCorrectDSP& other);
     ~PitchCorrectDSP();
 
+    /// It runs 1 Hz to 768 kHz and 1 to 64 channels; each setter refuses a value beyond those and keeps its
+    /// own.
     void SetChannels(int channels);
     void SetSampleRate(int sampleRate);
 

@@ -4,6 +4,7 @@
 #include <zerizizerid/pitch/detail/lag_search.h>
 #include <zerizizerid/pitch/detail/shifter_state.h>
 #include <zerizizerid/pitch/detail/sinc_kernels.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
@@ -32,10 +33,12 @@ Stretch& Stretch::operator=(Stretch& other) {
 Stretch::~Stretch() = default;
 
 void Stretch::SetChannels(int channels) {
+    if (!dsp::detail::FormatRange{}.HasChannels(channels)) return;
     if (std::exchange(state_->channelCount, channels) != channels) Deinitialize();
 }
 
 void Stretch::SetSampleRate(int sampleRate) {
+    if (!dsp::detail::FormatRange{}.HasRate(sampleRate)) return;
     if (std::exchange(state_->sampleRate, sampleRate) == sampleRate) return;
     Deinitialize();
     state_->parametersPending = true;

@@ -39,7 +39,8 @@ public:
     Stretch& operator=(Stretch& other);
     virtual ~Stretch();
 
-    /// A new value discards all audio.
+    /// A new value discards all audio. It runs 1 Hz to 768 kHz and 1 to 64 channels; each setter refuses a
+    /// value beyond those and keeps its own.
     void SetChannels(int channels);
     void SetSampleRate(int sampleRate);
 
