@@ -196,5 +196,19 @@ TEST(AutoPhaseCorrection, RecoversFromNanAndCopiesItsState) {
     EXPECT_EQ(Corrected(assigned, more), want);
 }
 
+TEST(AutoPhaseCorrection, ProcessesNothingWhileToldOfFewerThanTwoChannels) {
+    const Signal input = NoiseSignal(2, 4000);
+    Effect fresh = Make({});
+    const Signal want = Corrected(fresh, input);
+    Effect effect = Make({});
+    for (const int channels : {1, 0, -1}) {
+        effect.SetChannels(channels);
+        effect.ProcessReplacing(nullptr, nullptr, 512);
+    }
+    for (const int rate : {0, -1, 768001}) effect.SetSampleRate(rate);
+    effect.SetChannels(2);
+    EXPECT_EQ(Corrected(effect, input), want);
+}
+
 }  // namespace
 }  // namespace dsp::test

@@ -1,6 +1,7 @@
 #include <zerizizerid/phase/auto_phase_correction.h>
 
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -67,6 +68,7 @@ void AutoPhaseCorrection::SetChannels(int channels) {
 }
 
 void AutoPhaseCorrection::SetSampleRate(int sampleRate) {
+    if (!detail::FormatRange{}.HasRate(sampleRate)) return;
     needsInitialization_ |= std::exchange(sampleRate_, sampleRate) != sampleRate;
 }
 
@@ -149,6 +151,8 @@ phase::TrackingMode AutoPhaseCorrection::CurrentMode() const {
 }
 
 void AutoPhaseCorrection::ProcessReplacing(float** in, float** out, int frames) {
+    // The host's buffers hold as many channels as it says, so fewer than a pair cannot be read.
+    if (channels_ < 2) return;
     if (needsInitialization_) Initialize();
     const kivaccelerate::DenormalGuard guard;
     const phase::TrackingMode mode = CurrentMode();

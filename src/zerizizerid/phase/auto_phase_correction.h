@@ -45,8 +45,10 @@ public:
     AutoPhaseCorrection& operator=(const AutoPhaseCorrection& other);
     ~AutoPhaseCorrection();
 
-    /// Exactly two channels are processed, whatever this says.
+    /// Two channels at first. The first two channels are processed, and none while this says fewer.
     void SetChannels(int channels);
+
+    /// Refuses a rate beyond 1 Hz to 768 kHz, and keeps its own. It has none at first.
     void SetSampleRate(int sampleRate);
 
     /// In samples, as of the last initialisation; 0 before the first. By default 2052 at 44.1 kHz.
@@ -83,7 +85,7 @@ private:
     StereoSample ProcessOneSample(StereoSample in, const phase::TrackingMode& mode);
     StereoSample ReadShifts(const phase::ShiftTracker::Correction& correction, bool automatic) const;
 
-    int channels_ = 0;
+    int channels_ = 2;
     int sampleRate_ = 0;
     IndexedParameters<kParameterCount> parameters_;
     std::array<double, 2> manualDelaysUs_{};  ///< As given, where the parameters hold them rounded.
