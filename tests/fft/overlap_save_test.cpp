@@ -113,6 +113,19 @@ TEST(OverlapSave, IgnoresOneChannelsBuffersOnAnObjectWithSeveralAndCarriesOn) {
     }
 }
 
+TEST(OverlapSave, ProcessesNothingForAStreamOfFewerChannelsThanItHas) {
+    const Signal input = NoiseSignal(2, 1500);
+    Transparent fresh(256, 2, 64, 64, OverlapSave::kHamming);
+    const Signal want = Feed(fresh, input);
+    Transparent process(256, 2, 64, 64, OverlapSave::kHamming);
+    for (const int channels : {1, 0, -1}) {
+        process.SetIOConfig(channels, 44100);
+        process.Process(static_cast<float**>(nullptr), nullptr, channels, 512);
+    }
+    process.SetIOConfig(3, 44100);
+    EXPECT_EQ(Feed(process, input), want);
+}
+
 TEST(OverlapSave, IsALowPassByDefault) {
     OverlapSave process(2048, 2, 512, 512, OverlapSave::kHann);
     const Signal output = Feed(process, {Sine(12000, 127, 2048), Sine(12000, 130, 2048)}).Slice(6000);

@@ -95,8 +95,13 @@ void OverlapSave::Resume() {
     DSPProcess::Start();
 }
 
+void OverlapSave::SetIOConfig(int numChannels, float /*sampleRate*/) {
+    streamChannels_ = numChannels;
+}
+
 void OverlapSave::Process(float** in, float** out, int, int frames) {
-    if (fftSize_ < kSmallestFFTSize) return;
+    // The host's buffers hold as many channels as its stream has, which may be fewer than these.
+    if (fftSize_ < kSmallestFFTSize || streamChannels_ < numChannels_) return;
     if (!windowsReady_) Resume();
 
     const kivaccelerate::DenormalGuard guard;

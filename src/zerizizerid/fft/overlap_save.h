@@ -9,6 +9,7 @@
 #include <zerizizerid/framework/dsp_process.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
+#include <limits>
 #include <vector>
 
 namespace dsp {
@@ -46,8 +47,12 @@ public:
     /// The hop is reduced until H <= P and P + 2H <= N. If that leaves none, both become N/4.
     void Init(int fftSize, int channels, int prefill, int hop, FFTWindowType type);
 
+    /// Only notes the stream's channel count: a stream of fewer channels than the object has is not
+    /// processed.
+    void SetIOConfig(int numChannels, float sampleRate) override;
+
     /// Processes every configured channel; `channels` is ignored. Calls Resume() first when none has run
-    /// since Init().
+    /// since Init(). Does nothing while SetIOConfig() has announced fewer channels than the object has.
     void Process(float** in, float** out, int channels, int frames) override;
 
     /// For an object with one channel. With any other number of channels the call is ignored, and leaves
@@ -111,6 +116,7 @@ private:
     void SynthesizePair(float** frames, int channel, bool subtract);
     void ScalePair(float gain);
 
+    int streamChannels_ = std::numeric_limits<int>::max();  ///< Unknown until SetIOConfig().
     bool windowsReady_ = false;
     float forwardScale_ = 1.0f;
     float inverseScale_ = 1.0f;
