@@ -2,12 +2,15 @@
 
 #include <zerizizerid/filters/biquad_design.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/format_range.h>
 
 #include <algorithm>
 #include <utility>
 
 namespace dsp::analogdelay {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 struct Character {
     float wobblePeriodMs;
@@ -29,8 +32,8 @@ constexpr std::array kBarCounts{1.0f, 2.0f, 4.0f, 8.0f};
 
 AnalogDelayDSP::AnalogDelayDSP(float sampleRate, int channels, bool resetOnDelayChange,
                                bool allowHostTempoSync)
-    : sampleRate_(sampleRate),
-      channelCount_(channels),
+    : sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      channelCount_(kFormats.ChannelsOrNone(channels)),
       resetOnDelayChange_(resetOnDelayChange),
       allowHostTempoSync_(allowHostTempoSync),
       shaper_(trash_ / 100) {
@@ -42,10 +45,12 @@ AnalogDelayDSP::AnalogDelayDSP(AnalogDelayDSP&&) noexcept = default;
 AnalogDelayDSP::~AnalogDelayDSP() = default;
 
 void AnalogDelayDSP::SetSampleRate(float sampleRate) {
+    if (!kFormats.HasRate(sampleRate)) return;
     if (std::exchange(sampleRate_, sampleRate) != sampleRate) UpdateAudioConfig();
 }
 
 void AnalogDelayDSP::SetChannelCount(int channels) {
+    if (!kFormats.HasChannels(channels)) return;
     if (std::exchange(channelCount_, channels) != channels) UpdateAudioConfig();
 }
 

@@ -32,7 +32,8 @@ public:
     AnalogDelayDSP(AnalogDelayDSP&&) noexcept;
     ~AnalogDelayDSP() override;
 
-    /// A new value clears the lines. There must be at least one channel.
+    /// A new value clears the lines. It runs 1 Hz to 768 kHz and 1 to 64 channels: each of these refuses a
+    /// value beyond those and keeps its own, and the constructor takes 44.1 kHz or no channels in its place.
     void SetSampleRate(float sampleRate);
     void SetChannelCount(int channels);
 

@@ -4,6 +4,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/transcendental.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/rational_clip.h>
 
@@ -15,6 +16,8 @@
 
 namespace dsp::HarmonicExciter {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr float kMaxAmountDb = 15;
 
@@ -33,20 +36,21 @@ constexpr float kMaxNormalizingGain = 1000;
 }  // namespace
 
 HarmonicExciter::HarmonicExciter(float sampleRate, int channels)
-    : sampleRate_(sampleRate), channelCount_(channels) {
+    : sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      channelCount_(kFormats.ChannelsOrNone(channels)) {
     UpdateChannelCount();
     UpdateSampleRate();
     SetAmount(0);
 }
 
 void HarmonicExciter::SetSampleRate(float sampleRate) {
-    if (sampleRate == sampleRate_) return;
+    if (!kFormats.HasRate(sampleRate) || sampleRate == sampleRate_) return;
     sampleRate_ = sampleRate;
     UpdateSampleRate();
 }
 
 void HarmonicExciter::SetChannelCount(int channels) {
-    if (channels == channelCount_) return;
+    if (!kFormats.HasChannels(channels) || channels == channelCount_) return;
     channelCount_ = channels;
     UpdateChannelCount();
 }

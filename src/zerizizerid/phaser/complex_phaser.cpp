@@ -6,6 +6,7 @@
 #include <kivaccelerate/transcendental.h>
 #include <zerizizerid/phaser/detail/sweep.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 
 namespace dsp::complexphaser {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 namespace vec = kivaccelerate::utility;
 using kivcore::utility::ChannelFlags;
@@ -52,7 +55,9 @@ inline float ComplexPhaser::Lfo::Next() {
 }
 
 ComplexPhaser::ComplexPhaser(float sampleRate, const kivmediatypes::AudioChannelLayout& layout)
-    : sampleRate_(sampleRate), layout_(layout) {
+    : sampleRate_(
+          sampleRate == 0 ? 0 : static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      layout_(kFormats.LayoutOrNone(layout)) {
     UpdateChannelConfig();
 }
 
@@ -61,7 +66,7 @@ ComplexPhaser::ComplexPhaser(ComplexPhaser&&) noexcept = default;
 ComplexPhaser::~ComplexPhaser() = default;
 
 void ComplexPhaser::SetSampleRate(float sampleRate) {
-    if (sampleRate == sampleRate_) return;
+    if ((sampleRate != 0 && !kFormats.HasRate(sampleRate)) || sampleRate == sampleRate_) return;
     sampleRate_ = sampleRate;
     for (unsigned index = 0; index < channels_.size(); ++index)
         if (channels_[index].lfo.started) SetRate(index, GetRate(index));
@@ -69,7 +74,7 @@ void ComplexPhaser::SetSampleRate(float sampleRate) {
 }
 
 void ComplexPhaser::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (layout == layout_) return;
+    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     UpdateChannelConfig();
 }

@@ -4,6 +4,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/filters/biquad_design.h>
 #include <zerizizerid/reverb/detail/line_runs.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -13,6 +14,8 @@
 
 namespace dsp::PlateReverb {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 namespace vec = kivaccelerate::utility;
 
@@ -36,7 +39,9 @@ std::size_t PreDelayLength(float ms, float sampleRate) {
 
 }  // namespace
 
-PlateReverb::PlateReverb(float sampleRate, int channels) : sampleRate_(sampleRate), channelCount_(channels) {
+PlateReverb::PlateReverb(float sampleRate, int channels)
+    : sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      channelCount_(kFormats.ChannelsOrNone(channels)) {
     UpdateAudioConfig();
 }
 
@@ -54,14 +59,14 @@ void PlateReverb::Reset() {
 }
 
 void PlateReverb::SetSampleRate(float sampleRate) {
-    if (sampleRate == sampleRate_) return;
+    if (!kFormats.HasRate(sampleRate) || sampleRate == sampleRate_) return;
     sampleRate_ = sampleRate;
     UpdateAudioConfig();
     UpdateDelayLines();
 }
 
 void PlateReverb::SetChannelCount(int channels) {
-    if (channels == channelCount_) return;
+    if (!kFormats.HasChannels(channels) || channels == channelCount_) return;
     channelCount_ = channels;
     UpdateAudioConfig();
 }

@@ -1,6 +1,7 @@
 #include <zerizizerid/stereo/stereo_widener.h>
 
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/side_gain.h>
 #include <zerizizerid/utils/rounding.h>
@@ -12,6 +13,8 @@
 namespace dsp::StereoWidener {
 namespace {
 
+constexpr dsp::detail::FormatRange kFormats{};
+
 constexpr float kMaxDelayMs = 15;
 
 unsigned FramesIn(float ms, float sampleRate) {
@@ -21,18 +24,21 @@ unsigned FramesIn(float ms, float sampleRate) {
 }  // namespace
 
 StereoWidener::StereoWidener(float sampleRate, int channels)
-    : sampleRate_(sampleRate), channelCount_(channels), ring_(1) {
+    : sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      channelCount_(kFormats.ChannelsOrNone(channels)),
+      ring_(1) {
     GrowRing();
 }
 
 void StereoWidener::SetSampleRate(float sampleRate) {
-    if (sampleRate == sampleRate_) return;
+    if (!kFormats.HasRate(sampleRate) || sampleRate == sampleRate_) return;
     sampleRate_ = sampleRate;
     GrowRing();
     RestartDelay();
 }
 
 void StereoWidener::SetChannelCount(int channels) {
+    if (!kFormats.HasChannels(channels)) return;
     channelCount_ = channels;
 }
 

@@ -17,7 +17,9 @@ public:
     /// `sampleRate` is in Hz.
     StereoWidener(float sampleRate, int channels);
 
-    /// A change silences the delayed audio.
+    /// A change silences the delayed audio. It runs 1 Hz to 768 kHz and 1 to 64 channels: each of these
+    /// refuses a value beyond those and keeps its own, and the constructor takes 44.1 kHz or no channels in
+    /// its place.
     void SetSampleRate(float sampleRate);
     void SetChannelCount(int channels);
 
