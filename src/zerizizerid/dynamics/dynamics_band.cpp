@@ -5,12 +5,15 @@
 #include <zerizizerid/dynamics/detail/setting_spans.h>
 #include <zerizizerid/utils/decibels.h>
 #include <zerizizerid/utils/detail/finite_settings.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <utility>
 
 namespace dsp::dynamics {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 using detail::Chunk;
 using detail::ChunkValues;
@@ -39,7 +42,8 @@ constexpr std::uint8_t kOffsetHalfPeriod = 128;
 }  // namespace
 
 DynamicsBand::DynamicsBand(float sampleRate, const kivmediatypes::AudioChannelLayout& layout)
-    : sampleRate_(sampleRate), layout_(layout) {
+    : sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      layout_(kFormats.LayoutOrNone(layout)) {
     SetAudioConfig();
 }
 
@@ -48,11 +52,12 @@ DynamicsBand& DynamicsBand::operator=(const DynamicsBand& other) = default;
 DynamicsBand::~DynamicsBand() = default;
 
 void DynamicsBand::SetSampleRate(float sampleRate) {
+    if (!kFormats.HasRate(sampleRate)) return;
     if (std::exchange(sampleRate_, sampleRate) != sampleRate) SetAudioConfig();
 }
 
 void DynamicsBand::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (layout == layout_) return;
+    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     SetAudioConfig();
 }

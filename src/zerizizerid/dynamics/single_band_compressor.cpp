@@ -5,12 +5,15 @@
 #include <zerizizerid/dynamics/detail/setting_spans.h>
 #include <zerizizerid/utils/decibels.h>
 #include <zerizizerid/utils/detail/finite_settings.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <utility>
 
 namespace dsp::dynamics {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 namespace kernels = kivaccelerate::utility;
 using detail::Chunk;
@@ -28,17 +31,20 @@ constexpr float kSmallestGain = 1e-20f;
 
 SingleBandCompressorDSP::SingleBandCompressorDSP(float sampleRate,
                                                  const kivmediatypes::AudioChannelLayout& layout)
-    : sampleRate_(sampleRate), layout_(layout) {
+    : sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      layout_(kFormats.LayoutOrNone(layout)) {
     SetAudioConfig();
 }
 
 SingleBandCompressorDSP::~SingleBandCompressorDSP() = default;
 
 void SingleBandCompressorDSP::SetSampleRate(float sampleRate) {
+    if (!kFormats.HasRate(sampleRate)) return;
     if (std::exchange(sampleRate_, sampleRate) != sampleRate) SetAudioConfig();
 }
 
 void SingleBandCompressorDSP::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
+    if (!kFormats.HasChannels(layout.size())) return;
     layout_ = layout;
     SetAudioConfig();
 }

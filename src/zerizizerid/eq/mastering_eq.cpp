@@ -2,12 +2,15 @@
 
 #include <kivaccelerate/copy.h>
 #include <zerizizerid/filters/biquad_design.h>
+#include <zerizizerid/utils/detail/format_range.h>
 
 #include <algorithm>
 #include <utility>
 
 namespace dsp::MasteringEQ {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 using dsp::detail::BiquadBank;
 
@@ -33,7 +36,9 @@ float ShelfSlope(float q) {
 }  // namespace
 
 MasteringEQ::MasteringEQ(float sampleRate, int channelCount, MasteringEQDefaultSet defaultSet)
-    : defaultSet_(defaultSet), bank_(kVoicing, sampleRate, BandsOf(defaultSet)) {
+    : defaultSet_(defaultSet),
+      bank_(kVoicing, static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate)),
+            BandsOf(defaultSet)) {
     SetChannelCount(channelCount);
 }
 
@@ -42,10 +47,11 @@ MasteringEQ::MasteringEQ(MasteringEQ&& other) : MasteringEQ(std::as_const(other)
 MasteringEQ::~MasteringEQ() = default;
 
 void MasteringEQ::SetSampleRate(float sampleRate) {
-    if (sampleRate != bank_.SampleRate()) bank_.SetSampleRate(sampleRate);
+    if (kFormats.HasRate(sampleRate) && sampleRate != bank_.SampleRate()) bank_.SetSampleRate(sampleRate);
 }
 
 void MasteringEQ::SetChannelCount(int channelCount) {
+    if (!kFormats.HasChannels(channelCount)) return;
     const auto channels = static_cast<std::size_t>(std::max(channelCount, 0));
     if (channels != bank_.Channels()) bank_.Rebuild(channels);
 }

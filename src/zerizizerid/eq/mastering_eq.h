@@ -43,7 +43,9 @@ public:
     MasteringEQ& operator=(const MasteringEQ&) = delete;
     ~MasteringEQ() override;
 
-    /// A change of either keeps the settings and clears the history.
+    /// A change of either keeps the settings and clears the history. It runs 1 Hz to 768 kHz and 1 to 64
+    /// channels: each of these refuses a value beyond those and keeps its own, and the constructor takes 44.1
+    /// kHz or no channels in its place.
     void SetSampleRate(float sampleRate);
     void SetChannelCount(int channelCount);
 

@@ -1,11 +1,14 @@
 #include <zerizizerid/eq/parametric_eq.h>
 
 #include <zerizizerid/filters/biquad_design.h>
+#include <zerizizerid/utils/detail/format_range.h>
 
 #include <utility>
 
 namespace dsp::eq {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 using dsp::detail::BiquadBank;
 
@@ -25,18 +28,20 @@ constexpr BiquadBank::Bands kDefaultBands{
 }  // namespace
 
 ParametricEQ::ParametricEQ(float sampleRate, const kivmediatypes::AudioChannelLayout& layout)
-    : layout_(layout), bank_(DefaultBank(sampleRate, layout.size())) {}
+    : layout_(kFormats.LayoutOrNone(layout)),
+      bank_(DefaultBank(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate)),
+                        layout_.size())) {}
 
 ParametricEQ::ParametricEQ(const ParametricEQ& other) = default;
 ParametricEQ::ParametricEQ(ParametricEQ&& other) : ParametricEQ(std::as_const(other)) {}
 ParametricEQ::~ParametricEQ() = default;
 
 void ParametricEQ::SetSampleRate(float sampleRate) {
-    if (sampleRate != bank_.SampleRate()) UpdateAudioConfig(sampleRate);
+    if (kFormats.HasRate(sampleRate) && sampleRate != bank_.SampleRate()) UpdateAudioConfig(sampleRate);
 }
 
 void ParametricEQ::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (layout == layout_) return;
+    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     UpdateAudioConfig(bank_.SampleRate());
 }

@@ -37,6 +37,8 @@ public:
     ParametricEQ& operator=(const ParametricEQ&) = delete;
     ~ParametricEQ() override;
 
+    /// It runs 1 Hz to 768 kHz and 1 to 64 channels: each of these refuses a value beyond those and keeps its
+    /// own, and the constructor takes 44.1 kHz or no channels in its place.
     void SetSampleRate(float sampleRate);
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
 

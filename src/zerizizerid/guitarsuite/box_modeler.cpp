@@ -6,6 +6,7 @@
 #include <zerizizerid/framework/delay_line.h>
 #include <zerizizerid/guitarsuite/box_impulses.h>
 #include <zerizizerid/guitarsuite/detail/tail_convolver.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/pieces.h>
 #include <zerizizerid/utils/detail/side_gain.h>
@@ -15,6 +16,8 @@
 namespace dsp::guitarsuite::boxmodeler {
 namespace {
 
+constexpr dsp::detail::FormatRange kFormats{};
+
 constexpr float kMaxSeparationMs = 30;
 
 // The direct-form head covers exactly the time that the tail needs to gather a partition.
@@ -23,7 +26,9 @@ constexpr std::size_t kHeadTaps = detail::TailConvolver::kPartitionFrames;
 }  // namespace
 
 BoxModeler::BoxModeler(float sampleRate, const kivmediatypes::AudioChannelLayout& layout, int maxBlockSize)
-    : sampleRate_(sampleRate), layout_(layout), maxBlockSize_(maxBlockSize) {
+    : sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      layout_(kFormats.LayoutOrNone(layout)),
+      maxBlockSize_(kFormats.HasMaximum(maxBlockSize) ? maxBlockSize : 0) {
     RebuildDelayLines();
     UpdateSetBoxModelMicType();
     AdjustTempBuffers();
@@ -32,14 +37,14 @@ BoxModeler::BoxModeler(float sampleRate, const kivmediatypes::AudioChannelLayout
 BoxModeler::~BoxModeler() = default;
 
 void BoxModeler::SetSampleRate(float sampleRate) {
-    if (sampleRate == sampleRate_) return;
+    if (!kFormats.HasRate(sampleRate) || sampleRate == sampleRate_) return;
     sampleRate_ = sampleRate;
     RebuildDelayLines();
     UpdateSetBoxModelMicType();
 }
 
 void BoxModeler::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (layout == layout_) return;
+    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     RebuildDelayLines();
     AdjustTempBuffers();
@@ -47,7 +52,7 @@ void BoxModeler::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& 
 }
 
 void BoxModeler::SetMaxProcessingBlockSize(int maxBlockSize) {
-    if (maxBlockSize == maxBlockSize_) return;
+    if (!kFormats.HasMaximum(maxBlockSize) || maxBlockSize == maxBlockSize_) return;
     maxBlockSize_ = maxBlockSize;
     AdjustTempBuffers();
     for (const auto& head : heads_) head->Allocate(static_cast<unsigned>(maxBlockSize_));

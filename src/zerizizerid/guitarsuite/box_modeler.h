@@ -36,10 +36,11 @@ public:
     BoxModeler& operator=(const BoxModeler&) = delete;
     ~BoxModeler() override;
 
-    /// A change also resets.
+    /// A change also resets. It runs 1 Hz to 768 kHz, 1 to 64 channels and maxima up to 2^20 frames: each of
+    /// these refuses a value beyond those and keeps its own, and the constructor takes 44.1 kHz, no channels
+    /// or a maximum of 0 in its place.
     void SetSampleRate(float sampleRate);
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
-
     void SetMaxProcessingBlockSize(int maxBlockSize);
 
     /// The wet share, 0 to 100 (the default). Not clamped.

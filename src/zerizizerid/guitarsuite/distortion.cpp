@@ -1,9 +1,12 @@
 #include <zerizizerid/guitarsuite/distortion.h>
 
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/format_range.h>
 
 namespace dsp::guitarsuite {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr float kMaxOverdrive = 10;
 constexpr float kMaxDriveDb = 40;
@@ -11,10 +14,10 @@ constexpr float kMaxDriveDb = 40;
 }  // namespace
 
 Distortion::Distortion(const kivmediatypes::AudioChannelLayout& layout, float wetTrim)
-    : layout_(layout), wetTrim_(wetTrim), gains_{.wet = wetTrim} {}
+    : layout_(kFormats.LayoutOrNone(layout)), wetTrim_(wetTrim), gains_{.wet = wetTrim} {}
 
 void Distortion::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (layout != layout_) layout_ = layout;
+    if (kFormats.HasChannels(layout.size())) layout_ = layout;
 }
 
 void Distortion::SetInputGain(float db) {

@@ -3,6 +3,7 @@
 #include <zerizizerid/filters/biquad_design.h>
 #include <zerizizerid/guitarsuite/detail/recursion.h>
 #include <zerizizerid/utils/clamp.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 
 namespace dsp::guitarsuite::retro {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr float kCutoffScale = 1.78f;
 constexpr float kMaxFrequency = 0.5f;
@@ -44,19 +47,21 @@ inline void Retro::State::Advance(const Tuning& tuning, double sample) {
 }
 
 Retro::Retro(float sampleRate, const kivmediatypes::AudioChannelLayout& layout)
-    : sampleRate_(sampleRate), layout_(layout), states_(layout.size()) {
+    : sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      layout_(kFormats.LayoutOrNone(layout)),
+      states_(layout_.size()) {
     UpdateAll();
 }
 
 void Retro::SetSampleRate(float sampleRate) {
-    if (sampleRate == sampleRate_) return;
+    if (!kFormats.HasRate(sampleRate) || sampleRate == sampleRate_) return;
     sampleRate_ = sampleRate;
     UpdateAll();
     Reset();
 }
 
 void Retro::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (layout == layout_) return;
+    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     states_.assign(layout_.size(), {});
 }

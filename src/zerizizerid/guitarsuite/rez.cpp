@@ -3,6 +3,7 @@
 #include <zerizizerid/filters/biquad_design.h>
 #include <zerizizerid/guitarsuite/detail/recursion.h>
 #include <zerizizerid/utils/clamp.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 
 namespace dsp::guitarsuite::rez {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr float kMostDamping = 0.49f;
 constexpr float kLeastDamping = 0.08f;
@@ -31,19 +34,21 @@ inline double Rez::State::Advance(const Tuning& tuning, double sample) {
 }
 
 Rez::Rez(float sampleRate, const kivmediatypes::AudioChannelLayout& layout)
-    : sampleRate_(sampleRate), layout_(layout), states_(layout.size()) {
+    : sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      layout_(kFormats.LayoutOrNone(layout)),
+      states_(layout_.size()) {
     UpdateAll();
 }
 
 void Rez::SetSampleRate(float sampleRate) {
-    if (sampleRate == sampleRate_) return;
+    if (!kFormats.HasRate(sampleRate) || sampleRate == sampleRate_) return;
     sampleRate_ = sampleRate;
     UpdateAll();
     Reset();
 }
 
 void Rez::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (layout == layout_) return;
+    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     states_.assign(layout_.size(), {});
 }

@@ -1,6 +1,7 @@
 #include <zerizizerid/guitarsuite/talk_box.h>
 
 #include <zerizizerid/guitarsuite/detail/recursion.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 
 namespace dsp::guitarsuite::talkbox {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr std::size_t kPoles = 10;
 
@@ -47,17 +50,20 @@ double Speak(const Vowel& vowel, std::array<double, kPoles>& history, double sam
 }  // namespace
 
 TalkBox::TalkBox(float sampleRate, const kivmediatypes::AudioChannelLayout& layout)
-    : sampleRate_(sampleRate), layout_(layout), preFilter_(sampleRate, layout), histories_(layout.size()) {}
+    : sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      layout_(kFormats.LayoutOrNone(layout)),
+      preFilter_(sampleRate_, layout_),
+      histories_(layout_.size()) {}
 
 void TalkBox::SetSampleRate(float sampleRate) {
-    if (sampleRate == sampleRate_) return;
+    if (!kFormats.HasRate(sampleRate) || sampleRate == sampleRate_) return;
     sampleRate_ = sampleRate;
     preFilter_.SetSampleRate(sampleRate);
     Reset();
 }
 
 void TalkBox::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (layout == layout_) return;
+    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     preFilter_.SetAudioChannelLayout(layout);
     histories_.assign(layout_.size(), {});
