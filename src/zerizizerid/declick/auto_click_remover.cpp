@@ -1,6 +1,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/declick/auto_click_remover.h>
 #include <zerizizerid/declick/detail/click_stream.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 
 namespace dsp {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 // The controls run from 0 to 100 over settings that run from 1 to 100.
 constexpr float kSettingSpan = 99;
@@ -42,11 +45,13 @@ AutoClickRemover::AutoClickRemover() : parameters_(kTable) {}
 AutoClickRemover::~AutoClickRemover() = default;
 
 void AutoClickRemover::SetChannels(int numChannels) {
+    if (numChannels < 0 || numChannels > kFormats.mostChannels) return;
     Deinitialize();
     numChannels_ = numChannels;
 }
 
 void AutoClickRemover::SetSampleRate(int sampleRate) {
+    if (!kFormats.HasRate(sampleRate)) return;
     Deinitialize();
     sampleRate_ = sampleRate;
 }

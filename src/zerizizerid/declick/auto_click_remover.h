@@ -27,6 +27,8 @@ public:
     AutoClickRemover& operator=(const AutoClickRemover&) = delete;
     ~AutoClickRemover();
 
+    /// These refuse a count beyond 0 to 64 or a rate beyond 1 Hz to 768 kHz, and keep their own. Without
+    /// channels nothing is written.
     void SetChannels(int numChannels);
     void SetSampleRate(int sampleRate);
 
@@ -66,6 +68,7 @@ class ZERIZIZERID_API SingleChannelAutoClickRemover {
 public:
     SingleChannelAutoClickRemover();
 
+    /// Refuses a rate beyond 1 Hz to 768 kHz, and keeps its own.
     void SetSampleRate(int sampleRate);
 
     /// Unless it is running, this first does any set-up that is due, and so gives 4096.

@@ -23,6 +23,7 @@ public:
     SingleChannelAdaptiveNoise& operator=(const SingleChannelAdaptiveNoise& other);
     ~SingleChannelAdaptiveNoise();
 
+    /// Refuses a rate above 768 kHz, and keeps its own.
     void SetSampleRate(int sampleRate);
     void Resume();
     void Suspend();

@@ -3,12 +3,15 @@
 #include <zerizizerid/dither/detail/shape_curves.h>
 #include <zerizizerid/dither/detail/stream.h>
 #include <zerizizerid/utils/detail/additive_random.h>
+#include <zerizizerid/utils/detail/format_range.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace dsp {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr double kLowestCrossoverOverRate = 0.18;
 constexpr double kCrossoverTolerance = 0.001;
@@ -68,6 +71,7 @@ int Dither::SetNumChannels(int channels) {
 }
 
 void Dither::SetSampleRate(float sampleRate) {
+    if (!kFormats.HasRate(sampleRate)) return;
     params_.sampleRate = sampleRate;
     UpdateStreams(true);
 }

@@ -73,6 +73,7 @@ public:
     /// 1 by default. Refused while initialised. Returns the count in force.
     int SetNumChannels(int channels);
 
+    /// Refuses a rate beyond 1 Hz to 768 kHz, and keeps its own.
     void SetSampleRate(float sampleRate);
     /// From 1 to 32; 16 by default.
     void SetDitherToBits(int bits);

@@ -4,6 +4,7 @@
 #include <kivaccelerate/utility.h>
 #include <zerizizerid/dynamics/detail/hard_limit/channel.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/format_range.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,8 @@
 
 namespace dsp {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 using detail::HardLimitChannel;
 
@@ -49,10 +52,12 @@ HardLimit& HardLimit::operator=(const HardLimit& other) = default;
 HardLimit::~HardLimit() = default;
 
 void HardLimit::SetChannels(int count) {
+    if (!kFormats.HasChannels(count)) return;
     needsInit_ |= std::exchange(numChannels_, count) != count;
 }
 
 void HardLimit::SetSampleRate(int rate) {
+    if (!kFormats.HasRate(rate)) return;
     needsInit_ |= std::exchange(sampleRate_, rate) != rate;
 }
 

@@ -53,7 +53,8 @@ public:
     HardLimit& operator=(const HardLimit& other);
     ~HardLimit();
 
-    /// A new value takes effect, from silence, at the next Resume() or Process().
+    /// A new value takes effect, from silence, at the next Resume() or Process(). Each refuses a value beyond
+    /// 1 to 64 channels or 1 Hz to 768 kHz, and keeps its own.
     void SetChannels(int count);
     void SetSampleRate(int rate);
 

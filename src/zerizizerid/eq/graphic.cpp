@@ -2,6 +2,7 @@
 
 #include <zerizizerid/eq/detail/graphic_impulse.h>
 #include <zerizizerid/eq/detail/zero_phase_convolver.h>
+#include <zerizizerid/utils/detail/format_range.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,8 @@
 
 namespace dsp {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr int kMaxBands = 30;
 constexpr int kBandsPerStep = 10;
@@ -93,10 +96,12 @@ void Graphic::GetBounds(int index, float& lower, float& upper) {
 }
 
 void Graphic::SetChannels(int channels) {
+    if (!kFormats.HasChannels(channels)) return;
     if (std::exchange(channels_, channels) != channels) pending_ = {};
 }
 
 void Graphic::SetSampleRate(int sampleRate) {
+    if (!kFormats.HasRate(sampleRate)) return;
     if (std::exchange(sampleRate_, sampleRate) != sampleRate) pending_ = {};
 }
 

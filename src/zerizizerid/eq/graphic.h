@@ -40,6 +40,7 @@ public:
     float GetParameter(int index) const;
     void GetBounds(int index, float& lower, float& upper);
 
+    /// Each refuses a value beyond 1 to 64 channels or 1 Hz to 768 kHz, and keeps its own.
     void SetChannels(int channels);
     void SetSampleRate(int sampleRate);
 

@@ -5,12 +5,18 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/eq/detail/parametric_chain.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <vector>
 
 namespace dsp {
+namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
+
+}  // namespace
 
 struct Parametric::State {
     detail::ParametricSettings settings;
@@ -41,12 +47,13 @@ Parametric& Parametric::operator=(const Parametric& other) {
 Parametric::~Parametric() = default;
 
 void Parametric::SetChannels(int channels) {
+    if (channels > kFormats.mostChannels) return;
     Deinitialize();
     state_->channels = std::max(channels, 1);
 }
 
 void Parametric::SetSampleRate(int sampleRate) {
-    if (sampleRate < 1) return;
+    if (!kFormats.HasRate(sampleRate)) return;
     Deinitialize();
     state_->settings.SetSampleRate(sampleRate);
 }

@@ -4,6 +4,7 @@
 #include <zerizizerid/eq/detail/scientific_design.h>
 #include <zerizizerid/eq/detail/scientific_store.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 
 namespace dsp::scientificfilter {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr ParameterTable<ScientificFilterDSP::kParameterCount> kTable{{
     {0, 3, 1, ParameterKind::kDiscrete},  // kFamily
@@ -45,13 +48,14 @@ ScientificFilterDSP::ScientificFilterDSP() : parameters_(kTable), slots_(2) {
 ScientificFilterDSP::~ScientificFilterDSP() = default;
 
 void ScientificFilterDSP::SetChannels(int channels) {
+    if (channels > kFormats.mostChannels) return;
     const auto count = static_cast<std::size_t>(std::max(channels, 0));
     dirty_ |= count != slots_.size();
     slots_.resize(count);
 }
 
 void ScientificFilterDSP::SetSampleRate(int sampleRate) {
-    if (sampleRate < 1 || sampleRate == sampleRate_) return;
+    if (!kFormats.HasRate(sampleRate) || sampleRate == sampleRate_) return;
     dirty_ = true;
     sampleRate_ = sampleRate;
     SampleRateDependentInitialization();

@@ -85,9 +85,10 @@ public:
     ScientificFilterDSP& operator=(const ScientificFilterDSP&) = default;
     virtual ~ScientificFilterDSP();
 
+    /// A count above 64 is ignored, and one below 1 leaves it without channels.
     void SetChannels(int channels);
 
-    /// The edges keep their frequencies in Hz. A rate below 1 is ignored.
+    /// The edges keep their frequencies in Hz. A rate beyond 1 Hz to 768 kHz is ignored.
     void SetSampleRate(int sampleRate);
 
     /// Converts the edges from the rate in kSampleRate to the processing rate.

@@ -3,6 +3,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/utility.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 
 namespace dsp::noise {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 namespace vec = kivaccelerate::utility;
 
@@ -46,11 +49,13 @@ NoiseDSP& NoiseDSP::operator=(NoiseDSP& source) = default;
 NoiseDSP::~NoiseDSP() = default;
 
 void NoiseDSP::SetChannels(int channels) {
+    if (channels < 0 || channels > kFormats.mostChannels) return;
     setup_.channels = channels;
     SampleRateDependentInitialization();
 }
 
 void NoiseDSP::SetSampleRate(int rate) {
+    if (rate > kFormats.highestRate) return;
     if (std::exchange(setup_.sampleRate, rate) != rate) SampleRateDependentInitialization();
 }
 

@@ -25,9 +25,10 @@ public:
     NoiseDSP& operator=(NoiseDSP& source);
     ~NoiseDSP();
 
-    /// 2 by default.
+    /// 2 by default; a count beyond 64, or below 0, is refused.
     void SetChannels(int channels);
-    /// 44100 by default. The grey filter lengthens at 96 kHz and up, and stays so at 48 kHz or less.
+    /// 44100 by default. The grey filter lengthens at 96 kHz and up, and stays so at 48 kHz or less. A rate
+    /// above 768 kHz is refused, and at one of 0 or less nothing is written.
     void SetSampleRate(int rate);
 
     /// `index` is a Parameter. Any other is ignored, and reads 0.

@@ -2,12 +2,15 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
 
 namespace dsp::tones {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr float kSilenceDb = -120;
 constexpr float kLowestFrequencyHz = 0.01f;
@@ -71,6 +74,7 @@ TonesDSP::TonesDSP() : parameters_(kTable) {
 }
 
 void TonesDSP::SetSampleRate(int rate) {
+    if (rate > kFormats.highestRate) return;
     setup_.sampleRate = rate;
     SampleRateDependentInitialization();
 }

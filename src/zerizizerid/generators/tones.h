@@ -21,7 +21,8 @@ public:
 
     /// 2 by default.
     void SetChannels(int channels) { setup_.channels = channels; }
-    /// 44100 by default. Moves the bounds of the frequencies, but not their values.
+    /// 44100 by default. Moves the bounds of the frequencies, but not their values. A rate above 768 kHz is
+    /// refused, and at one of 0 or less nothing is written.
     void SetSampleRate(int rate);
 
     /// `index` is a Parameter. Any other is ignored, and reads 0.

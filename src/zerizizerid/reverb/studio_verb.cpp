@@ -4,6 +4,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/filters/iir_cascade.h>
 #include <zerizizerid/reverb/detail/studio_verb_banks.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 
 namespace dsp {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 namespace vec = kivaccelerate::utility;
 
@@ -96,12 +99,14 @@ StudioVerb& StudioVerb::operator=(const StudioVerb& other) {
 }
 
 void StudioVerb::SetChannels(int channels) {
+    if (!kFormats.HasChannels(channels)) return;
     if (channels == channelCount_) return;
     Deinitialize();
     channelCount_ = channels;
 }
 
 void StudioVerb::SetSampleRate(int sampleRate) {
+    if (!kFormats.HasRate(sampleRate)) return;
     if (sampleRate == sampleRate_) return;
     Deinitialize();
     sampleRate_ = sampleRate;

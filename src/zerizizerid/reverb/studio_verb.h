@@ -39,6 +39,7 @@ public:
     StudioVerb(const StudioVerb& other);
     StudioVerb& operator=(const StudioVerb& other);
 
+    /// Each refuses a value beyond 1 to 64 channels or 1 Hz to 768 kHz, and keeps its own.
     void SetChannels(int channels);
     void SetSampleRate(int sampleRate);
 

@@ -2,12 +2,15 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/ordinary_samples.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <cmath>
 
 namespace dsp {
 namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr ParameterTable<StereoExpanderDSP::kParameterCount> kParameters{{{-100, 100, 0}, {0, 300, 100}}};
 
@@ -16,10 +19,12 @@ constexpr ParameterTable<StereoExpanderDSP::kParameterCount> kParameters{{{-100,
 StereoExpanderDSP::StereoExpanderDSP() : parameters_(kParameters) {}
 
 void StereoExpanderDSP::SetChannels(int channels) {
+    if (!kFormats.HasChannels(channels)) return;
     channels_ = channels;
 }
 
 void StereoExpanderDSP::SetSampleRate(int sampleRate) {
+    if (!kFormats.HasRate(sampleRate)) return;
     sampleRate_ = sampleRate;
     parametersDirty_ = true;
 }

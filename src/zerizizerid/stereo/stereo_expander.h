@@ -20,7 +20,8 @@ public:
 
     StereoExpanderDSP();
 
-    /// 2 by default. A single channel, and every channel after the second, passes unchanged.
+    /// 2 by default. A single channel, and every channel after the second, passes unchanged. Each refuses a
+    /// value beyond 1 to 64 channels or 1 Hz to 768 kHz, and keeps its own.
     void SetChannels(int channels);
 
     /// The rate in Hz and the duration are kept for the host, and do not affect the sound.

@@ -1,6 +1,12 @@
 #include <zerizizerid/denoise/detail/adaptive/reducer.h>
+#include <zerizizerid/utils/detail/format_range.h>
 
 namespace dsp::denoise {
+namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
+
+}  // namespace
 
 AdaptiveReducer::AdaptiveReducer(const AdaptiveSettings& settings) : settings_(settings) {
     Initialize();
@@ -12,11 +18,13 @@ void AdaptiveReducer::Assign(const AdaptiveSettings& settings) {
 }
 
 void AdaptiveReducer::SetChannels(int channels) {
+    if (channels < 0 || channels > kFormats.mostChannels) return;
     Deinitialize();
     settings_.channels = channels;
 }
 
 void AdaptiveReducer::SetSampleRate(int sampleRate) {
+    if (sampleRate > kFormats.highestRate) return;
     Deinitialize();
     settings_.sampleRate = sampleRate;
 }
