@@ -3,6 +3,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/statistics.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
@@ -47,6 +48,7 @@ Itu1770::~Itu1770() = default;
 // Blocks are weighted in slices, so no storage depends on their length.
 void Itu1770::Init(unsigned long long /*maxFrames*/, int sampleRate,
                    const std::vector<ChannelLabel>& labels) {
+    if (!dsp::detail::FormatRange{}.HasRate(sampleRate)) return;
     const detail::KWeighting weighting(sampleRate);
     channels_.clear();
     for (std::size_t c = 0; c < labels.size(); ++c)

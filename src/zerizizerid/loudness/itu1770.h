@@ -36,7 +36,8 @@ public:
     ~Itu1770();
 
     /// Starts a new measurement of one channel for each label, none of them silent, for blocks of at most
-    /// `maxFrames`. The weighting holds at rates above 3364 Hz.
+    /// `maxFrames`. The weighting holds at rates above 3364 Hz. It refuses a rate beyond 1 Hz to 768 kHz, and
+    /// keeps the measurement it had.
     void Init(unsigned long long maxFrames, int sampleRate, const std::vector<ChannelLabel>& labels);
 
     /// `in` holds one pointer for each label. Does nothing before Init(). A NaN, an infinity or a sample

@@ -5,6 +5,7 @@
 #include <zerizizerid/filters/detail/windowed_sinc.h>
 #include <zerizizerid/utils/decibels.h>
 #include <zerizizerid/utils/detail/cosine_windows.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>
@@ -44,6 +45,8 @@ std::array<float, kTapCount> DesignImageFilter(double factor) {
 }  // namespace
 
 void TruePeak::Init(unsigned long long maxFrames, int sampleRate) {
+    constexpr dsp::detail::FormatRange kFormats{};
+    if (!kFormats.HasRate(sampleRate) || !kFormats.HasMaximum(maxFrames)) return;
     factor_ = FactorFor(sampleRate);
     const unsigned long long pieceFrames = detail::PieceRoom(maxFrames);
     oversampled_.resize(pieceFrames * factor_);

@@ -25,7 +25,9 @@ void ResampleAdmitted(TruePeak& meter, const float* in, unsigned long long frame
 /// would. Only Init() and copying allocate. One thread at a time.
 class ZERIZIZERID_API TruePeak {
 public:
-    /// Starts a new measurement, with room to measure `maxFrames` frames at a time, and 64 at least.
+    /// Starts a new measurement, with room to measure `maxFrames` frames at a time, and 64 at least. It
+    /// refuses a rate beyond 1 Hz to 768 kHz or a maximum beyond 2^20 frames, and keeps the measurement it
+    /// had; before its first Init() it measures nothing.
     void Init(unsigned long long maxFrames, int sampleRate);
 
     /// Measures a block. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence. A block
