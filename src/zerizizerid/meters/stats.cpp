@@ -6,6 +6,7 @@
 #include <zerizizerid/meters/detail/sample_statistics.h>
 #include <zerizizerid/meters/detail/stats_weighting_filter.h>
 #include <zerizizerid/utils/detail/finite_settings.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -60,6 +61,14 @@ Stats& Stats::operator=(Stats& source) {
         source.measurement_->RestartTruePeak();
     }
     return *this;
+}
+
+void Stats::SetSampleRate(int rate) {
+    if (dsp::detail::FormatRange{}.HasRate(rate)) settings_.sampleRate = rate;
+}
+
+void Stats::SetMaxBlockSize(int frames) {
+    if (dsp::detail::FormatRange{}.HasMaximum(frames)) settings_.maxBlockSize = frames;
 }
 
 bool Stats::SetRMSWindowWidth(double ms) {

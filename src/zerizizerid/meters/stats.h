@@ -32,8 +32,9 @@ public:
     /// Whether a full-scale square wave reads 0 dB, or (the default) a sine. Ignored while initialised.
     void SetRMSHasSquareWaveAsReference(bool squareWave);
 
-    /// 44100 Hz by default. A block at a new rate starts a new measurement.
-    void SetSampleRate(int rate) { settings_.sampleRate = rate; }
+    /// 44100 Hz by default. A block at a new rate starts a new measurement. A rate beyond 1 Hz to 768 kHz is
+    /// refused, and the rate kept.
+    void SetSampleRate(int rate);
 
     /// A known offset to take out of the unweighted RMS figures, in percent of full scale; 0 by default. A
     /// NaN or an infinity is refused, and leaves it as it was.
@@ -46,8 +47,9 @@ public:
     /// The depth of the source. Samples clip at -1, and at 127/128 for 8 bits or else 32767/32768.
     void SetBitsPerSample(int bits) { settings_.bitsPerSample = bits; }
 
-    /// Sizes the true-peak meter at the next initialisation. Longer blocks reach it in pieces.
-    void SetMaxBlockSize(int frames) { settings_.maxBlockSize = frames; }
+    /// Sizes the true-peak meter at the next initialisation. Longer blocks reach it in pieces. A maximum
+    /// beyond 2^20 frames is refused, and the maximum kept.
+    void SetMaxBlockSize(int frames);
 
     int GetLatency() const { return 0; }
 
