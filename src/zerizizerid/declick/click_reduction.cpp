@@ -2,16 +2,23 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/declick/detail/reduction/engine.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace dsp::clickreduction {
+namespace {
+
+constexpr dsp::detail::FormatRange kFormats{};
+
+}  // namespace
 
 ClickReduction::ClickReduction(int maxProcessingBlockSize, float sampleRate,
                                const kivmediatypes::AudioChannelLayout& layout)
     : sampleRate_(sampleRate),
-      maxBlockSize_(maxProcessingBlockSize),
+      maxBlockSize_(kFormats.HasMaximum(maxProcessingBlockSize) ? std::max(maxProcessingBlockSize, 0) : 0),
       layout_(layout),
       engine_(nullptr, DestroyEngine) {
     InitEngine();
@@ -42,6 +49,8 @@ void ClickReduction::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayo
 }
 
 void ClickReduction::SetMaxProcessingBlockSize(int frames) {
+    if (!kFormats.HasMaximum(frames)) return;
+    frames = std::max(frames, 0);
     MakeRoomFor(frames);
     maxBlockSize_ = frames;
 }

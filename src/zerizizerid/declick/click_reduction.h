@@ -18,7 +18,8 @@ struct Engine;
 /// nothing is detected, and the effect only delays.
 ///
 /// An empty layout, a rate of 0 or a lack of memory leaves it without an engine: audio then passes untouched
-/// and undelayed. A change of rate or layout allocates and starts afresh. One thread at a time.
+/// and undelayed. A maximum block size beyond 2^20 frames is refused, and one below 0 counts as 0. A change
+/// of rate or layout allocates and starts afresh. One thread at a time.
 class ZERIZIZERID_API ClickReduction : public kivcore::utility::RefCountedObject {
 public:
     /// `sampleRate` is in Hz. All channels are treated alike and separately.
