@@ -10,6 +10,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/statistics.h>
 #include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 namespace dsp {
@@ -30,6 +31,10 @@ void Interpolate(std::span<const double> from, std::span<const double> to, int s
 
 CombFilter::CombFilter() {
     Initialize();
+}
+
+void CombFilter::SetSampleRate(float sampleRate) {
+    if (dsp::detail::FormatRange{}.HasRate(sampleRate)) sampleRate_ = sampleRate;
 }
 
 void CombFilter::SetFilterLength(int length) {
@@ -58,8 +63,8 @@ void CombFilter::Deinitialize() {
 
 void CombFilter::Process(float** in, float** out, std::vector<double> f0, double* poleMagnitude,
                          double* zeroMagnitude) {
-    if (frameCount_ <= 0 || harmonics_.empty() || impulse_.empty()) return;
-    assert(sampleRate_ > 0 && std::ssize(f0) >= frameCount_);
+    if (frameCount_ <= 0 || harmonics_.empty() || impulse_.empty() || sampleRate_ == 0) return;
+    assert(std::ssize(f0) >= frameCount_);
     const kivaccelerate::DenormalGuard guard;
     // This filter allocates anyway, so its copy of a block with a bad sample is made afresh.
     detail::OrdinaryInput ordinary;

@@ -23,7 +23,8 @@ class ZERIZIZERID_API CombFilter {
 public:
     CombFilter();
 
-    void SetSampleRate(float sampleRate) { sampleRate_ = sampleRate; }
+    /// Refuses a rate beyond 1 Hz to 768 kHz, and keeps its own. Until it has one, Process() adds nothing.
+    void SetSampleRate(float sampleRate);
 
     /// The samples in a frame. The coefficients glide from the previous frame's to its own over that time.
     void SetTVFilterInterpLength(int samples) { interpolationLength_ = samples; }
