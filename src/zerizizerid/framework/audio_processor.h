@@ -23,8 +23,9 @@ public:
     AudioProcessor();
     ~AudioProcessor() override;
 
-    /// Stores the format; a maximum below 1 counts as 1. An override calls this first and then sizes its own
-    /// state for GetMaxBlockSize().
+    /// Stores the format; a maximum below 1 counts as 1. An override first refuses a format that it cannot
+    /// run, by returning at once so that the processor keeps the one it had; it then calls this and sizes its
+    /// own state for GetMaxBlockSize().
     virtual void SetMode(int numChannels, int sampleRate, int maxBlockSize);
 
     /// Grows the processor when the block is too long, and touches no sample. An override calls this

@@ -1,6 +1,7 @@
 #include <zerizizerid/framework/delay_line.h>
 
 #include <zerizizerid/utils/clamp.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -11,15 +12,23 @@
 namespace dsp::utility {
 namespace {
 
+constexpr dsp::detail::FormatRange kFormats{};
+
+/// Minutes at any rate, in a ring of no more than 64 MB.
+constexpr unsigned kLongestDelaySamples = 1 << 24;
+
 // One slot more than the longest delay, since each sample is written before its output is read.
 std::size_t RingSize(float sampleRate, float maxDelayMs) {
-    return std::size_t{SaturatingCast<unsigned>(std::ceil(sampleRate * (maxDelayMs / 1000)))} + 1;
+    const unsigned longest = SaturatingCast<unsigned>(std::ceil(sampleRate * (maxDelayMs / 1000)));
+    return std::size_t{std::min(longest, kLongestDelaySamples)} + 1;
 }
 
 }  // namespace
 
 DelayLine::DelayLine(float sampleRate, float maxDelayMs)
-    : sampleRate_(sampleRate), maxDelayMs_(maxDelayMs), ring_(RingSize(sampleRate, maxDelayMs)) {}
+    : sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
+      maxDelayMs_(maxDelayMs),
+      ring_(RingSize(sampleRate_, maxDelayMs)) {}
 
 DelayLine::~DelayLine() = default;
 

@@ -24,7 +24,8 @@ namespace dsp::utility {
 /// the constructor allocates. One thread at a time.
 class ZERIZIZERID_API DelayLine : public kivcore::utility::RefCountedObject, private boost::noncopyable {
 public:
-    /// `sampleRate` is in Hz. The longest delay is `maxDelayMs`, rounded up to a whole sample.
+    /// `sampleRate` is in Hz, from 1 Hz to 768 kHz: another is taken as 44.1 kHz. The longest delay is
+    /// `maxDelayMs`, rounded up to a whole sample, and at most 2^24 samples.
     DelayLine(float sampleRate, float maxDelayMs);
     ~DelayLine() override;
 

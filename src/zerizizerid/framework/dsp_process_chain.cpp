@@ -1,6 +1,7 @@
 #include <zerizizerid/framework/dsp_process_chain.h>
 
 #include <kivaccelerate/copy.h>
+#include <zerizizerid/utils/detail/format_range.h>
 
 #include <algorithm>
 #include <cassert>
@@ -65,7 +66,10 @@ bool DSPProcessChain::SetSelection(long long start, long long length) {
 }
 
 void DSPProcessChain::SetIOConfig(int numChannels, float sampleRate) {
-    if (numChannels == numChannels_ && sampleRate == sampleRate_) return;
+    constexpr detail::FormatRange kFormats{};
+    const bool runnable =
+        (numChannels == 0 || kFormats.HasChannels(numChannels)) && kFormats.HasRate(sampleRate);
+    if (!runnable || (numChannels == numChannels_ && sampleRate == sampleRate_)) return;
     for (WorkBuffer& buffer : work_) buffer.Init(numChannels);
     numChannels_ = numChannels;
     sampleRate_ = sampleRate;

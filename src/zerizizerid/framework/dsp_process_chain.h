@@ -51,7 +51,8 @@ public:
     /// Asks every slot, and returns whether all of them accept.
     bool SetSelection(long long start, long long length) override;
 
-    /// Does nothing, for slots added meanwhile either, when the format is the one already set.
+    /// Does nothing, for slots added meanwhile either, when the format is the one already set. It refuses a
+    /// format beyond 0 to 64 channels or 1 Hz to 768 kHz, and keeps the one it had.
     void SetIOConfig(int numChannels, float sampleRate) override;
 
     void Start() override;
