@@ -2,23 +2,37 @@
 
 #include <kivaccelerate/copy.h>
 #include <zerizizerid/buffering/detail/ring_region.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>
 
 namespace dsp {
+namespace {
+
+/// Minutes at any rate.
+constexpr unsigned kLongestDelay = 1 << 24;
+
+}  // namespace
 
 void AudioDelayBuffer::Init(unsigned numChannels, unsigned delay, unsigned blockSize) {
+    constexpr detail::FormatRange kFormats{};
+    const bool fits = numChannels <= static_cast<unsigned>(kFormats.mostChannels) &&
+                      kFormats.HasMaximum(blockSize) && delay <= kLongestDelay;
+    if (fits) Allocate(numChannels, delay, blockSize);
+}
+
+void AudioDelayBuffer::SetDelay(unsigned delay) {
+    if (delay <= kLongestDelay) Allocate(GetNumChannels(), delay, GetBufferSize());
+}
+
+void AudioDelayBuffer::Allocate(unsigned numChannels, unsigned delay, unsigned blockSize) {
     AudioBuffer::Init(numChannels, detail::UsableMaximum(blockSize) + delay);
     ZeroBuffers();
     SetChannelsZero(ChannelFlags::All());
     delay_ = delay;
     readPosition_ = 0;
     writePosition_ = delay;
-}
-
-void AudioDelayBuffer::SetDelay(unsigned delay) {
-    Init(GetNumChannels(), delay, GetBufferSize());
 }
 
 void AudioDelayBuffer::Write(const AudioBuffer& src) {

@@ -14,12 +14,15 @@ namespace dsp {
 /// The inherited samples are the ring itself; its silence marks stay set whatever it holds.
 class ZERIZIZERID_API AudioDelayBuffer : public AudioBuffer {
 public:
-    /// Starts with a silent ring of `blockSize` + `delay` frames. A block size of 0 counts as 1.
+    /// Starts with a silent ring of `blockSize` + `delay` frames. A block size of 0 counts as 1. It refuses
+    /// more than 64 channels, a block size beyond 2^20 frames or a delay beyond 2^24, and keeps the ring it
+    /// had.
     void Init(unsigned numChannels, unsigned delay, unsigned blockSize);
 
     unsigned GetDelay() const { return delay_; }
 
-    /// Starts again from silence. Every call lengthens the ring by `delay` frames.
+    /// Starts again from silence. Every call lengthens the ring by `delay` frames. A delay beyond 2^24 frames
+    /// is refused.
     void SetDelay(unsigned delay);
 
     /// Takes in the use size of `src`. Its silent and missing channels go in as zeros.
@@ -29,6 +32,8 @@ public:
     void Read(AudioBuffer& dst);
 
 private:
+    void Allocate(unsigned numChannels, unsigned delay, unsigned blockSize);
+
     unsigned delay_ = 0;
     unsigned readPosition_ = 0;
     unsigned writePosition_ = 0;
