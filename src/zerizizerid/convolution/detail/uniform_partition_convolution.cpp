@@ -1,12 +1,18 @@
 #include <zerizizerid/convolution/detail/uniform_partition_convolution.h>
 
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
+#include <zerizizerid/utils/power_of_two.h>
 
 namespace dsp::convolution {
 
 void UniformPartitionConvolution::Init(unsigned channels, unsigned length, const float* const* taps,
                                        unsigned partitionSize) {
+    constexpr dsp::detail::FormatRange kFormats{};
+    if (!kFormats.HasChannels(channels) || !kFormats.HasMaximum(partitionSize) ||
+        !IsPowerOfTwo(partitionSize))
+        return;
     convolver_.Configure({.channels = channels, .responses = channels, .frames = partitionSize}, length);
     for (std::size_t c = 0; c < channels; ++c) convolver_.LoadResponse(c, {taps[c], length});
 }
