@@ -14,7 +14,8 @@
 namespace dsp {
 namespace {
 
-constexpr dsp::detail::FormatRange kFormats{};
+/// Below 40 Hz half the rate falls below the lowest frequency, 20 Hz.
+constexpr dsp::detail::FormatRange kFormats{.lowestRate = 40};
 
 }  // namespace
 

@@ -61,7 +61,7 @@ public:
     /// At least 1; a count above 64 is ignored.
     void SetChannels(int channels);
 
-    /// Lowers every frequency above half the new rate. A rate beyond 1 Hz to 768 kHz is ignored.
+    /// Lowers every frequency above half the new rate. A rate beyond 40 Hz to 768 kHz is ignored.
     void SetSampleRate(int sampleRate);
     int GetLatency() const { return 0; }
 
