@@ -15,6 +15,7 @@ using utility::Clamped;
 
 constexpr float kLowestRate = 2000;
 constexpr float kHighestRate = 1536000;
+constexpr unsigned kMostChannels = 64;
 constexpr unsigned kSmallestBlock = 32;
 constexpr unsigned kLargestBlock = 65536;
 constexpr int kInterpolatorPhases = 1024;
@@ -109,7 +110,8 @@ unsigned ZavorEngineImpl::GetRequiredInput(unsigned outFrames) {
 void ZavorEngineImpl::Setup(float outputRate, const SampleProperties* properties, unsigned channels,
                             unsigned length) {
     Release();
-    if (channels == 0 || !IsUsableRate(sampleRate_) || !IsUsableRate(outputRate)) return;
+    if (channels == 0 || channels > kMostChannels || !IsUsableRate(sampleRate_) || !IsUsableRate(outputRate))
+        return;
 
     Sound sound{sampleRate_, channels, length, properties ? *properties : SampleProperties{}};
     utility::Clamp(sound.properties.analysisMs, 10, 100);
