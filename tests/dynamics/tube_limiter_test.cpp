@@ -170,7 +170,7 @@ TEST(TubeLimiter, KeepsItsFormatWhenGivenOneThatItCannotRun) {
          {3437.9f, 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 768001.0f, 1e9f}) {
         Tube tube = MakeTube(44100, 2);
         tube.SetSampleRate(rate);
-        for (const int channels : {0, -1, 65}) tube.SetChannelCount(channels);
+        tube.SetChannelCount(65);
         for (const int frames : {(1 << 20) + 1, std::numeric_limits<int>::max()})
             tube.SetMaxProcessingBlockSize(frames);
         EXPECT_EQ(Limit(tube, input), expected) << rate;
@@ -178,9 +178,14 @@ TEST(TubeLimiter, KeepsItsFormatWhenGivenOneThatItCannotRun) {
         EXPECT_EQ(Limit(built, input), expected) << rate << " is taken as 44.1 kHz";
     }
     Tube none(std::numeric_limits<int>::max(), 44100, 0);
-    Signal untouched(2, 100);
-    none.Process(100, untouched.Pointers(), untouched.Pointers());
-    EXPECT_EQ(untouched, Signal(2, 100)) << "no channels";
+    none.Process(100, nullptr, nullptr);
+    Tube emptied = MakeTube(44100, 2);
+    for (const int channels : {0, -1}) {
+        emptied.SetChannelCount(channels);
+        emptied.Process(100, nullptr, nullptr);
+    }
+    emptied.SetChannelCount(2);
+    EXPECT_EQ(Limit(emptied, input), expected) << "none, and then two channels again";
 }
 
 TEST(TubeLimiter, RunsFromItsLowestRate) {

@@ -58,7 +58,7 @@ void ChorusFlangerModel::SetSampleRate(float sampleRate) {
 }
 
 void ChorusFlangerModel::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
+    if (kFormats.TooManyChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     Reset();
 }

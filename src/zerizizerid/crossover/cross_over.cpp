@@ -40,7 +40,8 @@ void CrossOver::SetSampleRate(float sampleRate) {
 }
 
 void CrossOver::SetChannelCount(int numChannels) {
-    if (!kFormats.HasChannels(numChannels)) return;
+    if (kFormats.TooManyChannels(numChannels)) return;
+    numChannels = std::max(numChannels, 0);
     if (std::exchange(numChannels_, numChannels) != numChannels) UpdateAudioConfig();
 }
 

@@ -45,7 +45,8 @@ AutoClickRemover::AutoClickRemover() : parameters_(kTable) {}
 AutoClickRemover::~AutoClickRemover() = default;
 
 void AutoClickRemover::SetChannels(int numChannels) {
-    if (numChannels < 0 || numChannels > kFormats.mostChannels) return;
+    if (kFormats.TooManyChannels(numChannels)) return;
+    numChannels = std::max(numChannels, 0);
     Deinitialize();
     numChannels_ = numChannels;
 }

@@ -50,7 +50,8 @@ void AnalogDelayDSP::SetSampleRate(float sampleRate) {
 }
 
 void AnalogDelayDSP::SetChannelCount(int channels) {
-    if (!kFormats.HasChannels(channels)) return;
+    if (kFormats.TooManyChannels(channels)) return;
+    channels = std::max(channels, 0);
     if (std::exchange(channelCount_, channels) != channels) UpdateAudioConfig();
 }
 

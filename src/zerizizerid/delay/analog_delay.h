@@ -33,7 +33,8 @@ public:
     ~AnalogDelayDSP() override;
 
     /// A new value clears the lines. It runs 1 Hz to 768 kHz and 1 to 64 channels: each of these refuses a
-    /// value beyond those and keeps its own, and the constructor takes 44.1 kHz or no channels in its place.
+    /// value beyond those and keeps its own, but takes a channel count of 0 or less as none; the constructor
+    /// takes 44.1 kHz or no channels in its place.
     void SetSampleRate(float sampleRate);
     void SetChannelCount(int channels);
 

@@ -49,8 +49,8 @@ public:
     AdaptiveNoise& operator=(const AdaptiveNoise& other);
     ~AdaptiveNoise() override;
 
-    /// These refuse a count beyond 0 to 64 or a rate above 768 kHz, and keep their own. Without channels
-    /// nothing is processed.
+    /// These refuse more than 64 channels or a rate above 768 kHz, and keep their own. A count of 0 or less
+    /// leaves it without channels, and then nothing is processed.
     void SetIOConfig(int channels, float sampleRate) override;
     void SetChannels(int channels);
     void SetSampleRate(int sampleRate);

@@ -57,7 +57,7 @@ void DynamicsBand::SetSampleRate(float sampleRate) {
 }
 
 void DynamicsBand::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
+    if (kFormats.TooManyChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     SetAudioConfig();
 }

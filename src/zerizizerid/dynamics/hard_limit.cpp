@@ -52,7 +52,8 @@ HardLimit& HardLimit::operator=(const HardLimit& other) = default;
 HardLimit::~HardLimit() = default;
 
 void HardLimit::SetChannels(int count) {
-    if (!kFormats.HasChannels(count)) return;
+    if (kFormats.TooManyChannels(count)) return;
+    count = std::max(count, 0);
     needsInit_ |= std::exchange(numChannels_, count) != count;
 }
 

@@ -53,8 +53,9 @@ public:
     HardLimit& operator=(const HardLimit& other);
     ~HardLimit();
 
-    /// A new value takes effect, from silence, at the next Resume() or Process(). Each refuses a value beyond
-    /// 1 to 64 channels or 1 Hz to 768 kHz, and keeps its own.
+    /// A new value takes effect, from silence, at the next Resume() or Process(). Each refuses more than 64
+    /// channels or a rate beyond 1 Hz to 768 kHz, and keeps its own; a channel count of 0 or less leaves it
+    /// without channels.
     void SetChannels(int count);
     void SetSampleRate(int rate);
 

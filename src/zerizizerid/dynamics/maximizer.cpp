@@ -73,7 +73,8 @@ void MaximizerDSP::SetSampleRate(float sampleRate) {
 }
 
 void MaximizerDSP::SetChannelCount(int numChannels) {
-    if (!kFormats.HasChannels(numChannels)) return;
+    if (kFormats.TooManyChannels(numChannels)) return;
+    numChannels = std::max(numChannels, 0);
     if (std::exchange(numChannels_, numChannels) != numChannels) UpdateAudioConfig();
 }
 

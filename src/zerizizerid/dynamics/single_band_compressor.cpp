@@ -44,7 +44,7 @@ void SingleBandCompressorDSP::SetSampleRate(float sampleRate) {
 }
 
 void SingleBandCompressorDSP::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (!kFormats.HasChannels(layout.size())) return;
+    if (kFormats.TooManyChannels(layout.size())) return;
     layout_ = layout;
     SetAudioConfig();
 }

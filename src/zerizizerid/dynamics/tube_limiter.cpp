@@ -49,7 +49,8 @@ void TubeLimiter::SetSampleRate(float sampleRate) {
 }
 
 void TubeLimiter::SetChannelCount(int numChannels) {
-    if (!kFormats.HasChannels(numChannels)) return;
+    if (kFormats.TooManyChannels(numChannels)) return;
+    numChannels = std::max(numChannels, 0);
     if (std::exchange(numChannels_, numChannels) != numChannels) UpdateAudioConfig();
 }
 
@@ -81,6 +82,7 @@ void TubeLimiter::SetPreventIntersampleClips(bool prevent) {
 }
 
 void TubeLimiter::Process(unsigned numFrames, const float* const* in, float* const* out) {
+    if (numChannels_ == 0) return;
     const kivaccelerate::DenormalGuard guard;
     streamer_->Process(in, static_cast<int>(numFrames), out);
     for (int c = 0; c < numChannels_; ++c)

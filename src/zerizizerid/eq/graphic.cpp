@@ -96,7 +96,8 @@ void Graphic::GetBounds(int index, float& lower, float& upper) {
 }
 
 void Graphic::SetChannels(int channels) {
-    if (!kFormats.HasChannels(channels)) return;
+    if (kFormats.TooManyChannels(channels)) return;
+    channels = std::max(channels, 0);
     if (std::exchange(channels_, channels) != channels) pending_ = {};
 }
 

@@ -40,7 +40,8 @@ public:
     float GetParameter(int index) const;
     void GetBounds(int index, float& lower, float& upper);
 
-    /// Each refuses a value beyond 1 to 64 channels or 1 Hz to 768 kHz, and keeps its own.
+    /// Each refuses more than 64 channels or a rate beyond 1 Hz to 768 kHz, and keeps its own; a channel
+    /// count of 0 or less leaves it without channels.
     void SetChannels(int channels);
     void SetSampleRate(int sampleRate);
 

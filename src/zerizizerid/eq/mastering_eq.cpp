@@ -51,7 +51,8 @@ void MasteringEQ::SetSampleRate(float sampleRate) {
 }
 
 void MasteringEQ::SetChannelCount(int channelCount) {
-    if (!kFormats.HasChannels(channelCount)) return;
+    if (kFormats.TooManyChannels(channelCount)) return;
+    channelCount = std::max(channelCount, 0);
     const auto channels = static_cast<std::size_t>(std::max(channelCount, 0));
     if (channels != bank_.Channels()) bank_.Rebuild(channels);
 }

@@ -41,7 +41,7 @@ void ParametricEQ::SetSampleRate(float sampleRate) {
 }
 
 void ParametricEQ::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
+    if (kFormats.TooManyChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     UpdateAudioConfig(bank_.SampleRate());
 }

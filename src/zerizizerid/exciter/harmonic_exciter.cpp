@@ -50,7 +50,9 @@ void HarmonicExciter::SetSampleRate(float sampleRate) {
 }
 
 void HarmonicExciter::SetChannelCount(int channels) {
-    if (!kFormats.HasChannels(channels) || channels == channelCount_) return;
+    if (kFormats.TooManyChannels(channels)) return;
+    channels = std::max(channels, 0);
+    if (channels == channelCount_) return;
     channelCount_ = channels;
     UpdateChannelCount();
 }

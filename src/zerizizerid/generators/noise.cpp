@@ -49,7 +49,8 @@ NoiseDSP& NoiseDSP::operator=(NoiseDSP& source) = default;
 NoiseDSP::~NoiseDSP() = default;
 
 void NoiseDSP::SetChannels(int channels) {
-    if (channels < 0 || channels > kFormats.mostChannels) return;
+    if (kFormats.TooManyChannels(channels)) return;
+    channels = std::max(channels, 0);
     setup_.channels = channels;
     SampleRateDependentInitialization();
 }

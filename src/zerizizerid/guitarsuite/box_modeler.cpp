@@ -44,7 +44,7 @@ void BoxModeler::SetSampleRate(float sampleRate) {
 }
 
 void BoxModeler::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
+    if (kFormats.TooManyChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     RebuildDelayLines();
     AdjustTempBuffers();

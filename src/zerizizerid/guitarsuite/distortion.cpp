@@ -17,7 +17,7 @@ Distortion::Distortion(const kivmediatypes::AudioChannelLayout& layout, float we
     : layout_(kFormats.LayoutOrNone(layout)), wetTrim_(wetTrim), gains_{.wet = wetTrim} {}
 
 void Distortion::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (kFormats.HasChannels(layout.size())) layout_ = layout;
+    if (!kFormats.TooManyChannels(layout.size())) layout_ = layout;
 }
 
 void Distortion::SetInputGain(float db) {

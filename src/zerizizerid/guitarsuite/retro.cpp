@@ -61,7 +61,7 @@ void Retro::SetSampleRate(float sampleRate) {
 }
 
 void Retro::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
+    if (kFormats.TooManyChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     states_.assign(layout_.size(), {});
 }

@@ -48,7 +48,7 @@ void Rez::SetSampleRate(float sampleRate) {
 }
 
 void Rez::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
+    if (kFormats.TooManyChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     states_.assign(layout_.size(), {});
 }

@@ -63,7 +63,7 @@ void TalkBox::SetSampleRate(float sampleRate) {
 }
 
 void TalkBox::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
+    if (kFormats.TooManyChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     preFilter_.SetAudioChannelLayout(layout);
     histories_.assign(layout_.size(), {});

@@ -108,7 +108,7 @@ void SpectrumMeterDSP::SetSampleRate(float sampleRate) {
 }
 
 void SpectrumMeterDSP::SetChannelCount(int channels) {
-    if (kFormats.HasChannels(channels)) channels_ = channels;
+    if (!kFormats.TooManyChannels(channels)) channels_ = std::max(channels, 0);
 }
 
 unsigned SpectrumMeterDSP::GetFFTBlockSize(FFTSize size) {

@@ -40,8 +40,8 @@ public:
                    FFTWindow window);
 
     /// Restarts the measurement if the rate changes. It runs 1 Hz to 768 kHz and 1 to 64 channels: each
-    /// setter refuses a value beyond those and keeps its own, and the constructor takes 44.1 kHz or no
-    /// channels in its place.
+    /// setter refuses a value beyond those and keeps its own, but takes a channel count of 0 or less as none;
+    /// the constructor takes 44.1 kHz or no channels in its place.
     void SetSampleRate(float sampleRate);
 
     /// These two act from the next block, without a restart. Flipping subtracts the odd channels in the mix.

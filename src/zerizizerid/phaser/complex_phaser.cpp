@@ -74,7 +74,7 @@ void ComplexPhaser::SetSampleRate(float sampleRate) {
 }
 
 void ComplexPhaser::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (!kFormats.HasChannels(layout.size()) || layout == layout_) return;
+    if (kFormats.TooManyChannels(layout.size()) || layout == layout_) return;
     layout_ = layout;
     UpdateChannelConfig();
 }

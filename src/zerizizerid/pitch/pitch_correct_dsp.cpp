@@ -107,7 +107,8 @@ PitchCorrectDSP& PitchCorrectDSP::operator=(PitchCorrectDSP& other) {
 PitchCorrectDSP::~PitchCorrectDSP() = default;
 
 void PitchCorrectDSP::SetChannels(int channels) {
-    if (!dsp::detail::FormatRange{}.HasChannels(channels)) return;
+    if (dsp::detail::FormatRange{}.TooManyChannels(channels)) return;
+    channels = std::max(channels, 0);
     state_->channels = channels;
     state_->parameters.SetBounds(kAnalysedChannel, 0, static_cast<float>(channels));
 }

@@ -33,7 +33,8 @@ Stretch& Stretch::operator=(Stretch& other) {
 Stretch::~Stretch() = default;
 
 void Stretch::SetChannels(int channels) {
-    if (!dsp::detail::FormatRange{}.HasChannels(channels)) return;
+    if (dsp::detail::FormatRange{}.TooManyChannels(channels)) return;
+    channels = std::max(channels, 0);
     if (std::exchange(state_->channelCount, channels) != channels) Deinitialize();
 }
 

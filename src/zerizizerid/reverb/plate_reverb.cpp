@@ -66,7 +66,9 @@ void PlateReverb::SetSampleRate(float sampleRate) {
 }
 
 void PlateReverb::SetChannelCount(int channels) {
-    if (!kFormats.HasChannels(channels) || channels == channelCount_) return;
+    if (kFormats.TooManyChannels(channels)) return;
+    channels = std::max(channels, 0);
+    if (channels == channelCount_) return;
     channelCount_ = channels;
     UpdateAudioConfig();
 }

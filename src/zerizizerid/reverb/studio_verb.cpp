@@ -99,7 +99,8 @@ StudioVerb& StudioVerb::operator=(const StudioVerb& other) {
 }
 
 void StudioVerb::SetChannels(int channels) {
-    if (!kFormats.HasChannels(channels)) return;
+    if (kFormats.TooManyChannels(channels)) return;
+    channels = std::max(channels, 0);
     if (channels == channelCount_) return;
     Deinitialize();
     channelCount_ = channels;

@@ -39,7 +39,8 @@ public:
     StudioVerb(const StudioVerb& other);
     StudioVerb& operator=(const StudioVerb& other);
 
-    /// Each refuses a value beyond 1 to 64 channels or 1 Hz to 768 kHz, and keeps its own.
+    /// Each refuses more than 64 channels or a rate beyond 1 Hz to 768 kHz, and keeps its own; a channel
+    /// count of 0 or less leaves it without channels.
     void SetChannels(int channels);
     void SetSampleRate(int sampleRate);
 

@@ -19,7 +19,8 @@ constexpr ParameterTable<StereoExpanderDSP::kParameterCount> kParameters{{{-100,
 StereoExpanderDSP::StereoExpanderDSP() : parameters_(kParameters) {}
 
 void StereoExpanderDSP::SetChannels(int channels) {
-    if (!kFormats.HasChannels(channels)) return;
+    if (kFormats.TooManyChannels(channels)) return;
+    channels = std::max(channels, 0);
     channels_ = channels;
 }
 

@@ -20,8 +20,9 @@ public:
 
     StereoExpanderDSP();
 
-    /// 2 by default. A single channel, and every channel after the second, passes unchanged. Each refuses a
-    /// value beyond 1 to 64 channels or 1 Hz to 768 kHz, and keeps its own.
+    /// 2 by default. A single channel, and every channel after the second, passes unchanged. Each refuses
+    /// more than 64 channels or a rate beyond 1 Hz to 768 kHz, and keeps its own; a channel count of 0 or
+    /// less leaves it without channels.
     void SetChannels(int channels);
 
     /// The rate in Hz and the duration are kept for the host, and do not affect the sound.

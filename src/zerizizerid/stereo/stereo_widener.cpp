@@ -38,7 +38,8 @@ void StereoWidener::SetSampleRate(float sampleRate) {
 }
 
 void StereoWidener::SetChannelCount(int channels) {
-    if (!kFormats.HasChannels(channels)) return;
+    if (kFormats.TooManyChannels(channels)) return;
+    channels = std::max(channels, 0);
     channelCount_ = channels;
 }
 

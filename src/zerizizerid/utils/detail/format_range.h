@@ -38,6 +38,13 @@ struct FormatRange {
         return std::cmp_less_equal(maxFrames, longestBlock);
     }
 
+    /// Whether a setter of the channel count alone refuses `count`. It takes 0 or fewer as none, since a
+    /// host's buffers hold as many channels as it says, and a processor must never read more.
+    template <std::integral Count>
+    constexpr bool TooManyChannels(Count count) const {
+        return std::cmp_greater(count, mostChannels);
+    }
+
     template <std::integral Channels, std::integral Frames>
     constexpr bool Has(Channels channels, double hz, Frames maxFrames) const {
         return HasChannels(channels) && HasRate(hz) && HasMaximum(maxFrames);

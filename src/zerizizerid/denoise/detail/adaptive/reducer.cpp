@@ -18,7 +18,8 @@ void AdaptiveReducer::Assign(const AdaptiveSettings& settings) {
 }
 
 void AdaptiveReducer::SetChannels(int channels) {
-    if (channels < 0 || channels > kFormats.mostChannels) return;
+    if (kFormats.TooManyChannels(channels)) return;
+    channels = std::max(channels, 0);
     Deinitialize();
     settings_.channels = channels;
 }
