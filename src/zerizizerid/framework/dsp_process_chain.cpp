@@ -66,10 +66,9 @@ bool DSPProcessChain::SetSelection(long long start, long long length) {
 }
 
 void DSPProcessChain::SetIOConfig(int numChannels, float sampleRate) {
-    constexpr detail::FormatRange kFormats{};
-    const bool runnable =
-        (numChannels == 0 || kFormats.HasChannels(numChannels)) && kFormats.HasRate(sampleRate);
-    if (!runnable || (numChannels == numChannels_ && sampleRate == sampleRate_)) return;
+    // The slots judge the rate for themselves; the chain's own buffers hold the channels.
+    if (numChannels < 0 || detail::FormatRange{}.TooManyChannels(numChannels)) return;
+    if (numChannels == numChannels_ && sampleRate == sampleRate_) return;
     for (WorkBuffer& buffer : work_) buffer.Init(numChannels);
     numChannels_ = numChannels;
     sampleRate_ = sampleRate;
@@ -81,7 +80,8 @@ void DSPProcessChain::Start() {
 }
 
 void DSPProcessChain::Process(float** in, float** out, int numChannels, int numFrames) {
-    if (slots_.empty()) return;
+    // The slots and the work buffers hold the channels of SetIOConfig(), and the host's buffers its own.
+    if (slots_.empty() || numChannels != numChannels_) return;
     const SlotInfo& first = slots_.begin()->second;
     if (slots_.size() > 1)
         ProcessInChunks(in, out, numChannels, numFrames);

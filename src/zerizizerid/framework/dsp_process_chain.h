@@ -52,12 +52,13 @@ public:
     bool SetSelection(long long start, long long length) override;
 
     /// Does nothing, for slots added meanwhile either, when the format is the one already set. It refuses a
-    /// format beyond 0 to 64 channels or 1 Hz to 768 kHz, and keeps the one it had.
+    /// channel count beyond 0 to 64, and keeps the format it had; the slots judge the rate themselves.
     void SetIOConfig(int numChannels, float sampleRate) override;
 
     void Start() override;
 
-    /// `numChannels` is that of SetIOConfig(). An empty chain does not write `out`. A chain of one slot
+    /// `numChannels` is that of SetIOConfig(): a block of any other count is ignored. An empty chain does not
+    /// write `out`. A chain of one slot
     /// hands it the block as it is; any longer chain may be run in place.
     void Process(float** in, float** out, int numChannels, int numFrames) override;
 
