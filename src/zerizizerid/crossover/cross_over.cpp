@@ -5,6 +5,7 @@
 #include <zerizizerid/utils/detail/pieces.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace dsp::crossover {
@@ -16,11 +17,18 @@ namespace {
 
 constexpr dsp::detail::FormatRange kFormats{};
 
+/// The bands hold one block and cannot take a longer one in pieces, so a maximum beyond the longest is taken
+/// as that rather than refused.
+int BandFrames(int maxBlockSize) {
+    return static_cast<int>(
+        std::min<std::int64_t>(dsp::detail::UsableMaximum(maxBlockSize), kFormats.longestBlock));
+}
+
 }  // namespace
 
 CrossOver::CrossOver(int maxBlockSize, float sampleRate, int numChannels, FIR* fir, unsigned numBands,
                      CrossOverType type, const float* cutoffs)
-    : maxBlockSize_(kFormats.HasMaximum(maxBlockSize) ? dsp::detail::UsableMaximum(maxBlockSize) : 1),
+    : maxBlockSize_(BandFrames(maxBlockSize)),
       sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
       numChannels_(kFormats.ChannelsOrNone(numChannels)),
       crossoverType_(type),
@@ -46,8 +54,7 @@ void CrossOver::SetChannelCount(int numChannels) {
 }
 
 void CrossOver::SetMaxProcessingBlockSize(int maxBlockSize) {
-    if (!kFormats.HasMaximum(maxBlockSize)) return;
-    const int largest = dsp::detail::UsableMaximum(maxBlockSize);
+    const int largest = BandFrames(maxBlockSize);
     if (std::exchange(maxBlockSize_, largest) != largest) UpdateAudioConfig();
 }
 
