@@ -36,6 +36,9 @@ TEST(FormatRange, ComparesUnsignedCountsByValue) {
     EXPECT_FALSE(range.HasMaximum(std::numeric_limits<unsigned long long>::max()));
     EXPECT_FALSE(range.HasChannels(0xFFFFFFFFu));
     EXPECT_TRUE(range.HasMaximum(512u));
+    EXPECT_TRUE(range.TooManyChannels(0xFFFFFFFFu));
+    EXPECT_TRUE(range.TooManyChannels(65));
+    EXPECT_FALSE(range.TooManyChannels(-1)) << "none, not too many";
     EXPECT_EQ(range.ChannelsOrNone(0xFFFFFFFFu), 0u);
     EXPECT_EQ(range.ChannelsOrNone(64), 64);
     EXPECT_EQ(range.RateOr(kNan, kFallbackRate), kFallbackRate);

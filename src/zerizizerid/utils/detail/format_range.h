@@ -8,10 +8,11 @@ namespace dsp::detail {
 
 /// The formats that a processor can run: its rates, channel counts and maximum block sizes.
 ///
-/// A call that sets a format asks Has() before it changes anything. Where the answer is no, the processor
-/// keeps the format it had, and a call with a result says so. A constructor has no format to keep: it begins
-/// from the class's fallback (no channels, the fallback rate, a maximum of 1) and takes each part of the
-/// host's format that the range has.
+/// A call that sets a whole format asks Has() before it changes anything. Where the answer is no, the
+/// processor keeps the format it had, and a call with a result says so. A setter of one part asks of that
+/// part alone, and one of the channel count takes 0 or fewer as none (TooManyChannels()). A constructor has
+/// no format to keep: it takes the class's fallback (no channels, kFallbackRate, the least maximum) in place
+/// of each part of the host's format that the range does not have.
 ///
 /// Each family gives its own range, narrower where its buffers or its analysis need it, and states it in its
 /// header. These defaults hold where it gives none.
