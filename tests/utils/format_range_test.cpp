@@ -30,6 +30,24 @@ TEST(FormatRange, HoldsItsEdgesAndNothingBeyond) {
             << c.channels << " channels, " << c.rate << " Hz, " << c.maxFrames << " frames";
 }
 
+TEST(FormatRange, BoundsChannelsTimesMaximumRatherThanEither) {
+    constexpr FormatRange range{};
+    const struct {
+        int channels;
+        std::int64_t maxFrames;
+        bool has;
+    } cases[] = {{64, 1 << 20, true},          {65, 1 << 20, false},     {1024, 1 << 16, true},
+                 {1024, (1 << 16) + 1, false}, {1024, 0, true},          {1025, 1, false},
+                 {1, 1 << 20, true},           {1, (1 << 20) + 1, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(range.Has(c.channels, 48000, c.maxFrames), c.has) << c.channels << " x " << c.maxFrames;
+    EXPECT_EQ(range.MaximumOr(1024, 1 << 20, 0), 0);
+    EXPECT_EQ(range.MaximumOr(1024, 512, 0), 512);
+    EXPECT_TRUE(range.TooManyChannels(128, 1 << 20));
+    EXPECT_FALSE(range.TooManyChannels(128, 1 << 19));
+    EXPECT_TRUE(range.Fits(0, 1 << 30)) << "no channels fit any maximum";
+}
+
 TEST(FormatRange, ComparesUnsignedCountsByValue) {
     constexpr FormatRange range{};
     EXPECT_FALSE(range.HasMaximum(0xFFFFFFFFu));
@@ -37,10 +55,10 @@ TEST(FormatRange, ComparesUnsignedCountsByValue) {
     EXPECT_FALSE(range.HasChannels(0xFFFFFFFFu));
     EXPECT_TRUE(range.HasMaximum(512u));
     EXPECT_TRUE(range.TooManyChannels(0xFFFFFFFFu));
-    EXPECT_TRUE(range.TooManyChannels(65));
+    EXPECT_TRUE(range.TooManyChannels(1025));
     EXPECT_FALSE(range.TooManyChannels(-1)) << "none, not too many";
     EXPECT_EQ(range.ChannelsOrNone(0xFFFFFFFFu), 0u);
-    EXPECT_EQ(range.ChannelsOrNone(64), 64);
+    EXPECT_EQ(range.ChannelsOrNone(1024), 1024);
     EXPECT_EQ(range.RateOr(kNan, kFallbackRate), kFallbackRate);
     EXPECT_EQ(range.RateOr(48000, kFallbackRate), 48000);
 }

@@ -16,7 +16,7 @@ constexpr unsigned kLongestDelay = 1 << 24;
 }  // namespace
 
 void AudioDelayBuffer::Init(unsigned numChannels, unsigned delay, unsigned blockSize) {
-    constexpr detail::FormatRange kFormats{};
+    constexpr auto kFormats = detail::kMaskedFormats;
     const bool fits = numChannels <= static_cast<unsigned>(kFormats.mostChannels) &&
                       kFormats.HasMaximum(blockSize) && delay <= kLongestDelay;
     if (fits) Allocate(numChannels, delay, blockSize);

@@ -15,8 +15,8 @@ namespace dsp {
 class ZERIZIZERID_API AudioDelayBuffer : public AudioBuffer {
 public:
     /// Starts with a silent ring of `blockSize` + `delay` frames. A block size of 0 counts as 1. It refuses
-    /// more than 64 channels, a block size beyond 2^20 frames or a delay beyond 2^24, and keeps the ring it
-    /// had.
+    /// more than 64 channels, whose silence marks Write() could not tell apart, a block size beyond 2^20
+    /// frames or a delay beyond 2^24, and keeps the ring it had.
     void Init(unsigned numChannels, unsigned delay, unsigned blockSize);
 
     unsigned GetDelay() const { return delay_; }

@@ -11,7 +11,7 @@
 namespace dsp::chorusflanger {
 namespace {
 
-constexpr dsp::detail::FormatRange kFormats{};
+constexpr auto kFormats = dsp::detail::kMaskedFormats;
 
 constexpr int kInterpolatorPhases = 1024;
 constexpr float kKernelWidth = 8;

@@ -21,10 +21,10 @@ namespace dsp::chorusflanger {
 /// One thread at a time.
 class ZERIZIZERID_API ChorusFlangerModel : public kivcore::utility::RefCountedObject {
 public:
-    /// It runs 1 Hz to 768 kHz, 1 to 64 channels and maxima up to 2^20 frames. Of a format beyond those the
-    /// constructor takes 44.1 kHz, no channels or a maximum of 0 in their place, and the three format setters
-    /// refuse such a value and keep their own, but take an empty layout as none. Without channels Process()
-    /// writes nothing.
+    /// It runs 1 Hz to 768 kHz, 1 to 64 channels (as many as the silence mask that it reads names) and maxima
+    /// up to 2^20 frames. Of a format beyond those the constructor takes 44.1 kHz, no channels or a maximum
+    /// of 0 in their place, and the three format setters refuse such a value and keep their own, but take an
+    /// empty layout as none. Without channels Process() writes nothing.
     ChorusFlangerModel(float sampleRate, const kivmediatypes::AudioChannelLayout& layout, int maxBlockSize);
     ChorusFlangerModel(const ChorusFlangerModel&);
     ChorusFlangerModel(ChorusFlangerModel&&) noexcept;

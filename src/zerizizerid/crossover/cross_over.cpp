@@ -17,18 +17,19 @@ namespace {
 
 constexpr dsp::detail::FormatRange kFormats{};
 
-/// The bands hold one block and cannot take a longer one in pieces, so a maximum beyond the longest is taken
-/// as that rather than refused.
-int BandFrames(int maxBlockSize) {
-    return static_cast<int>(
-        std::min<std::int64_t>(dsp::detail::UsableMaximum(maxBlockSize), kFormats.longestBlock));
+/// The bands hold one block and cannot take a longer one in pieces, so a maximum beyond the longest that fits
+/// `numChannels` is taken as that rather than refused.
+int BandFrames(int numChannels, int maxBlockSize) {
+    const std::int64_t longest =
+        std::min(kFormats.longestBlock, kFormats.mostBlockSamples / std::max(numChannels, 1));
+    return static_cast<int>(std::min<std::int64_t>(dsp::detail::UsableMaximum(maxBlockSize), longest));
 }
 
 }  // namespace
 
 CrossOver::CrossOver(int maxBlockSize, float sampleRate, int numChannels, FIR* fir, unsigned numBands,
                      CrossOverType type, const float* cutoffs)
-    : maxBlockSize_(BandFrames(maxBlockSize)),
+    : maxBlockSize_(BandFrames(kFormats.ChannelsOrNone(numChannels), maxBlockSize)),
       sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
       numChannels_(kFormats.ChannelsOrNone(numChannels)),
       crossoverType_(type),
@@ -48,13 +49,13 @@ void CrossOver::SetSampleRate(float sampleRate) {
 }
 
 void CrossOver::SetChannelCount(int numChannels) {
-    if (kFormats.TooManyChannels(numChannels)) return;
+    if (kFormats.TooManyChannels(numChannels, maxBlockSize_)) return;
     numChannels = std::max(numChannels, 0);
     if (std::exchange(numChannels_, numChannels) != numChannels) UpdateAudioConfig();
 }
 
 void CrossOver::SetMaxProcessingBlockSize(int maxBlockSize) {
-    const int largest = BandFrames(maxBlockSize);
+    const int largest = BandFrames(numChannels_, maxBlockSize);
     if (std::exchange(maxBlockSize_, largest) != largest) UpdateAudioConfig();
 }
 

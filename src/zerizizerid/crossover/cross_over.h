@@ -52,10 +52,12 @@ public:
 
     /// `cutoffs` points to three values, whatever `numBands` is. `fir` is borrowed and may be null; with the
     /// transform sizes 1024 and 4096 it spares the FIR design and display from preparing their own. A maximum
-    /// block size of 0 counts as 1, here and in SetMaxProcessingBlockSize(), and one beyond 2^20 frames as
-    /// 2^20, since the bands hold one block. It runs 1 Hz to 768 kHz and 1 to 64 channels. Of a rate or
-    /// channel count beyond those the constructor takes 44.1 kHz or no channels in its place, and the setters
-    /// refuse it and keep their own, but take a channel count of 0 or less as none.
+    /// block size of 0 counts as 1, here and in SetMaxProcessingBlockSize(), and one beyond 2^20 frames, or
+    /// beyond 2^26 samples over all channels, as the longest that fits, since the bands hold one block. It
+    /// runs 1 Hz to 768 kHz and 1 to 1024 channels. Of a rate or channel count beyond those the constructor
+    /// takes 44.1 kHz or no channels in its place, and the setters refuse it and keep their own, but take a
+    /// channel count of 0 or less as none; SetChannelCount() also refuses a count that the maximum in force
+    /// does not fit.
     CrossOver(int maxBlockSize, float sampleRate, int numChannels, FIR* fir, unsigned numBands,
               CrossOverType type, const float* cutoffs);
     ~CrossOver() override;

@@ -30,7 +30,7 @@ constexpr float kHighestCutoffOverRate = 0.499f;
 
 CrossOver2Band::CrossOver2Band(unsigned numChannels, float sampleRate, unsigned maxBlockSize)
     : numChannels_(kFormats.ChannelsOrNone(numChannels)),
-      maxBlockSize_(dsp::detail::PieceRoom(kFormats.HasMaximum(maxBlockSize) ? maxBlockSize : 0u)),
+      maxBlockSize_(dsp::detail::PieceRoom(kFormats.MaximumOr(numChannels_, maxBlockSize, 0u))),
       sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))) {
     // The responses are read from the first filter, so there is one even without channels.
     filters_.resize(std::max(numChannels_, 1u));

@@ -34,8 +34,9 @@ namespace dsp::crossover {
 /// One thread at a time. A copy has delays of its own, but shares the filters and their state.
 class ZERIZIZERID_API CrossOver2Band {
 public:
-    /// A maximum block size of 0 counts as 1. It runs 1 Hz to 768 kHz, 1 to 64 channels and maxima up to 2^20
-    /// frames; of a format beyond those it takes 44.1 kHz, no channels or a maximum of 0 in their place.
+    /// A maximum block size of 0 counts as 1. It runs 1 Hz to 768 kHz, 1 to 1024 channels and maxima up to
+    /// 2^20 frames, 2^26 samples over all channels; of a format beyond those it takes 44.1 kHz, no channels
+    /// or a maximum of 0 in their place.
     CrossOver2Band(unsigned numChannels, float sampleRate, unsigned maxBlockSize);
     CrossOver2Band(const CrossOver2Band&) = default;
     CrossOver2Band& operator=(const CrossOver2Band&) = default;

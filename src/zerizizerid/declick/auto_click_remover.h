@@ -27,8 +27,8 @@ public:
     AutoClickRemover& operator=(const AutoClickRemover&) = delete;
     ~AutoClickRemover();
 
-    /// These refuse more than 64 channels or a rate beyond 1 Hz to 768 kHz, and keep their own. A count of 0
-    /// or less leaves it without channels, and then nothing is written.
+    /// These refuse more than 1024 channels or a rate beyond 1 Hz to 768 kHz, and keep their own. A count of
+    /// 0 or less leaves it without channels, and then nothing is written.
     void SetChannels(int numChannels);
     void SetSampleRate(int sampleRate);
 

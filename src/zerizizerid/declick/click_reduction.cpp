@@ -18,8 +18,9 @@ constexpr dsp::detail::FormatRange kFormats{};
 ClickReduction::ClickReduction(int maxProcessingBlockSize, float sampleRate,
                                const kivmediatypes::AudioChannelLayout& layout)
     : sampleRate_(sampleRate),
-      maxBlockSize_(kFormats.HasMaximum(maxProcessingBlockSize) ? std::max(maxProcessingBlockSize, 0) : 0),
-      layout_(layout),
+      maxBlockSize_(
+          std::max(kFormats.MaximumOr(kFormats.LayoutOrNone(layout).size(), maxProcessingBlockSize, 0), 0)),
+      layout_(kFormats.LayoutOrNone(layout)),
       engine_(nullptr, DestroyEngine) {
     InitEngine();
     MakeRoomFor(maxBlockSize_);
@@ -42,14 +43,14 @@ void ClickReduction::SetSampleRate(float sampleRate) {
 }
 
 void ClickReduction::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout) {
-    if (layout == layout_) return;
+    if (kFormats.TooManyChannels(layout.size(), maxBlockSize_) || layout == layout_) return;
     layout_ = layout;
     InitEngine();
     MakeRoomFor(maxBlockSize_);
 }
 
 void ClickReduction::SetMaxProcessingBlockSize(int frames) {
-    if (!kFormats.HasMaximum(frames)) return;
+    if (!kFormats.HasMaximumFor(layout_.size(), frames)) return;
     frames = std::max(frames, 0);
     MakeRoomFor(frames);
     maxBlockSize_ = frames;

@@ -18,8 +18,10 @@ struct Engine;
 /// nothing is detected, and the effect only delays.
 ///
 /// An empty layout, a rate of 0 or a lack of memory leaves it without an engine: audio then passes untouched
-/// and undelayed. A maximum block size beyond 2^20 frames is refused, and one below 0 counts as 0. A change
-/// of rate or layout allocates and starts afresh. One thread at a time.
+/// and undelayed. It takes 1 to 1024 channels and maxima up to 2^20 frames, 2^26 samples
+/// over all channels: the setters refuse a layout or maximum beyond those and keep their own, and the
+/// constructor takes none or 0 in its place. A maximum below 0 counts as 0. A change of rate or layout
+/// allocates and starts afresh. One thread at a time.
 class ZERIZIZERID_API ClickReduction : public kivcore::utility::RefCountedObject {
 public:
     /// `sampleRate` is in Hz. All channels are treated alike and separately.

@@ -10,7 +10,7 @@
 namespace dsp::analogdelay {
 namespace {
 
-constexpr dsp::detail::FormatRange kFormats{};
+constexpr auto kFormats = dsp::detail::kMaskedFormats;
 
 struct Character {
     float wobblePeriodMs;

@@ -32,9 +32,9 @@ public:
     AnalogDelayDSP(AnalogDelayDSP&&) noexcept;
     ~AnalogDelayDSP() override;
 
-    /// A new value clears the lines. It runs 1 Hz to 768 kHz and 1 to 64 channels: each of these refuses a
-    /// value beyond those and keeps its own, but takes a channel count of 0 or less as none; the constructor
-    /// takes 44.1 kHz or no channels in its place.
+    /// A new value clears the lines. It runs 1 Hz to 768 kHz and 1 to 64 channels (as many as the silence
+    /// mask that it reads names): each of these refuses a value beyond those and keeps its own, but takes a
+    /// channel count of 0 or less as none; the constructor takes 44.1 kHz or no channels in its place.
     void SetSampleRate(float sampleRate);
     void SetChannelCount(int channels);
 

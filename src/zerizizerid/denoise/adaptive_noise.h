@@ -49,7 +49,7 @@ public:
     AdaptiveNoise& operator=(const AdaptiveNoise& other);
     ~AdaptiveNoise() override;
 
-    /// These refuse more than 64 channels or a rate above 768 kHz, and keep their own. A count of 0 or less
+    /// These refuse more than 1024 channels or a rate above 768 kHz, and keep their own. A count of 0 or less
     /// leaves it without channels, and then nothing is processed.
     void SetIOConfig(int channels, float sampleRate) override;
     void SetChannels(int channels);

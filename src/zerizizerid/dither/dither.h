@@ -70,7 +70,8 @@ public:
     int ProcessTest(void* in, int inFormat, void* out, int outFormat, int frames);
 
     int GetMaxChannels() const { return kMaxChannels; }
-    /// 1 by default. Refused while initialised. Returns the count in force.
+    /// 1 by default. Refused while initialised. Returns the count in force. At most GetMaxChannels(), one
+    /// for each of its noise streams: a larger count is taken as that.
     int SetNumChannels(int channels);
 
     /// Refuses a rate beyond 1 Hz to 768 kHz, and keeps its own.

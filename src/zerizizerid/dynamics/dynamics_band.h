@@ -33,7 +33,7 @@ public:
     ~DynamicsBand() override;
 
     /// A new rate or layout resets the band and restores the default detection factor. It runs 1 Hz to 768
-    /// kHz and 1 to 64 channels: each of these refuses a value beyond those and keeps its own, but takes an
+    /// kHz and 1 to 1024 channels: each of these refuses a value beyond those and keeps its own, but takes an
     /// empty layout as none; the constructor takes 44.1 kHz or no channels in its place.
     void SetSampleRate(float sampleRate);
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);

@@ -34,8 +34,8 @@ public:
     virtual ~Excitation();
 
     /// Clears the history. SetMode() must follow. A maximum block size of 0 counts as 1. It runs 1 Hz to 768
-    /// kHz, 1 to 64 channels and maxima up to 2^20 frames, and refuses any other format, keeping the one it
-    /// had; until it has one, Process() writes nothing.
+    /// kHz, 1 to 1024 channels and maxima up to 2^20 frames (2^26 samples over all channels), and refuses any
+    /// other format, keeping the one it had; until it has one, Process() writes nothing.
     void StartNewStream(unsigned numChannels, float sampleRate, unsigned maxBlockSize);
 
     /// Fits a predictor of `order` to `windowTime` seconds, anew every `hopTime` seconds. A fit that stays

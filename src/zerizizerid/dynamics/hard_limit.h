@@ -53,7 +53,7 @@ public:
     HardLimit& operator=(const HardLimit& other);
     ~HardLimit();
 
-    /// A new value takes effect, from silence, at the next Resume() or Process(). Each refuses more than 64
+    /// A new value takes effect, from silence, at the next Resume() or Process(). Each refuses more than 1024
     /// channels or a rate beyond 1 Hz to 768 kHz, and keeps its own; a channel count of 0 or less leaves it
     /// without channels.
     void SetChannels(int count);

@@ -35,7 +35,8 @@ void ForEachPiece(std::size_t frames, Process process) {
 }  // namespace
 
 MaximizerDSP::MaximizerDSP(int maxBlockSize, float sampleRate, int numChannels)
-    : maxBlockSize_(kFormats.HasMaximum(maxBlockSize) ? detail::UsableMaximum(maxBlockSize) : 1),
+    : maxBlockSize_(
+          detail::UsableMaximum(kFormats.MaximumOr(kFormats.ChannelsOrNone(numChannels), maxBlockSize, 1))),
       sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, detail::kFallbackRate))),
       numChannels_(kFormats.ChannelsOrNone(numChannels)),
       limiter_(std::make_unique<PDRLimiter>()) {
@@ -73,13 +74,13 @@ void MaximizerDSP::SetSampleRate(float sampleRate) {
 }
 
 void MaximizerDSP::SetChannelCount(int numChannels) {
-    if (kFormats.TooManyChannels(numChannels)) return;
+    if (kFormats.TooManyChannels(numChannels, maxBlockSize_)) return;
     numChannels = std::max(numChannels, 0);
     if (std::exchange(numChannels_, numChannels) != numChannels) UpdateAudioConfig();
 }
 
 void MaximizerDSP::SetMaxProcessingBlockSize(int maxBlockSize) {
-    if (!kFormats.HasMaximum(maxBlockSize)) return;
+    if (!kFormats.HasMaximumFor(numChannels_, maxBlockSize)) return;
     const int largest = detail::UsableMaximum(maxBlockSize);
     if (std::exchange(maxBlockSize_, largest) != largest) UpdateAudioConfig();
 }

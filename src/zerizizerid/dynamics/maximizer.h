@@ -36,10 +36,10 @@ public:
     };
 
     /// A maximum block size of 0 counts as 1, here and in SetMaxProcessingBlockSize(). It runs 1 Hz to 768
-    /// kHz, 1 to 64 channels and maxima up to 2^20 frames. Of a format beyond those the constructor takes
-    /// 44.1 kHz, no channels or a maximum of 1 in their place, and the three format setters refuse such a
-    /// value and keep their own, but take a channel count of 0 or less as none. Without channels Process()
-    /// does nothing.
+    /// kHz, 1 to 1024 channels and maxima up to 2^20 frames (2^26 samples over all channels). Of a format
+    /// beyond those the constructor takes 44.1 kHz, no channels or a maximum of 1 in their place, and the
+    /// three format setters refuse such a value and keep their own, but take a channel count of 0 or less as
+    /// none. Without channels Process() does nothing.
     MaximizerDSP(int maxBlockSize, float sampleRate, int numChannels);
     ~MaximizerDSP() override;
 

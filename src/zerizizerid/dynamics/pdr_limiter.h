@@ -34,8 +34,8 @@ public:
     ~PDRLimiter() override;
 
     /// Clears the history. Channels that it already has keep their behaviour, but added ones start without. A
-    /// maximum block size of 0 counts as one frame. It runs 1 Hz to 768 kHz, 1 to 64 channels and maxima up
-    /// to 2^20 frames, and refuses any other format, keeping the one it had.
+    /// maximum block size of 0 counts as one frame. It runs 1 Hz to 768 kHz, 1 to 1024 channels and maxima up
+    /// to 2^20 frames (2^26 samples over all channels), and refuses any other format, keeping the one it had.
     void SetMode(int numChannels, int sampleRate, int maxBlockSize) override;
 
     /// Unlike other block processors it does not grow: a block longer than the maximum is taken in pieces of

@@ -31,9 +31,9 @@ public:
     SimplePDRLimiter();
     ~SimplePDRLimiter() override;
 
-    /// It runs 3438 Hz to 768 kHz (3813 Hz up for analog detection), 1 to 64 channels and maxima up to 2^20
-    /// frames, and refuses any other format, keeping the one it had. A maximum block size of 0 counts as one
-    /// frame. Clears the history.
+    /// It runs 3438 Hz to 768 kHz (3813 Hz up for analog detection), 1 to 1024 channels and maxima up to 2^20
+    /// frames (2^26 samples over all channels), and refuses any other format, keeping the one it had. A
+    /// maximum block size of 0 counts as one frame. Clears the history.
     void SetMode(int numChannels, int sampleRate, int maxBlockSize) override;
 
     /// `in` holds GetLookAhead() + `numFrames` frames, and starts where the previous call's output ended. The

@@ -26,8 +26,8 @@ public:
     /// The gain carries on through a change of format, and so do the delay and the make-up history unless the
     /// new rate shortens them: one that gets shorter starts again from silence, and one that gets longer
     /// plays the added frames as silence where its ring stood, within the held audio. It runs 1 Hz to 768 kHz
-    /// and 1 to 64 channels: each of these refuses a value beyond those and keeps its own, but takes an empty
-    /// layout as none; the constructor takes 44.1 kHz or no channels in its place.
+    /// and 1 to 1024 channels: each of these refuses a value beyond those and keeps its own, but takes an
+    /// empty layout as none; the constructor takes 44.1 kHz or no channels in its place.
     void SetSampleRate(float sampleRate);
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
 

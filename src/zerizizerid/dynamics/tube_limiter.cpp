@@ -22,7 +22,7 @@ constexpr auto kFormats = dsp::detail::kSimpleLimiterFormats;
 }  // namespace
 
 TubeLimiter::TubeLimiter(int maxBlockSize, float sampleRate, int numChannels)
-    : maxBlockSize_(kFormats.HasMaximum(maxBlockSize) ? maxBlockSize : 0),
+    : maxBlockSize_(kFormats.MaximumOr(kFormats.ChannelsOrNone(numChannels), maxBlockSize, 0)),
       sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
       numChannels_(kFormats.ChannelsOrNone(numChannels)),
       limiter_(kivcore::utility::MakeCounted<SimplePDRLimiter>()),
@@ -39,7 +39,7 @@ TubeLimiter& TubeLimiter::operator=(TubeLimiter&&) noexcept = default;
 TubeLimiter::~TubeLimiter() = default;
 
 void TubeLimiter::SetMaxProcessingBlockSize(int maxBlockSize) {
-    if (!kFormats.HasMaximum(maxBlockSize)) return;
+    if (!kFormats.HasMaximumFor(numChannels_, maxBlockSize)) return;
     if (std::exchange(maxBlockSize_, maxBlockSize) != maxBlockSize) UpdateAudioConfig();
 }
 
@@ -49,7 +49,7 @@ void TubeLimiter::SetSampleRate(float sampleRate) {
 }
 
 void TubeLimiter::SetChannelCount(int numChannels) {
-    if (kFormats.TooManyChannels(numChannels)) return;
+    if (kFormats.TooManyChannels(numChannels, maxBlockSize_)) return;
     numChannels = std::max(numChannels, 0);
     if (std::exchange(numChannels_, numChannels) != numChannels) UpdateAudioConfig();
 }

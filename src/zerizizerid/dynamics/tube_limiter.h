@@ -27,11 +27,11 @@ inline constexpr kivcore::value_range<float> kCharacterRange{0, 10};
 /// together.
 class ZERIZIZERID_API TubeLimiter : public kivcore::utility::RefCountedObject {
 public:
-    /// It runs 3438 Hz to 768 kHz (3813 Hz up to prevent inter-sample clips), 1 to 64 channels and maxima up
-    /// to 2^20 frames; a maximum block size of 0 counts as one frame. Of a format beyond those the
-    /// constructor takes 44.1 kHz, no channels or a maximum of 1 in their place, and the three setters below
-    /// refuse such a value and keep their own, but take a channel count of 0 or less as none. Without
-    /// channels Process() writes nothing.
+    /// It runs 3438 Hz to 768 kHz (3813 Hz up to prevent inter-sample clips), 1 to 1024 channels and maxima
+    /// up to 2^20 frames (2^26 samples over all channels); a maximum block size of 0 counts as one frame. Of
+    /// a format beyond those the constructor takes 44.1 kHz, no channels or a maximum of 1 in their place,
+    /// and the three setters below refuse such a value and keep their own, but take a channel count of 0 or
+    /// less as none. Without channels Process() writes nothing.
     TubeLimiter(int maxBlockSize, float sampleRate, int numChannels);
     TubeLimiter(const TubeLimiter& other);
     TubeLimiter(TubeLimiter&& other) noexcept;

@@ -40,7 +40,7 @@ public:
     float GetParameter(int index) const;
     void GetBounds(int index, float& lower, float& upper);
 
-    /// Each refuses more than 64 channels or a rate beyond 1 Hz to 768 kHz, and keeps its own; a channel
+    /// Each refuses more than 1024 channels or a rate beyond 1 Hz to 768 kHz, and keeps its own; a channel
     /// count of 0 or less leaves it without channels.
     void SetChannels(int channels);
     void SetSampleRate(int sampleRate);

@@ -43,7 +43,7 @@ public:
     MasteringEQ& operator=(const MasteringEQ&) = delete;
     ~MasteringEQ() override;
 
-    /// A change of either keeps the settings and clears the history. It runs 1 Hz to 768 kHz and 1 to 64
+    /// A change of either keeps the settings and clears the history. It runs 1 Hz to 768 kHz and 1 to 1024
     /// channels: each of these refuses a value beyond those and keeps its own, but takes a channel count of 0
     /// or less as none; the constructor takes 44.1 kHz or no channels in its place.
     void SetSampleRate(float sampleRate);

@@ -58,7 +58,7 @@ public:
     Parametric& operator=(const Parametric& other);
     ~Parametric();
 
-    /// At least 1; a count above 64 is ignored.
+    /// At least 1; a count above 1024 is ignored.
     void SetChannels(int channels);
 
     /// Lowers every frequency above half the new rate. A rate beyond 40 Hz to 768 kHz is ignored.

@@ -37,8 +37,9 @@ public:
     ParametricEQ& operator=(const ParametricEQ&) = delete;
     ~ParametricEQ() override;
 
-    /// It runs 1 Hz to 768 kHz and 1 to 64 channels: each of these refuses a value beyond those and keeps its
-    /// own, but takes an empty layout as none; the constructor takes 44.1 kHz or no channels in its place.
+    /// It runs 1 Hz to 768 kHz and 1 to 1024 channels: each of these refuses a value beyond those and keeps
+    /// its own, but takes an empty layout as none; the constructor takes 44.1 kHz or no channels in its
+    /// place.
     void SetSampleRate(float sampleRate);
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
 

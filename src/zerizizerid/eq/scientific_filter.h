@@ -85,7 +85,7 @@ public:
     ScientificFilterDSP& operator=(const ScientificFilterDSP&) = default;
     virtual ~ScientificFilterDSP();
 
-    /// A count above 64 is ignored, and one below 1 leaves it without channels.
+    /// A count above 1024 is ignored, and one below 1 leaves it without channels.
     void SetChannels(int channels);
 
     /// The edges keep their frequencies in Hz. A rate beyond 1 Hz to 768 kHz is ignored.

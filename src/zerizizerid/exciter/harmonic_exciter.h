@@ -22,9 +22,9 @@ public:
     /// `sampleRate` is in Hz.
     HarmonicExciter(float sampleRate, int channels);
 
-    /// Both keep the envelopes that the Tube mode follows. It runs 1 Hz to 768 kHz and 1 to 64 channels: each
-    /// of these refuses a value beyond those and keeps its own, but takes a channel count of 0 or less as
-    /// none; the constructor takes 44.1 kHz or no channels in its place.
+    /// Both keep the envelopes that the Tube mode follows. It runs 1 Hz to 768 kHz and 1 to 1024 channels:
+    /// each of these refuses a value beyond those and keeps its own, but takes a channel count of 0 or less
+    /// as none; the constructor takes 44.1 kHz or no channels in its place.
     void SetSampleRate(float sampleRate);
     void SetChannelCount(int channels);
 

@@ -52,7 +52,7 @@ public:
     bool SetSelection(long long start, long long length) override;
 
     /// Does nothing, for slots added meanwhile either, when the format is the one already set. It refuses a
-    /// channel count beyond 0 to 64, and keeps the format it had; the slots judge the rate themselves.
+    /// channel count beyond 0 to 1024, and keeps the format it had; the slots judge the rate themselves.
     void SetIOConfig(int numChannels, float sampleRate) override;
 
     void Start() override;

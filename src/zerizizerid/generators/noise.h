@@ -25,7 +25,7 @@ public:
     NoiseDSP& operator=(NoiseDSP& source);
     ~NoiseDSP();
 
-    /// 2 by default; a count beyond 64 is refused, and one of 0 or less leaves it without channels.
+    /// 2 by default; a count beyond 1024 is refused, and one of 0 or less leaves it without channels.
     void SetChannels(int channels);
     /// 44100 by default. The grey filter lengthens at 96 kHz and up, and stays so at 48 kHz or less. A rate
     /// above 768 kHz is refused, and at one of 0 or less nothing is written.

@@ -16,7 +16,7 @@
 namespace dsp::guitarsuite::boxmodeler {
 namespace {
 
-constexpr dsp::detail::FormatRange kFormats{};
+constexpr auto kFormats = dsp::detail::kMaskedFormats;
 
 constexpr float kMaxSeparationMs = 30;
 

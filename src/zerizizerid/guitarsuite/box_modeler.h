@@ -36,9 +36,10 @@ public:
     BoxModeler& operator=(const BoxModeler&) = delete;
     ~BoxModeler() override;
 
-    /// A change also resets. It runs 1 Hz to 768 kHz, 1 to 64 channels and maxima up to 2^20 frames: each of
-    /// these refuses a value beyond those and keeps its own, but takes an empty layout as none; the
-    /// constructor takes 44.1 kHz, no channels or a maximum of 0 in its place.
+    /// A change also resets. It runs 1 Hz to 768 kHz, 1 to 64 channels (as many as the silence mask that it
+    /// reads names) and maxima up to 2^20 frames: each of these refuses a value beyond those and keeps its
+    /// own, but takes an empty layout as none; the constructor takes 44.1 kHz, no channels or a maximum of 0
+    /// in its place.
     void SetSampleRate(float sampleRate);
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
     void SetMaxProcessingBlockSize(int maxBlockSize);

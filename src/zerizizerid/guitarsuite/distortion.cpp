@@ -6,7 +6,7 @@
 namespace dsp::guitarsuite {
 namespace {
 
-constexpr dsp::detail::FormatRange kFormats{};
+constexpr auto kFormats = dsp::detail::kMaskedFormats;
 
 constexpr float kMaxOverdrive = 10;
 constexpr float kMaxDriveDb = 40;

@@ -19,7 +19,8 @@ namespace dsp::guitarsuite {
 class ZERIZIZERID_API Distortion : public kivcore::utility::RefCountedObject,
                                    public virtual kivcore::utility::RefCountedInterface {
 public:
-    /// Refuses a layout of more than 64 channels, and keeps its own; the constructor takes none in its place.
+    /// Refuses a layout of more than 64 channels, which the silence mask that it reads cannot name, and keeps
+    /// its own; the constructor takes none in its place.
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
 
     /// -30 to 20 dB, 0 by default.

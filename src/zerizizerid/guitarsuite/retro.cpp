@@ -12,7 +12,7 @@
 namespace dsp::guitarsuite::retro {
 namespace {
 
-constexpr dsp::detail::FormatRange kFormats{};
+constexpr auto kFormats = dsp::detail::kMaskedFormats;
 
 constexpr float kCutoffScale = 1.78f;
 constexpr float kMaxFrequency = 0.5f;

@@ -34,9 +34,9 @@ public:
     /// `sampleRate` is in Hz.
     Retro(float sampleRate, const kivmediatypes::AudioChannelLayout& layout);
 
-    /// A change also resets. It runs 1 Hz to 768 kHz and 1 to 64 channels: each of these refuses a value
-    /// beyond those and keeps its own, but takes an empty layout as none; the constructor takes 44.1 kHz or
-    /// no channels in its place.
+    /// A change also resets. It runs 1 Hz to 768 kHz and 1 to 64 channels (as many as the silence mask that
+    /// it reads names): each of these refuses a value beyond those and keeps its own, but takes an empty
+    /// layout as none; the constructor takes 44.1 kHz or no channels in its place.
     void SetSampleRate(float sampleRate);
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
 

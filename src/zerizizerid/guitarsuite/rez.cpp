@@ -13,7 +13,7 @@
 namespace dsp::guitarsuite::rez {
 namespace {
 
-constexpr dsp::detail::FormatRange kFormats{};
+constexpr auto kFormats = dsp::detail::kMaskedFormats;
 
 constexpr float kMostDamping = 0.49f;
 constexpr float kLeastDamping = 0.08f;

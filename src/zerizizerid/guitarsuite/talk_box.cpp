@@ -10,7 +10,7 @@
 namespace dsp::guitarsuite::talkbox {
 namespace {
 
-constexpr dsp::detail::FormatRange kFormats{};
+constexpr auto kFormats = dsp::detail::kMaskedFormats;
 
 constexpr std::size_t kPoles = 10;
 

@@ -13,7 +13,7 @@
 namespace dsp::spectrummeter {
 namespace {
 
-constexpr dsp::detail::FormatRange kFormats{};
+constexpr auto kFormats = dsp::detail::kMaskedFormats;
 
 namespace vec = kivaccelerate::utility;
 

@@ -39,9 +39,10 @@ public:
     void SetParams(SpectrumType type, AverageWindowSize averageWindow, FFTSize size, FFTOverlap overlap,
                    FFTWindow window);
 
-    /// Restarts the measurement if the rate changes. It runs 1 Hz to 768 kHz and 1 to 64 channels: each
-    /// setter refuses a value beyond those and keeps its own, but takes a channel count of 0 or less as none;
-    /// the constructor takes 44.1 kHz or no channels in its place.
+    /// Restarts the measurement if the rate changes. It runs 1 Hz to 768 kHz and 1 to 64 channels (as many as
+    /// the silence mask that it reads names): each setter refuses a value beyond those and keeps its own, but
+    /// takes a channel count of 0 or less as none; the constructor takes 44.1 kHz or no channels in its
+    /// place.
     void SetSampleRate(float sampleRate);
 
     /// These two act from the next block, without a restart. Flipping subtracts the odd channels in the mix.

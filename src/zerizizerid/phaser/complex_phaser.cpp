@@ -16,7 +16,7 @@
 namespace dsp::complexphaser {
 namespace {
 
-constexpr dsp::detail::FormatRange kFormats{};
+constexpr auto kFormats = dsp::detail::kMaskedFormats;
 
 namespace vec = kivaccelerate::utility;
 using kivcore::utility::ChannelFlags;

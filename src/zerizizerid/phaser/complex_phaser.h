@@ -28,9 +28,10 @@ public:
     ComplexPhaser(ComplexPhaser&&) noexcept;
     ~ComplexPhaser() override;
 
-    /// It runs 1 Hz to 768 kHz and 1 to 64 channels: this and SetAudioChannelLayout() refuse a value beyond
-    /// those and keep their own, but an empty layout leaves it without channels, and the constructor takes
-    /// 44.1 kHz or no channels in its place. A rate of 0 is taken too, and holds the sweep still.
+    /// It runs 1 Hz to 768 kHz and 1 to 64 channels (as many as the silence mask that it reads names): this
+    /// and SetAudioChannelLayout() refuse a value beyond those and keep their own, but an empty layout leaves
+    /// it without channels, and the constructor takes 44.1 kHz or no channels in its place. A rate of 0 is
+    /// taken too, and holds the sweep still.
     void SetSampleRate(float sampleRate);
 
     /// Indices that still exist keep their parameters and their state.

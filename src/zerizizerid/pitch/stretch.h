@@ -39,7 +39,7 @@ public:
     Stretch& operator=(Stretch& other);
     virtual ~Stretch();
 
-    /// A new value discards all audio. It runs 1 Hz to 768 kHz and 1 to 64 channels; each setter refuses a
+    /// A new value discards all audio. It runs 1 Hz to 768 kHz and 1 to 1024 channels; each setter refuses a
     /// value beyond those and keeps its own, but a channel count of 0 or less leaves it without channels.
     void SetChannels(int channels);
     void SetSampleRate(int sampleRate);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <numbers>
 #include <numeric>
 
@@ -14,7 +15,7 @@ namespace dsp {
 namespace {
 
 /// Room for a limiter's maximum block and its look-ahead at the highest rate.
-constexpr detail::FormatRange kFormats{.longestBlock = 1 << 21};
+constexpr detail::FormatRange kFormats{.longestBlock = 1 << 21, .mostBlockSamples = std::int64_t{1} << 27};
 
 }  // namespace
 

@@ -29,8 +29,8 @@ public:
     void SetOptions(int upFactor, int downFactor, int numTaps, float kaiserBeta);
 
     /// With the channel count and rate unchanged this only resets, and does not store `maxBlockSize`. It runs
-    /// 1 Hz to 768 kHz, 1 to 64 channels and maxima up to 2^21 frames, and refuses any other format, keeping
-    /// the one it had.
+    /// 1 Hz to 768 kHz, 1 to 1024 channels and maxima up to 2^21 frames (2^27 samples over all channels), and
+    /// refuses any other format, keeping the one it had.
     void SetMode(int numChannels, int sampleRate, int maxBlockSize) override;
 
     /// Writes (numFrames / down) * up samples per channel, for a block of any length. The last

@@ -39,7 +39,7 @@ public:
     StudioVerb(const StudioVerb& other);
     StudioVerb& operator=(const StudioVerb& other);
 
-    /// Each refuses more than 64 channels or a rate beyond 1 Hz to 768 kHz, and keeps its own; a channel
+    /// Each refuses more than 1024 channels or a rate beyond 1 Hz to 768 kHz, and keeps its own; a channel
     /// count of 0 or less leaves it without channels.
     void SetChannels(int channels);
     void SetSampleRate(int sampleRate);

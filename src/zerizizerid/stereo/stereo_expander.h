@@ -21,7 +21,7 @@ public:
     StereoExpanderDSP();
 
     /// 2 by default. A single channel, and every channel after the second, passes unchanged. Each refuses
-    /// more than 64 channels or a rate beyond 1 Hz to 768 kHz, and keeps its own; a channel count of 0 or
+    /// more than 1024 channels or a rate beyond 1 Hz to 768 kHz, and keeps its own; a channel count of 0 or
     /// less leaves it without channels.
     void SetChannels(int channels);
 

@@ -17,7 +17,7 @@ public:
     /// `sampleRate` is in Hz.
     StereoWidener(float sampleRate, int channels);
 
-    /// A change silences the delayed audio. It runs 1 Hz to 768 kHz and 1 to 64 channels: each of these
+    /// A change silences the delayed audio. It runs 1 Hz to 768 kHz and 1 to 1024 channels: each of these
     /// refuses a value beyond those and keeps its own, but takes a channel count of 0 or less as none; the
     /// constructor takes 44.1 kHz or no channels in its place.
     void SetSampleRate(float sampleRate);

@@ -35,8 +35,9 @@ public:
     PartitionConvolution();
     ~PartitionConvolution() override;
 
-    /// Rebuilds the stages; with unchanged values it only resets them. It runs 1 Hz to 768 kHz, 1 to 64
-    /// channels and maxima up to 2^20 frames, and refuses any other format, keeping the one it had.
+    /// Rebuilds the stages; with unchanged values it only resets them. It runs 1 Hz to 768 kHz, 1 to 1024
+    /// channels and maxima up to 2^20 frames (2^26 samples over all channels), and refuses any other format,
+    /// keeping the one it had.
     void SetMode(int numChannels, int sampleRate, int maxBlockSize) override;
 
     /// Clears the signal state and keeps the response.

@@ -9,7 +9,7 @@ namespace dsp::convolution {
 
 void UniformPartitionConvolution::Init(unsigned channels, unsigned length, const float* const* taps,
                                        unsigned partitionSize) {
-    constexpr dsp::detail::FormatRange kFormats{};
+    constexpr auto kFormats = dsp::detail::kMaskedFormats;
     if (!kFormats.HasChannels(channels) || !kFormats.HasMaximum(partitionSize) ||
         !IsPowerOfTwo(partitionSize))
         return;

@@ -24,7 +24,8 @@ class UniformPartitionConvolution {
 public:
     /// Loads one response of `length` taps for each channel; `partitionSize` is a power of two.
     /// The signal history of an earlier Init() stays until Reset(). It refuses a format beyond 1 to 64
-    /// channels, or a partition that is no power of two or beyond 2^20 frames, and keeps the one it had.
+    /// channels (as many as the silence mask that it reads names), or a partition that is no power of two or
+    /// beyond 2^20 frames, and keeps the one it had.
     void Init(unsigned channels, unsigned length, const float* const* taps, unsigned partitionSize);
 
     /// Clears the signal history and keeps the responses.

@@ -27,8 +27,8 @@ public:
     /// Configure() next changes the band count.
     void SetPartitionedConvolution(bool partitioned) { partitionedConvolution_ = partitioned; }
 
-    /// Keeps the filters and clears the history. It runs 1 Hz to 768 kHz, 1 to 64 channels and maxima up to
-    /// 2^20 frames, and refuses any other format, keeping the one it had.
+    /// Keeps the filters and clears the history. It runs 1 Hz to 768 kHz, 1 to 1024 channels and maxima up to
+    /// 2^20 frames (2^26 samples over all channels), and refuses any other format, keeping the one it had.
     void SetMode(int numChannels, int sampleRate, int maxBlockSize) override;
 
     void Reset() override;

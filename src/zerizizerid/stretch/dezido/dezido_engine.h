@@ -104,9 +104,9 @@ public:
     virtual float GetVocoderControlB(ProcessingInfo* info) = 0;
     virtual void SetVocoderControlB(ProcessingInfo* info, float noiseAmount) = 0;
 
-    /// Stores a new stream, or null for a format that it cannot run: one beyond 1 to 64 channels or above 768
-    /// kHz, a time-domain stream below 8000 Hz, and a vocoder stream at 4000 Hz or less or with a negative
-    /// mode.
+    /// Stores a new stream, or null for a format that it cannot run: one beyond 1 to 1024 channels or above
+    /// 768 kHz, a time-domain stream below 8000 Hz, and a vocoder stream at 4000 Hz or less or with a
+    /// negative mode.
     ///
     /// A vocoder stream uses `mode`: 2 is the usual one, each step from 0 to 9 halves the hops and shortens
     /// the windows, and 10 to 12 are cheap modes that stop at 14 kHz. A time-domain stream uses `segmentMs`

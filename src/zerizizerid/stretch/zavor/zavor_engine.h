@@ -66,7 +66,7 @@ public:
     virtual unsigned GetRequiredInput(unsigned outFrames) = 0;
 
     /// Starts a sound of `length` frames, to be played at `outputRate`. Null `properties` are the defaults.
-    /// Without channels or with more than 64, or with either rate outside 2 to 1536 kHz, it only does
+    /// Without channels or with more than 1024, or with either rate outside 2 to 1536 kHz, it only does
     /// Release().
     virtual void Setup(float outputRate, const SampleProperties* properties, unsigned channels,
                        unsigned length) = 0;

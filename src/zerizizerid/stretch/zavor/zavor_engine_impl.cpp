@@ -3,6 +3,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/stretch/zavor/detail/playback.h>
 #include <zerizizerid/utils/clamp.h>
+#include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/semitones.h>
 
 #include <cmath>
@@ -15,7 +16,6 @@ using utility::Clamped;
 
 constexpr float kLowestRate = 2000;
 constexpr float kHighestRate = 1536000;
-constexpr unsigned kMostChannels = 64;
 constexpr unsigned kSmallestBlock = 32;
 constexpr unsigned kLargestBlock = 65536;
 constexpr int kInterpolatorPhases = 1024;
@@ -110,7 +110,9 @@ unsigned ZavorEngineImpl::GetRequiredInput(unsigned outFrames) {
 void ZavorEngineImpl::Setup(float outputRate, const SampleProperties* properties, unsigned channels,
                             unsigned length) {
     Release();
-    if (channels == 0 || channels > kMostChannels || !IsUsableRate(sampleRate_) || !IsUsableRate(outputRate))
+    // The largest block, 65536 frames, fits as many channels as any processor takes.
+    if (!dsp::detail::FormatRange{}.HasChannels(channels) || !IsUsableRate(sampleRate_) ||
+        !IsUsableRate(outputRate))
         return;
 
     Sound sound{sampleRate_, channels, length, properties ? *properties : SampleProperties{}};
