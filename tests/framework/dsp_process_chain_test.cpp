@@ -99,6 +99,33 @@ TEST(DSPProcessChain, CutsBlocksOnlyForTwoSlotsOrMore) {
     EXPECT_EQ(stage->blocks, (std::vector{20000, 8192, 8192, 3616}));
 }
 
+TEST(DSPProcessChain, IgnoresABlockWhoseChannelsItOrItsSlotsWouldReadBeyond) {
+    const struct {
+        std::vector<bool> enabled;
+        int hostChannels;
+        bool runs;
+    } cases[] = {{{true}, 1, false},
+                 {{true}, 3, true},
+                 {{true, true}, 1, false},
+                 {{true, true}, 3, false},
+                 {{true, true}, kChannels, true}};
+    for (const auto& c : cases) {
+        const auto stage = std::make_shared<Stage>(1.0f);
+        DSPProcessChain chain;
+        for (std::size_t slot = 0; slot < c.enabled.size(); ++slot)
+            chain.Add(static_cast<int>(slot), {stage, c.enabled[slot]});
+        chain.SetIOConfig(kChannels, 48000);
+        // Exactly as many pointers as the host has channels, so that a read past them shows under ASan.
+        std::vector<std::vector<float>> samples(static_cast<std::size_t>(c.hostChannels),
+                                                std::vector(64, 0.5f));
+        std::vector<float*> channels;
+        for (auto& channel : samples) channels.push_back(channel.data());
+        chain.Process(channels.data(), channels.data(), c.hostChannels, 64);
+        EXPECT_EQ(!stage->blocks.empty(), c.runs)
+            << c.enabled.size() << " slots, " << c.hostChannels << " channels";
+    }
+}
+
 TEST(DSPProcessChain, LifecycleReachesDisabledSlotsAndThoseAfterARefusal) {
     const auto disabled = std::make_shared<Stage>(1.0f);
     DSPProcessChain chain;

@@ -80,15 +80,17 @@ void DSPProcessChain::Start() {
 }
 
 void DSPProcessChain::Process(float** in, float** out, int numChannels, int numFrames) {
-    // The slots and the work buffers hold the channels of SetIOConfig(), and the host's buffers its own.
-    if (slots_.empty() || numChannels != numChannels_) return;
+    if (slots_.empty()) return;
+    // The slots and the work buffers hold the channels of SetIOConfig(), and the host's buffers its own, so a
+    // block is ignored where either would be read beyond its end.
     const SlotInfo& first = slots_.begin()->second;
-    if (slots_.size() > 1)
-        ProcessInChunks(in, out, numChannels, numFrames);
-    else if (first.enabled)
-        first.process->Process(in, out, numChannels_, numFrames);
-    else
+    if (slots_.size() > 1) {
+        if (numChannels == numChannels_) ProcessInChunks(in, out, numChannels, numFrames);
+    } else if (first.enabled) {
+        if (numChannels >= numChannels_) first.process->Process(in, out, numChannels_, numFrames);
+    } else {
         CopyFrames(in, 0, out, 0, numChannels, numFrames);
+    }
 }
 
 void DSPProcessChain::Done() {

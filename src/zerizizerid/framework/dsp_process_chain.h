@@ -57,9 +57,10 @@ public:
 
     void Start() override;
 
-    /// `numChannels` is that of SetIOConfig(): a block of any other count is ignored. An empty chain does not
-    /// write `out`. A chain of one slot
-    /// hands it the block as it is; any longer chain may be run in place.
+    /// `numChannels` is that of SetIOConfig(). A block of another count is ignored where it would be read
+    /// beyond its channels: by a chain of more than one slot, and by one enabled slot when the count is
+    /// smaller. An empty chain does not write `out`. A chain of one slot hands it the block as it is; any
+    /// longer chain may be run in place.
     void Process(float** in, float** out, int numChannels, int numFrames) override;
 
     void Done() override;
