@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace dsp::test {
 namespace {
@@ -114,6 +115,25 @@ TEST(ChorusFlanger, ABadSampleCountsAsSilenceBeforeTheOffset) {
                           [&](float** io, int n) { model.Process(io, io, n, silent, outSilence); });
     };
     EXPECT_EQ(FirstDifference(inPlace(spoilt), inPlace(Admitted(spoilt))), "") << "a silent channel";
+}
+
+TEST(ChorusFlanger, KeepsItsFormatWhenGivenOneThatItCannotRun) {
+    const Signal in = Programme(2, 6000, 48000);
+    Model fresh(48000, kStereo, 512);
+    const Signal want = RunMasked(fresh, in);
+
+    Model model(48000, kStereo, 512);
+    for (const float rate : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 1e9f})
+        model.SetSampleRate(rate);
+    for (const int frames : {(1 << 20) + 1, std::numeric_limits<int>::max()})
+        model.SetMaxProcessingBlockSize(frames);
+    model.SetAudioChannelLayout(kivmediatypes::AudioChannelLayout(65, kStereo[0]));
+    EXPECT_EQ(FirstDifference(RunMasked(model, in), want), "");
+
+    // A constructor has no format to keep, and takes 44.1 kHz and a maximum of 0 in their place.
+    Model built(1e9f, kStereo, std::numeric_limits<int>::max());
+    Model fallback(44100, kStereo, 0);
+    EXPECT_EQ(FirstDifference(RunMasked(built, in), RunMasked(fallback, in)), "");
 }
 
 TEST(ChorusFlangerDevice, EqualsAnEngineSetByHand) {

@@ -170,7 +170,9 @@ TEST(TubeLimiter, KeepsItsFormatWhenGivenOneThatItCannotRun) {
          {3437.9f, 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 768001.0f, 1e9f}) {
         Tube tube = MakeTube(44100, 2);
         tube.SetSampleRate(rate);
-        tube.SetChannelCount(65);
+        tube.SetChannelCount(1025);
+        tube.SetMaxProcessingBlockSize(1 << 20);
+        tube.SetChannelCount(65) /* 65 channels of 2^20 frames do not fit */;
         for (const int frames : {(1 << 20) + 1, std::numeric_limits<int>::max()})
             tube.SetMaxProcessingBlockSize(frames);
         EXPECT_EQ(Limit(tube, input), expected) << rate;

@@ -47,6 +47,14 @@ TEST(PitchCorrect, WithoutAnEnvelopeOnlyDelays) {
     }
 }
 
+TEST(PitchCorrect, KeepsItsRateWhenGivenOneThatItCannotRun) {
+    const Samples clip = Noise(50000);
+    PitchCorrectDSP effect;
+    for (const int rate : {0, -1, 1000000000, std::numeric_limits<int>::max()}) effect.SetSampleRate(rate);
+    EXPECT_EQ(MaxDifference(Render(effect, clip, 4096), Delayed(Padded(clip, 4920), 4920)), 0)
+        << "as at 44.1 kHz";
+}
+
 TEST(PitchCorrect, MeasuresThePeriod) {
     for (const double hz : {85.0, 220.0, 441.0, 880.0}) {
         for (const Samples& tone :

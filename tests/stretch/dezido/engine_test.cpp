@@ -60,15 +60,19 @@ TEST(DezidoEngine, ClampsEachSettingAndKeepsItOnlyInTheKindThatHasIt) {
 }
 
 TEST(DezidoEngine, RefusesFormatsThatItCannotProcess) {
-    const StreamSetup refused[] = {{.channels = 0},
-                                   {.vocoder = true, .channels = -1},
-                                   {.sampleRate = 7999},
-                                   {.vocoder = true, .sampleRate = 4000},
-                                   {.vocoder = true, .mode = -1}};
+    const StreamSetup refused[] = {
+        {.channels = 0},      {.vocoder = true, .channels = -1},     {.channels = 1025},
+        {.sampleRate = 7999}, {.vocoder = true, .sampleRate = 4000}, {.vocoder = true, .mode = -1}};
     for (const StreamSetup& setup : refused) EXPECT_EQ(EngineRig{setup}.info, nullptr) << setup;
-    for (const StreamSetup& setup :
-         {StreamSetup{.mode = -1, .sampleRate = 8000}, {.vocoder = true, .sampleRate = 4001}})
-        EXPECT_EQ(EngineRig{setup}.Run({Noise(3000)}).Frames(), 3000u) << setup;
+    for (const int rate : {0, -1, 768001, 1000000000})
+        for (const bool vocoder : {false, true})
+            EXPECT_EQ(EngineRig({.vocoder = vocoder, .sampleRate = rate}).info, nullptr) << rate;
+    for (const StreamSetup& setup : {StreamSetup{.mode = -1, .sampleRate = 8000},
+                                     {.vocoder = true, .sampleRate = 4001},
+                                     {.vocoder = true, .mode = 12, .channels = 65}}) {
+        const auto input = Signal::Repeated(setup.channels, Noise(3000));
+        EXPECT_EQ(EngineRig{setup}.Run(input).Frames(), 3000u) << setup;
+    }
 }
 
 TEST(DezidoEngine, GivesItsVersionAndEstimates) {
