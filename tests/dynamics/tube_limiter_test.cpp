@@ -190,6 +190,17 @@ TEST(TubeLimiter, KeepsItsFormatWhenGivenOneThatItCannotRun) {
     EXPECT_EQ(Limit(emptied, input), expected) << "none, and then two channels again";
 }
 
+TEST(TubeLimiter, RunsMoreChannelsThanASilenceMaskNames) {
+    const Signal mono = Programme(1, 3000, 44100);
+    Tube one = MakeTube(44100, 1);
+    const Signal want = Limit(one, mono);
+    for (const int channels : {100, 1024}) {
+        Tube many = MakeTube(44100, channels);
+        const Signal out = Limit(many, Signal::Repeated(channels, mono[0]));
+        EXPECT_EQ(out[channels - 1], want[0]) << channels;
+    }
+}
+
 TEST(TubeLimiter, RunsFromItsLowestRate) {
     for (const auto& [rate, prevent] : {std::pair{3438.0f, false}, {3813.0f, true}}) {
         Tube tube = MakeTube(rate, 2);
@@ -207,6 +218,15 @@ TEST(SimplePDRLimiter, OnlyStoresSettingsBeforeItHasAFormat) {
     limiter.SetBehavior(0);
     limiter.Reset();
     limiter.Process(nullptr, 64, nullptr);
+    // A format that it cannot run leaves it without one.
+    for (const auto& [rate, maxFrames] : {std::pair{3437, 64},
+                                          {0, 64},
+                                          {-1, 64},
+                                          {48000, std::numeric_limits<int>::max()},
+                                          {48000, 1 << 21}}) {
+        limiter.SetMode(1, rate, maxFrames);
+        limiter.Process(nullptr, 64, nullptr);
+    }
     limiter.SetMode(1, 48000, 64);
     ASSERT_EQ(limiter.GetLookAhead(), 769);
 
