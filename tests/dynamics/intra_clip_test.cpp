@@ -135,6 +135,36 @@ TEST(IntraClip, PassesAudioThroughWithoutStages) {
     }
 }
 
+TEST(IntraClip, KeepsItsSetUpWhenGivenAFormatThatItCannotRun) {
+    const Signal in = NoiseSignal(1, 30000);
+    IntraClip fresh, leveller;
+    for (IntraClip* each : {&fresh, &leveller}) each->SetIOConfig(1, kRate);
+    const struct {
+        int channels;
+        float rate;
+        int blockSize;
+    } refused[] = {{0, kRate, 8192},
+                   {1025, kRate, 8192},
+                   {1, std::numeric_limits<float>::quiet_NaN(), 8192},
+                   {1, 0, 8192},
+                   {1, -1, 8192},
+                   {1, 1e9f, 8192},
+                   {1, kRate, 1 << 21},
+                   {1, kRate, std::numeric_limits<int>::max()}};
+    for (const auto& r : refused) {
+        EXPECT_FALSE(leveller.Initialize(r.channels, r.rate, r.blockSize));
+        leveller.SetIOConfig(r.channels, r.rate);
+        ASSERT_EQ(leveller.GetLatency(), kLatency)
+            << r.channels << " channels at " << r.rate << " Hz, blocks of " << r.blockSize;
+    }
+    const auto run = [&](IntraClip& each) {
+        each.Start();
+        return RunInBlocks(in, 5000,
+                           [&](float** from, float** to, int frames) { each.Process(from, to, 1, frames); });
+    };
+    EXPECT_EQ(run(leveller), run(fresh));
+}
+
 TEST(IntraClip, PassesAudioThroughWithAnUnusableRecord) {
     const Signal in = NoiseSignal(1, 100);
     for (const IntraClipParam& params : {IntraClipParam{.skipFrames = 10}, {.lookAheadMs = 1e30f}})

@@ -3,6 +3,7 @@
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/dynamics/detail/intraclip/pipeline.h>
+#include <zerizizerid/utils/detail/format_range.h>
 
 #include <cmath>
 #include <exception>
@@ -66,6 +67,7 @@ void IntraClip::SetIOConfig(int numChannels, float sampleRate) {
 }
 
 bool IntraClip::Initialize(int numChannels, float sampleRate, int blockSize) {
+    if (!dsp::detail::FormatRange{}.Has(numChannels, sampleRate, blockSize)) return false;
     pipeline_.reset();
     try {
         pipeline_ = std::make_unique<Pipeline>(params_, StreamFormat{numChannels, sampleRate, blockSize});

@@ -48,8 +48,11 @@ public:
     /// Initialize() with a block size of 8192.
     void SetIOConfig(int numChannels, float sampleRate) override;
 
-    /// `blockSize` limits the slices; Process() takes blocks of any length. Returns false when memory runs
-    /// out, when the format leaves no channel, block or analysis frame, or when the record is unusable.
+    /// `blockSize` limits the slices; Process() takes blocks of any length. It runs 1 Hz to 768 kHz, 1 to
+    /// 1024 channels and block sizes up to 2^20 frames (2^26 samples over all channels): any other format is
+    /// refused with false, and the set-up in force kept. Otherwise it returns false, and then passes audio
+    /// through, when memory runs out, when the format leaves no block or analysis frame, or when the record
+    /// is unusable.
     bool Initialize(int numChannels, float sampleRate, int blockSize);
 
     void Start() override;
