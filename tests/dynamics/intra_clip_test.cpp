@@ -165,6 +165,25 @@ TEST(IntraClip, KeepsItsSetUpWhenGivenAFormatThatItCannotRun) {
     EXPECT_EQ(run(leveller), run(fresh));
 }
 
+TEST(IntraClip, IgnoresABlockOfFewerChannelsThanItsSetUp) {
+    // After a refused format the host may hand over the channels that it asked for, not those kept.
+    for (const auto& [channels, rate] :
+         {std::pair{0, float{kRate}}, {1, std::numeric_limits<float>::quiet_NaN()}}) {
+        IntraClip leveller;
+        leveller.SetIOConfig(2, kRate);
+        leveller.SetIOConfig(channels, rate);
+        leveller.Start();
+        // Exactly as many pointers as the host has channels, so that a read past them shows under ASan.
+        std::vector<std::vector<float>> samples(static_cast<std::size_t>(channels), std::vector(4096, 0.5f));
+        std::vector<float*> pointers;
+        for (auto& channel : samples) pointers.push_back(channel.data());
+        leveller.Process(pointers.data(), pointers.data(), channels, 4096);
+        for (const auto& channel : samples)
+            EXPECT_EQ(channel, std::vector(4096, 0.5f))
+                << "written while the delay fills, at " << rate << " Hz";
+    }
+}
+
 TEST(IntraClip, PassesAudioThroughWithAnUnusableRecord) {
     const Signal in = NoiseSignal(1, 100);
     for (const IntraClipParam& params : {IntraClipParam{.skipFrames = 10}, {.lookAheadMs = 1e30f}})

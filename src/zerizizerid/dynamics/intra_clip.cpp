@@ -84,9 +84,11 @@ void IntraClip::Start() {
 void IntraClip::Process(float** in, float** out, int numChannels, int numFrames) {
     if (numFrames < 1) return;
     const kivaccelerate::DenormalGuard guard;
-    if (pipeline_)
-        pipeline_->Process(in, out, numChannels, numFrames);
-    else
+    if (pipeline_) {
+        // A refused format keeps the set-up, whose channels the host's block may then not have.
+        if (numChannels >= pipeline_->NumChannels())
+            pipeline_->Process(in, out, pipeline_->NumChannels(), numFrames);
+    } else
         for (int c = 0; c < numChannels; ++c) kivaccelerate::utility::Copy(numFrames, in[c], out[c]);
 }
 

@@ -57,7 +57,8 @@ public:
 
     void Start() override;
 
-    /// `numChannels` is that of the set-up. `out` may be `in`.
+    /// `numChannels` is that of the set-up: a block of fewer channels, as after a refused format, is ignored.
+    /// `out` may be `in`.
     void Process(float** in, float** out, int numChannels, int numFrames) override;
 
     int GetLatency() const override;

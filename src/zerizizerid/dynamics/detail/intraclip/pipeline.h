@@ -43,6 +43,7 @@ public:
     void Process(float** in, float** out, int numChannels, int numFrames);
 
     int GetLatency() const { return timing_.lookDelay + peakLimiter_.GetLatency(); }
+    int NumChannels() const { return static_cast<int>(in_.size()); }
     float ReadMeter() { return leveler_.ReadMeter(); }
 
 private:
