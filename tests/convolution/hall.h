@@ -7,11 +7,17 @@
 #include <support/signals.h>
 #include <zerizizerid/convolution/detail/partition_convolution.h>
 
+#include <algorithm>
+
 namespace dsp::test {
 
-/// The direct sound and two seconds of quiet reverberation, different on each channel.
+/// The direct sound and two seconds of quiet reverberation, different on each channel. At a rate that it
+/// was not recorded for, it is as long as at the nearest that it was.
 inline Signal HallResponse(const Format& format) {
-    Signal response = NoiseSignal(format.channels, FramesIn(2, format.sampleRate), 1e-3);
+    constexpr int kLowestRate = 8000;
+    constexpr int kHighestRate = 192000;
+    const int recordedRate = std::clamp(format.sampleRate, kLowestRate, kHighestRate);
+    Signal response = NoiseSignal(format.channels, FramesIn(2, recordedRate), 1e-3);
     for (Samples& channel : response) channel.front() = 1;
     return response;
 }

@@ -15,6 +15,8 @@
 #include <support/driving_styles.h>
 #include <support/processor.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace dsp::test {
@@ -28,6 +30,23 @@ struct Parameter {
     std::function<void(T&, double)> set;
     Scale scale = Scale::kLinear;
 };
+
+/// A whole value as a host's integer of type `Integer`: through a 64-bit one, so that -1 reaches an unsigned
+/// setter as its largest value. A parameter of Scale::kWhole gets nothing else, and anything else is a
+/// fault of the tests.
+template <class Integer>
+Integer AsWhole(double value) {
+    constexpr double kLargest = 0x1p53;
+    if (!(std::abs(value) <= kLargest) || value != std::floor(value))
+        throw std::logic_error("a whole parameter was given " + std::to_string(value));
+    return static_cast<Integer>(static_cast<long long>(value));
+}
+
+/// Binds a setter of one integer, for a parameter of Scale::kWhole.
+template <class T, class Integer>
+std::function<void(T&, double)> Whole(void (T::*set)(Integer)) {
+    return [set](T& object, double value) { (object.*set)(AsWhole<Integer>(value)); };
+}
 
 /// Name only the fields whose defaults do not fit, in this order. A pointer to a member serves wherever
 /// a lambda does.
@@ -104,6 +123,11 @@ public:
             entry_.reset(*object_);
         else if (usual::ClipDriven<T>)
             Prepare();
+    }
+
+    void Prepare(const Format& format) override {
+        format_ = format;
+        Prepare();
     }
 
     double Latency() override { return entry_.latency ? entry_.latency(*object_) : 0; }

@@ -36,14 +36,14 @@ std::function<std::shared_ptr<T>(const Format&)> Make() {
 }
 
 inline void StartClip(DSPProcess& process, const Format& format) {
-    process.SetIOConfig(format.channels, static_cast<float>(format.sampleRate));
-    process.SetSelection(0, format.totalFrames);
+    process.SetIOConfig(format.channels, format.FloatRate());
+    if (!process.SetSelection(0, format.totalFrames)) throw FormatRefused("the selection is refused");
     process.Start();
 }
 
 inline void StartClip(DSPAnalyzer& analyzer, const Format& format) {
-    analyzer.SetIOConfig(format.channels, static_cast<float>(format.sampleRate));
-    analyzer.SetSelection(0, format.totalFrames);
+    analyzer.SetIOConfig(format.channels, format.FloatRate());
+    if (!analyzer.SetSelection(0, format.totalFrames)) throw FormatRefused("the selection is refused");
     analyzer.Start(nullptr);
 }
 

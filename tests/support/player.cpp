@@ -23,15 +23,22 @@ Player::Player(const Processor& processor, const Format& format, Buffers buffers
                      processor.kind == Kind::kAnalyzer),
       instance_(processor.create(format)),
       recorded_(processor.kind == Kind::kAnalyzer ? 0 : processor.output.channels(format), 0),
-      inBuffers_(std::max(format.channels, recorded_.Channels()), format.maxFrames),
-      outBuffers_(recorded_.Channels(), OutputCapacity(format.maxFrames)),
+      inBuffers_(std::max(format.channels, recorded_.Channels()), format.BlockRoom()),
+      outBuffers_(recorded_.Channels(), OutputCapacity(format.BlockRoom())),
       in_(inBuffers_.Channels()),
       out_(outBuffers_.Channels()) {}
 
 std::size_t Player::FramesToPlay() {
-    const double latency = std::ceil(std::max(instance_->Latency(), 0.0) / processor_.output.framesPerInput);
+    const double latency = std::ceil(static_cast<double>(LatencyFrames()) / processor_.output.framesPerInput);
     return processor_.StreamFrames(static_cast<std::size_t>(format_.totalFrames) +
                                    static_cast<std::size_t>(latency));
+}
+
+std::size_t Player::LatencyFrames() {
+    // An odd format or setting may leave a processor with an odd latency too.
+    constexpr double kLongest = 1e9;
+    const double reported = instance_->Latency();
+    return static_cast<std::size_t>(std::ceil(reported > 0 ? std::min(reported, kLongest) : 0));
 }
 
 Signal Player::TakeRecorded() {
@@ -43,9 +50,9 @@ void Player::Play(const Signal& input, std::size_t first, int frames) {
     instance_->Process(block);
 }
 
-void Player::Record(const Signal& input, std::size_t first, int frames) {
+void Player::Record(const Signal& input, std::size_t first, int frames, float unwritten) {
     Block block = Load(input, first, frames);
-    for (float* channel : out_) std::fill_n(channel, frames, std::numeric_limits<float>::quiet_NaN());
+    for (float* channel : out_) std::fill_n(channel, frames, unwritten);
     instance_->Process(block);
     if (block.produced < 0 || block.produced > OutputCapacity(frames))
         throw std::length_error(processor_.name + " claims more output than it had room for");

@@ -4,6 +4,8 @@
 #include <support/processor.h>
 #include <support/samples.h>
 
+#include <limits>
+
 namespace dsp::test {
 
 /// Plays the host to one new instance of a catalogued processor, whatever its kind.
@@ -20,12 +22,17 @@ public:
     /// The length of a stream that covers the selection and then flushes the latency.
     std::size_t FramesToPlay();
 
+    /// The latency, in whole output frames; none where it is reported as negative or NaN.
+    std::size_t LatencyFrames();
+
     /// Processes one block of `input` and discards the output. The player itself allocates nothing, unless
     /// the block is longer than any before it and the format's maximum.
     void Play(const Signal& input, std::size_t first, int frames);
 
-    /// Processes one block of `input` and adds the output to Recorded(). Unwritten frames read as NaN.
-    void Record(const Signal& input, std::size_t first, int frames);
+    /// Processes one block of `input` and adds the output to Recorded(). Unwritten frames read as
+    /// `unwritten`.
+    void Record(const Signal& input, std::size_t first, int frames,
+                float unwritten = std::numeric_limits<float>::quiet_NaN());
 
     /// Has no channels for an analyser.
     const Signal& Recorded() const { return recorded_; }

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,15 +28,31 @@ inline float Admitted(float sample) {
     return std::abs(sample) <= kOrdinaryLimit ? sample : 0.0f;
 }
 
+/// A host keeps no more room than this for a block of its own, whatever maximum it promised.
+inline constexpr int kLargestHostBlock = 1 << 16;
+
 /// The stream that a processor is built for.
 struct Format {
     int channels = 2;
     int sampleRate = 44100;
     int maxFrames = 512;        ///< No block is longer.
     long long totalFrames = 0;  ///< The length of the selection. Frames past it flush the latency.
+    /// A rate that no whole number can give, such as NaN, for the calls that take the rate as a float. The
+    /// calls that take a whole number get `sampleRate`.
+    std::optional<float> fractionalRate = {};
 
-    /// The most frames that a block within the promise holds: a maximum of 0 counts as 1, as in the library.
-    int BlockRoom() const { return std::max(maxFrames, 1); }
+    /// The rate as a call that takes a float gets it.
+    float FloatRate() const { return fractionalRate.value_or(static_cast<float>(sampleRate)); }
+
+    /// The room that a host keeps for a block: the promised maximum, where 0 or less counts as 1, as in the
+    /// library, but no more than kLargestHostBlock.
+    int BlockRoom() const { return std::clamp(maxFrames, 1, kLargestHostBlock); }
+};
+
+/// What an entry throws where its processor refuses a format in the way its interface says, by a false
+/// return or a null stream: a host would go no further with it.
+struct FormatRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 /// One call's worth of audio. `in` and `out` may be the same buffers.
@@ -84,7 +102,7 @@ struct Waiver {
 enum class Scale {
     kLinear,
     kLogarithmic,
-    kWhole,         ///< Whole numbers: counts, switches and enumerations.
+    kWhole,         ///< Whole numbers: counts, switches and enumerations, which a host sends as integers.
     kBelowNyquist,  ///< Logarithmic, in hertz, and kept below half the sample rate by the caller.
 };
 
@@ -138,6 +156,9 @@ public:
 
     /// Does nothing unless Processor::resets.
     virtual void Reset() = 0;
+
+    /// Prepares it again, as for its first block, but for `format`, as a host that changes its stream does.
+    virtual void Prepare(const Format& format) = 0;
 
     /// In output frames; 0 unless Processor::reportsLatency.
     virtual double Latency() = 0;

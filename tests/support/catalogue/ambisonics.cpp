@@ -20,7 +20,8 @@ public:
           renderer_(format.sampleRate, format.maxFrames,
                     static_cast<unsigned>(std::sqrt(format.channels)) - 1, ambi::ACN, ambi::SN3D),
           degreesPerBlock_(degreesPerBlock) {
-        if constexpr (kBinaural) HrirGrid().LoadInto(renderer_);
+        if constexpr (kBinaural)
+            if (!HrirGrid().LoadInto(renderer_)) throw FormatRefused("the responses are refused");
     }
 
     void Process(Block& b) {

@@ -14,7 +14,7 @@ auto OfVoice(void (Model::*set)(unsigned, float)) {
 
 const Catalogued kModel = Entry<Model>{
     .name = "chorusflanger/Model",
-    .make = [](const Format& f) { return std::make_unique<Model>(f.sampleRate, LayoutOf(f), f.maxFrames); },
+    .make = [](const Format& f) { return std::make_unique<Model>(f.FloatRate(), LayoutOf(f), f.maxFrames); },
     .process = ProcessUnmasked<Model>,
     .parameters = {{"delayMs", 2, 100, OfVoice(&Model::SetDelay)},
                    {"semitones", 0, 6, OfVoice(&Model::SetDelayModDepth)},
@@ -34,7 +34,7 @@ Entry<Device> InMode(Device::Mode mode, const std::string& name) {
         .name = "chorusflanger/Device/" + name,
         .make =
             [mode](const Format& f) {
-                return std::make_unique<Device>(mode, f.sampleRate, LayoutOf(f), f.maxFrames);
+                return std::make_unique<Device>(mode, f.FloatRate(), LayoutOf(f), f.maxFrames);
             },
         .process = ProcessUnmasked<Device>,
         .parameters = {{"speed", 0.1, 10, &Device::SetSpeed},

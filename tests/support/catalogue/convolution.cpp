@@ -31,7 +31,7 @@ public:
         for (auto& convolver : convolvers_) convolver.Reset();
     }
 
-    int GetSystemDelay() const { return convolvers_.front().GetSystemDelay(); }
+    int GetSystemDelay() const { return convolvers_.empty() ? 0 : convolvers_.front().GetSystemDelay(); }
 
 private:
     std::deque<convolution::PartitionConvolutionNoLock> convolvers_;

@@ -3,6 +3,8 @@
 #include <zerizizerid/crossover/cross_over.h>
 #include <zerizizerid/crossover/cross_over_2band.h>
 
+#include <algorithm>
+
 namespace dsp::test {
 namespace {
 
@@ -16,8 +18,8 @@ constexpr float kDefaultCutoffs[] = {120, 2000, 10000};
 class MultibandHost {
 public:
     MultibandHost(const Format& format, CrossOverType type)
-        : splitter_(format.maxFrames, static_cast<float>(format.sampleRate), format.channels, nullptr,
-                    numBands_, type, kDefaultCutoffs) {}
+        : splitter_(format.maxFrames, format.FloatRate(), format.channels, nullptr, numBands_, type,
+                    kDefaultCutoffs) {}
 
     void Process(Block& b) {
         splitter_.Process(b.frames, b.out);
@@ -28,7 +30,11 @@ public:
 
     void Reset() { splitter_.Reset(); }
     unsigned GetSystemDelay() const { return splitter_.GetSystemDelay(); }
-    void SetNumBands(double count) { splitter_.SetNumBands(numBands_ = static_cast<unsigned>(count)); }
+    /// The splitter clamps the count as its header says, and so does the host.
+    void SetNumBands(double count) {
+        splitter_.SetNumBands(AsWhole<unsigned>(count));
+        numBands_ = std::clamp(AsWhole<unsigned>(count), 1u, kMostBands);
+    }
 
     template <unsigned kIndex>
     void SetCutoff(double hz) {
@@ -38,7 +44,9 @@ public:
     }
 
 private:
-    unsigned numBands_ = 4;
+    static constexpr unsigned kMostBands = 4;
+
+    unsigned numBands_ = kMostBands;
     CrossOver splitter_;
 };
 
@@ -69,7 +77,7 @@ const Catalogued kCascade =
 class TwoBandHost : public CrossOver2Band {
 public:
     explicit TwoBandHost(const Format& format)
-        : CrossOver2Band(format.channels, static_cast<float>(format.sampleRate), format.maxFrames),
+        : CrossOver2Band(format.channels, format.FloatRate(), format.maxFrames),
           high_(format.channels, format.maxFrames) {
         SetCutoff(1000, 500, true);
         SetAdditionalInputLatency(7, true);
@@ -95,12 +103,12 @@ const Catalogued kTwoBand = Entry<TwoBandHost>{
                     Scale::kLogarithmic},
                    {"inputLatency", 0, 800,
                     [](TwoBandHost& split, double frames) {
-                        split.SetAdditionalInputLatency(static_cast<unsigned>(frames), false);
+                        split.SetAdditionalInputLatency(AsWhole<unsigned>(frames), false);
                     },
                     Scale::kWhole},
                    {"outputLatency", 0, 800,
                     [](TwoBandHost& split, double frames) {
-                        split.SetAdditionalOutputLatency(static_cast<unsigned>(frames), false);
+                        split.SetAdditionalOutputLatency(AsWhole<unsigned>(frames), false);
                     },
                     Scale::kWhole}},
 };

@@ -57,7 +57,7 @@ const Catalogued kSingle = Entry<Single>{
 NOCLICK RecordFor(const Format& format) {
     NOCLICK record;
     SetDefaultParameter(&record);
-    record.sampleRate = static_cast<float>(format.sampleRate);
+    record.sampleRate = format.FloatRate();
     record.numChannels = format.channels;
     AllocateArrays(&record);
     return record;

@@ -11,8 +11,7 @@ const Catalogued kClickReduction = Entry<ClickReduction>{
     .kind = Kind::kInPlaceEffect,
     .make =
         [](const Format& f) {
-            return std::make_shared<ClickReduction>(f.maxFrames, static_cast<float>(f.sampleRate),
-                                                    LayoutOf(f));
+            return std::make_shared<ClickReduction>(f.maxFrames, f.FloatRate(), LayoutOf(f));
         },
 };
 

@@ -11,7 +11,7 @@ NOCLIPPING RecordFor(const Format& format) {
     NOCLIPPING param;
     SetDefaultParameter(&param);
     param.numChannels = format.channels;
-    param.sampleRate = static_cast<float>(format.sampleRate);
+    param.sampleRate = format.FloatRate();
     AllocateArrays(&param);
     return param;
 }

@@ -12,7 +12,7 @@ Entry<Delay> InMode(unsigned mode) {
         .name = "delay/AnalogDelay/mode" + std::to_string(mode),
         .make =
             [mode](const Format& f) {
-                auto delay = std::make_unique<Delay>(f.sampleRate, f.channels, false, true);
+                auto delay = std::make_unique<Delay>(f.FloatRate(), f.channels, false, true);
                 delay->SetDistortionMode(mode);
                 delay->SetDelay(30);
                 delay->Reset();
@@ -24,7 +24,7 @@ Entry<Delay> InMode(unsigned mode) {
                        {"trash", 0, 100, &Delay::SetTrash},
                        {"spread", 0, 200, &Delay::SetSpread},
                        {"sync", 0, 1, &Delay::SetHostTempoSync, Scale::kWhole},
-                       {"ratio", 0, 21, &Delay::SetHostTempoSyncRatio, Scale::kWhole}},
+                       {"ratio", 0, 21, Whole(&Delay::SetHostTempoSyncRatio), Scale::kWhole}},
     };
 }
 

@@ -52,6 +52,7 @@ const Catalogued kCaptureFloor = Entry<CaptureNoiseFloor>{
         [](CaptureNoiseFloor& capture) {
             capture.Done();
             const NOHISS& record = *capture.GetParam();
+            if (record.channels < 1) return Readings{};
             Readings readings(record.capturedFloor[0], record.capturedFloor[0] + record.fftSize);
             readings.insert(readings.end(), record.bandLevelDb, record.bandLevelDb + record.channels);
             return readings;

@@ -5,6 +5,8 @@
 #include <zerizizerid/denoise/no_noise_process.h>
 #include <zerizizerid/denoise/single_channel_adaptive_noise.h>
 
+#include <type_traits>
+
 namespace dsp::test {
 namespace {
 
@@ -43,8 +45,14 @@ std::unique_ptr<NoNoiseProcess> MakeReduction(const Format& format) {
     const auto capture = MakeCapture(format);
     capture->SetSelection(0, kLength);
     capture->Start(nullptr);
-    for (long long at = 0; !capture->IsCompleted();)
-        at += capture->Analyze(noise.Pointers(at), format.channels, kPrintSize);
+    // A host stops at the end of its noise, whatever the capture says.
+    for (long long at = 0; at < kLength && !capture->IsCompleted();) {
+        std::vector<float*> pointers;
+        for (Samples& channel : noise) pointers.push_back(channel.data() + at);
+        const long long taken = capture->Analyze(pointers.data(), format.channels, kPrintSize);
+        if (taken <= 0) break;
+        at += taken;
+    }
     capture->Done();
     return std::make_unique<NoNoiseProcess>(capture->GetParam());
 }
@@ -52,7 +60,10 @@ std::unique_ptr<NoNoiseProcess> MakeReduction(const Format& format) {
 template <class Field>
 auto Edit(Field NONOISE::*field) {
     return [field](NoNoiseProcess& process, double value) {
-        process.GetParam()->*field = static_cast<Field>(value);
+        if constexpr (std::is_integral_v<Field>)
+            process.GetParam()->*field = AsWhole<Field>(value);
+        else
+            process.GetParam()->*field = static_cast<Field>(value);
         process.ParameterChanged();
     };
 }

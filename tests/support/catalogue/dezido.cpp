@@ -33,6 +33,7 @@ public:
     Stream(const Format& format, const Variant& variant) {
         engine_.CreateProcessingInfo(&info_, format.channels, format.sampleRate, variant.mode,
                                      variant.vocoder, variant.lowLatency, 40, format.maxFrames);
+        if (info_ == nullptr) throw FormatRefused("no stream is made for this format");
         engine_.SetStretchFactor(info_, kStretch);
         engine_.SetPitchShift(info_, variant.shiftsVoice ? 3 : 0);
         engine_.SetFormantPreserve(info_, variant.shiftsVoice);

@@ -5,11 +5,11 @@ namespace dsp::test {
 namespace {
 
 void SetPdf(Dither& dither, double value) {
-    dither.SetDitheringType(DitherPDF{static_cast<int>(value)}, DitherShaping::kKeep, DitherAdaptive::kKeep);
+    dither.SetDitheringType(DitherPDF{AsWhole<int>(value)}, DitherShaping::kKeep, DitherAdaptive::kKeep);
 }
 
 void SetShaping(Dither& dither, double value) {
-    dither.SetDitheringType(DitherPDF::kKeep, DitherShaping{static_cast<int>(value)}, DitherAdaptive::kKeep);
+    dither.SetDitheringType(DitherPDF::kKeep, DitherShaping{AsWhole<int>(value)}, DitherAdaptive::kKeep);
 }
 
 Entry<Dither> DitherEntry(std::string name, DitherShaping shaping, DitherAdaptive adaptive) {
@@ -19,11 +19,11 @@ Entry<Dither> DitherEntry(std::string name, DitherShaping shaping, DitherAdaptiv
             [=](const Format& f) {
                 auto dither = std::make_unique<Dither>();
                 dither->SetNumChannels(f.channels);
-                dither->SetSampleRate(static_cast<float>(f.sampleRate));
+                dither->SetSampleRate(f.FloatRate());
                 dither->SetDitheringType(DitherPDF::kTriangular, shaping, adaptive);
                 return dither;
             },
-        .parameters = {{"bits", 1, 32, &Dither::SetDitherToBits, Scale::kWhole},
+        .parameters = {{"bits", 1, 32, Whole(&Dither::SetDitherToBits), Scale::kWhole},
                        {"amount", 0, 2, &Dither::SetDitherAmount},
                        {"strength", 0, 60, &Dither::SetStrength},
                        {"pdf", 0, 5, SetPdf, Scale::kWhole},

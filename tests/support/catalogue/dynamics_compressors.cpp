@@ -34,7 +34,7 @@ const Catalogued kDynamicsBand = Entry<DynamicsBand>{
     .name = "dynamics/DynamicsBand",
     .make =
         [](const Format& f) {
-            auto band = std::make_unique<DynamicsBand>(f.sampleRate, LayoutOf(f));
+            auto band = std::make_unique<DynamicsBand>(f.FloatRate(), LayoutOf(f));
             band->SetGateThreshold(-50);
             band->SetGateRatio(2);
             band->SetCompThreshold(-24);
@@ -70,7 +70,7 @@ const Catalogued kCompressor = Entry<Compressor>{
     .name = "dynamics/SingleBandCompressorDSP",
     .make =
         [](const Format& f) {
-            auto compressor = std::make_unique<Compressor>(f.sampleRate, LayoutOf(f));
+            auto compressor = std::make_unique<Compressor>(f.FloatRate(), LayoutOf(f));
             compressor->SetThreshold(-18);
             compressor->SetRatio(4);
             compressor->SetRelease(100);

@@ -23,8 +23,7 @@ constexpr Checks kSlidingSumChecks{.tolerance = 1e-6};
 
 template <class Limiter>
 std::shared_ptr<Limiter> MakeEffect(const Format& format) {
-    auto limiter =
-        std::make_shared<Limiter>(format.maxFrames, static_cast<float>(format.sampleRate), format.channels);
+    auto limiter = std::make_shared<Limiter>(format.maxFrames, format.FloatRate(), format.channels);
     limiter->SetThreshold(kThresholdDb);
     return limiter;
 }
@@ -128,8 +127,8 @@ const Catalogued kSimple = Entry<WindowedLimiter>{
 /// Takes the magnitude of the input as both level and blend.
 class EnvelopeHost {
 public:
-    explicit EnvelopeHost(const Format& format) : level_(format.maxFrames) {
-        envelope_.StartNewStream(static_cast<float>(format.sampleRate), format.maxFrames);
+    explicit EnvelopeHost(const Format& format) : level_(format.BlockRoom()) {
+        envelope_.StartNewStream(format.FloatRate(), format.maxFrames);
         envelope_.SetMode(0.002f, 0.1f, 0.006f);
         envelope_.EnableDoubleCurve(true);
     }
@@ -159,7 +158,7 @@ const Catalogued kExcitation = Entry<Excitation>{
     .name = "dynamics/Excitation",
     .prepare =
         [](Excitation& detector, const Format& format) {
-            detector.StartNewStream(format.channels, static_cast<float>(format.sampleRate), format.maxFrames);
+            detector.StartNewStream(format.channels, format.FloatRate(), format.maxFrames);
             detector.SetMode(0.05f, 15, 0.02f);
         },
     .process = [](Excitation& detector,

@@ -6,6 +6,9 @@
 #include <zerizizerid/eq/parametric_eq.h>
 #include <zerizizerid/eq/scientific_filter.h>
 
+#include <array>
+#include <stdexcept>
+
 namespace dsp::test {
 namespace {
 
@@ -21,7 +24,8 @@ std::vector<Parameter<T>> BandParameters() {
             {"hz" + band, 20, 20000, [i](T& t, float v) { t.SetFrequency(i, v); }, Scale::kLogarithmic});
         all.push_back({"gain" + band, -30, 15, [i](T& t, float v) { t.SetGain(i, v); }});
         all.push_back({"q" + band, 0.2, 12, [i](T& t, float v) { t.SetQ(i, v); }});
-        all.push_back({"shape" + band, 0, 2, [i](T& t, unsigned v) { t.SetBandShape(i, v); }, Scale::kWhole});
+        all.push_back({"shape" + band, 0, 2, [i](T& t, double v) { t.SetBandShape(i, AsWhole<unsigned>(v)); },
+                       Scale::kWhole});
     }
     return all;
 }
@@ -42,12 +46,16 @@ void Start(T& effect, const Format& format) {
     effect.Resume();
 }
 
+/// One frame of as many channels as a host of these effects may say it has, and more than they take.
+constexpr int kMostChannels = 16;
+
 template <class T>
 void FrameByFrame(T& effect, Block& b) {
-    float frame[6];
+    std::array<float, kMostChannels> frame{};
+    if (b.channels > kMostChannels) throw std::logic_error("a frame of more channels than the host holds");
     for (int i = 0; i < b.frames; ++i) {
         for (int c = 0; c < b.channels; ++c) frame[c] = b.in[c][i];
-        effect.ProcessOneSample(frame, frame);
+        effect.ProcessOneSample(frame.data(), frame.data());
         for (int c = 0; c < b.channels; ++c) b.out[c][i] = frame[c];
     }
 }
@@ -62,7 +70,7 @@ std::shared_ptr<T> Boosted(const Format&) {
 const Catalogued kParametricEq = Entry<eq::ParametricEQ>{
     .name = "eq/ParametricEQ",
     .kind = Kind::kInPlaceEffect,
-    .make = [](const Format& f) { return std::make_unique<eq::ParametricEQ>(f.sampleRate, LayoutOf(f)); },
+    .make = [](const Format& f) { return std::make_unique<eq::ParametricEQ>(f.FloatRate(), LayoutOf(f)); },
     .prepare = UseAllBands<eq::ParametricEQ>,
     .parameters = BandParameters<eq::ParametricEQ>(),
 };
@@ -71,7 +79,7 @@ const Catalogued kMasteringEq = Entry<Mastering>{
     .name = "eq/MasteringEQ",
     .make =
         [](const Format& f) {
-            return std::make_unique<Mastering>(f.sampleRate, f.channels,
+            return std::make_unique<Mastering>(f.FloatRate(), f.channels,
                                                MasteringEQ::MasteringEQDefaultSet{});
         },
     .prepare = UseAllBands<Mastering>,

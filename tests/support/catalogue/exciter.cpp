@@ -12,7 +12,7 @@ Entry<Exciter> ExciterEntry(const std::string& variant, Exciter::Mode mode, std:
         .kind = Kind::kInPlaceEffect,
         .make =
             [mode](const Format& f) {
-                auto exciter = std::make_unique<Exciter>(f.sampleRate, f.channels);
+                auto exciter = std::make_unique<Exciter>(f.FloatRate(), f.channels);
                 exciter->SetMode(mode);
                 exciter->SetAmount(6);
                 return exciter;

@@ -16,7 +16,7 @@ const Catalogued kFirFilter = Entry<FIRFilter>{
                     [](FIRFilter& filter, double edge) { filter.GenerateFIRCoeffs(0, edge, kOrder); }},
                    {"order", 0, 512,
                     [](FIRFilter& filter, double order) {
-                        filter.GenerateFIRCoeffs(0.1, 0.3, static_cast<int>(order));
+                        filter.GenerateFIRCoeffs(0.1, 0.3, AsWhole<int>(order));
                     },
                     Scale::kWhole}},
     .limits = {.channels = {1}},

@@ -31,8 +31,12 @@ const Catalogued kIirFilter = Entry<IIRFilter>{
     .limits = kMono,
 };
 
+/// A host holds no more taps than this; asked for more, or for fewer than none, it gives what it holds.
+constexpr int kMostTaps = 1 << 16;
+
 void LoadDecay(BlockFIRFilter& filter, double tapCount) {
-    std::vector<float> taps(static_cast<std::size_t>(tapCount));
+    const int count = AsWhole<int>(tapCount);
+    std::vector<float> taps(count >= 0 && count <= kMostTaps ? count : 0);
     std::ranges::generate(taps, [tap = 1.0f]() mutable { return tap *= -0.9f; });
     filter.SetCoefficients(taps.data(), static_cast<unsigned>(taps.size()), true);
 }
@@ -68,7 +72,7 @@ const Catalogued kBandpassCascade = CascadeEntry("bandpass", kIIRCascadeBandpass
 /// A section or desk filter with the setting that its host has to remember.
 template <class Filter>
 struct SectionHost {
-    explicit SectionHost(const Format& format) : sampleRate(static_cast<float>(format.sampleRate)) {}
+    explicit SectionHost(const Format& format) : sampleRate(format.FloatRate()) {}
 
     void Process(Block& b) { filter.processInplace(b.out[0], b.frames); }
     void Reset() { filter.ClearState(); }
@@ -108,13 +112,17 @@ Entry<SectionHost<Filter>> SectionEntry(const std::string& name, bool stateVaria
 }
 
 Entry<SectionHost<fDeskFilter>> DeskFilterEntry() {
+    using Host = SectionHost<fDeskFilter>;
     auto entry = SectionEntry<fDeskFilter>("fDeskFilter");
-    const auto shift = [](SectionHost<fDeskFilter>& host, double gear) {
-        const int bits = static_cast<int>(gear);
-        host.filter.ShiftGears(static_cast<fDeskFilter::eFilterKindType>(bits & 3), (bits & 4) != 0,
-                               (bits & 8) != 0);
+    const auto kind = [](Host& host, double value) {
+        host.filter.setType(static_cast<fDeskFilter::eFilterKindType>(AsWhole<std::int32_t>(value)));
     };
-    entry.parameters.push_back({"kind, precision and order", 0, 15, shift, Scale::kWhole});
+    const auto gear = [](Host& host, double value) {
+        const int bits = AsWhole<int>(value);
+        host.filter.ShiftGears(host.filter.getType(), (bits & 1) != 0, (bits & 2) != 0);
+    };
+    entry.parameters.push_back({"kind", 0, fDeskFilter::kPeaking, kind, Scale::kWhole});
+    entry.parameters.push_back({"precision and order", 0, 3, gear, Scale::kWhole});
     return entry;
 }
 
@@ -138,8 +146,8 @@ const Catalogued kSections[] = {
 /// Treats each block as one frame, and carries the end of the output over to the next.
 class CombHost {
 public:
-    explicit CombHost(const Format& format) : sum_(static_cast<std::size_t>(format.maxFrames + kOverhang)) {
-        comb_.SetSampleRate(static_cast<float>(format.sampleRate));
+    explicit CombHost(const Format& format) : sum_(static_cast<std::size_t>(format.BlockRoom() + kOverhang)) {
+        comb_.SetSampleRate(format.FloatRate());
         comb_.SetInterpFrameCount(1);
         comb_.SetHarmonicsToFilter({1, 2, 3});
     }

@@ -30,7 +30,9 @@ public:
         }
     }
 
-    int GetLatency() const override { return static_cast<int>(lines_.front().GetDelaySamples()); }
+    int GetLatency() const override {
+        return lines_.empty() ? 0 : static_cast<int>(lines_.front().GetDelaySamples());
+    }
 
 private:
     std::deque<DelayLine> lines_;

@@ -26,7 +26,7 @@ Entry<Filter> FilterEntry(std::string name, std::vector<Parameter<Filter>> modes
     return {
         .name = std::move(name),
         .kind = Kind::kInPlaceEffect,
-        .make = [](const Format& f) { return std::make_unique<Filter>(f.sampleRate, LayoutOf(f)); },
+        .make = [](const Format& f) { return std::make_unique<Filter>(f.FloatRate(), LayoutOf(f)); },
         .process = ProcessAll<Filter>,
         .parameters = std::move(modes),
     };
@@ -56,7 +56,7 @@ const Catalogued kBoxModeler = Entry<BoxModeler>{
             auto box = std::make_unique<BoxModeler>(44100, LayoutOf(f), f.maxFrames);
             box->SetBoxModel(13);
             box->SetMicType(1);
-            box->SetSampleRate(f.sampleRate);
+            box->SetSampleRate(f.FloatRate());
             return box;
         },
     .process = ProcessAll<BoxModeler>,
@@ -66,13 +66,13 @@ const Catalogued kBoxModeler = Entry<BoxModeler>{
     .checks = {.tolerance = 2e-6},
 };
 
-const Catalogued kRetro =
-    FilterEntry<retro::Retro>("guitarsuite/Retro", {{"mode", 0, 2, &retro::Retro::SetMode, Scale::kWhole}});
+const Catalogued kRetro = FilterEntry<retro::Retro>(
+    "guitarsuite/Retro", {{"mode", 0, 2, Whole(&retro::Retro::SetMode), Scale::kWhole}});
 const Catalogued kRez =
-    FilterEntry<rez::Rez>("guitarsuite/Rez", {{"mode", 0, 2, &rez::Rez::SetMode, Scale::kWhole}});
-const Catalogued kTalkBox =
-    FilterEntry<TalkBox>("guitarsuite/TalkBox", {{"mode", 0, 2, &TalkBox::SetFilterMode, Scale::kWhole},
-                                                 {"vowel", 0, 4, &TalkBox::SetVowelMode, Scale::kWhole}});
+    FilterEntry<rez::Rez>("guitarsuite/Rez", {{"mode", 0, 2, Whole(&rez::Rez::SetMode), Scale::kWhole}});
+const Catalogued kTalkBox = FilterEntry<TalkBox>(
+    "guitarsuite/TalkBox", {{"mode", 0, 2, Whole(&TalkBox::SetFilterMode), Scale::kWhole},
+                            {"vowel", 0, 4, Whole(&TalkBox::SetVowelMode), Scale::kWhole}});
 
 const Catalogued kGarageFuzz = DistortionEntry<garagefuzz::GarageFuzz>("guitarsuite/GarageFuzz");
 const Catalogued kSmoothOverdrive =

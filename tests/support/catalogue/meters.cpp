@@ -10,7 +10,7 @@ using namespace spectrummeter;
 template <class Choice>
 Parameter<SpectrumMeterDSP> Setting(std::string name, Choice last, void (SpectrumMeterDSP::*set)(Choice)) {
     return {std::move(name), 0, static_cast<double>(last),
-            [set](SpectrumMeterDSP& meter, double value) { (meter.*set)(Choice{static_cast<int>(value)}); },
+            [set](SpectrumMeterDSP& meter, double value) { (meter.*set)(Choice{AsWhole<int>(value)}); },
             Scale::kWhole};
 }
 
@@ -20,7 +20,7 @@ Entry<SpectrumMeterDSP> SpectrumMeter(std::string name, SpectrumType type, Avera
         .kind = Kind::kAnalyzer,
         .make =
             [=](const Format& f) {
-                auto meter = std::make_unique<SpectrumMeterDSP>(static_cast<float>(f.sampleRate), f.channels);
+                auto meter = std::make_unique<SpectrumMeterDSP>(f.FloatRate(), f.channels);
                 meter->SetSpectrumType(type);
                 meter->SetAverageWindow(average);
                 return meter;

@@ -15,14 +15,14 @@ const Catalogued kPhaser = Entry<Phaser>{
     .name = "phaser/ComplexPhaser",
     .make =
         [](const Format& f) {
-            auto phaser = std::make_unique<Phaser>(f.sampleRate, LayoutOf(f));
+            auto phaser = std::make_unique<Phaser>(f.FloatRate(), LayoutOf(f));
             for (int c = 0; c < f.channels; ++c) phaser->SetRate(c, 1);
             return phaser;
         },
     .process = ProcessUnmasked<Phaser>,
-    .parameters = {{"stages", 1, 6, &Phaser::SetNumStages, Scale::kWhole},
-                   {"shape", 0, 1, &Phaser::SetSweepShape, Scale::kWhole},
-                   {"step", 0, 1, &Phaser::SetSweepStep, Scale::kWhole},
+    .parameters = {{"stages", 1, 6, Whole(&Phaser::SetNumStages), Scale::kWhole},
+                   {"shape", 0, 1, Whole(&Phaser::SetSweepShape), Scale::kWhole},
+                   {"step", 0, 1, Whole(&Phaser::SetSweepStep), Scale::kWhole},
                    {"sync", 0, 1, &Phaser::SetSyncChannelsEnable, Scale::kWhole},
                    {"phaseDiff", -180, 180, &Phaser::SetPhaseDiff},
                    {"hz", 20, 20000, First(&Phaser::SetFreq), Scale::kLogarithmic},

@@ -26,7 +26,7 @@ void Start(LinearResample& converter, float inputRate, float outputRate) {
 /// One converter for each channel, from the stream's rate to kUpward times that.
 template <class Converter>
 struct Bank {
-    explicit Bank(const Format& format) : converters(format.channels), rate(format.sampleRate) { Reset(); }
+    explicit Bank(const Format& format) : converters(format.channels), rate(format.FloatRate()) { Reset(); }
 
     void Reset() {
         for (Converter& converter : converters)
@@ -38,7 +38,7 @@ struct Bank {
             block.produced = converters[c].Process(block.in[c], block.out[c], block.frames);
     }
 
-    int GetLatency() const { return converters[0].GetLatency(); }
+    int GetLatency() const { return converters.empty() ? 0 : converters[0].GetLatency(); }
 
     std::vector<Converter> converters;
     double rate;
@@ -113,7 +113,7 @@ template <class Reader>
 class FractionalDelay {
 public:
     explicit FractionalDelay(const Format& format)
-        : length_(std::max(8 * format.maxFrames, 2 * kReach)),
+        : length_(std::max(8 * format.BlockRoom(), 2 * kReach)),
           samples_(static_cast<std::size_t>(format.channels) * length_) {
         for (int c = 0; c < format.channels; ++c) rings_.push_back(&samples_[c * length_]);
     }

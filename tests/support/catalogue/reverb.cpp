@@ -16,7 +16,7 @@ const Catalogued kPlate = Entry<Plate>{
     .kind = Kind::kInPlaceEffect,
     .make =
         [](const Format& f) {
-            auto plate = std::make_unique<Plate>(f.sampleRate, f.channels);
+            auto plate = std::make_unique<Plate>(f.FloatRate(), f.channels);
             plate->SetWetOutPercent(30);
             plate->SetReflectionsDelay(10);
             return plate;

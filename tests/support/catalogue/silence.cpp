@@ -13,7 +13,7 @@ std::shared_ptr<T> FromDefaults(const Format& format) {
     SilenceParam record;
     SetDefaultParameter(&record);
     record.channels = format.channels;
-    record.sampleRate = static_cast<float>(format.sampleRate);
+    record.sampleRate = format.FloatRate();
     record.reportSound = true;
     return std::make_shared<T>(&record);
 }
@@ -38,6 +38,7 @@ const Catalogued kFindSilence = Entry<FindSilence>{
         [](FindSilence& finder) {
             finder.Done();
             Readings readings;
+            if (finder.GetParam()->found.empty()) return readings;
             for (const utils::Range& sound : finder.GetParam()->found[0])
                 readings.insert(readings.end(), {static_cast<double>(sound.start), 1.0 * sound.length});
             return readings;

@@ -12,7 +12,7 @@ const Catalogued kWidener = Entry<Widener>{
     .kind = Kind::kInPlaceEffect,
     .make =
         [](const Format& f) {
-            auto widener = std::make_unique<Widener>(f.sampleRate, f.channels);
+            auto widener = std::make_unique<Widener>(f.FloatRate(), f.channels);
             widener->SetWidth(0.5f);
             widener->SetDelay(5);
             return widener;

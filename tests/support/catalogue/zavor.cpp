@@ -14,7 +14,7 @@ constexpr float kStretch = 1.25f;
 class Host : public ZavorEngineImpl {
 public:
     Host(const Format& format, bool shiftsVoice)
-        : ZavorEngineImpl(static_cast<float>(format.sampleRate), format.maxFrames, 0.5f) {
+        : ZavorEngineImpl(format.FloatRate(), format.maxFrames, 0.5f) {
         // Streams run on past their selection, so the sound is declared longer than any of them.
         constexpr long long kSpareSeconds = 1200;
         Setup(GetSampleRate(), nullptr, format.channels,
