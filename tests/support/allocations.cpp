@@ -1,5 +1,8 @@
 // Replaces the global allocation functions of any program that uses an AllocationCounter. Every form
 // is replaced, because the sanitizers' own versions do not forward to one another.
+//
+// A block of more than 4 GiB is refused, as on a host without the memory, so that a processor which asks for
+// memory without bound fails its test with std::bad_alloc rather than take the machine's memory first.
 
 #include <support/allocations.h>
 
@@ -14,6 +17,7 @@
 namespace {
 
 constexpr std::align_val_t kPlainAlignment{__STDCPP_DEFAULT_NEW_ALIGNMENT__};
+constexpr std::size_t kLargestBlock = std::size_t{4} << 30;
 
 thread_local std::int64_t allocationCount = 0;
 thread_local std::int64_t liveBytes = 0;
@@ -62,6 +66,7 @@ void SystemFree(void* block) {
 #endif
 
 void* TryAllocate(std::size_t bytes, std::align_val_t alignment = kPlainAlignment) noexcept {
+    if (bytes > kLargestBlock) return nullptr;
     void* const block = SystemAllocate(std::max<std::size_t>(bytes, 1),
                                        static_cast<std::size_t>(std::max(alignment, kPlainAlignment)));
     if (block == nullptr) return nullptr;

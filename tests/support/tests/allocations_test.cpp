@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -20,6 +21,13 @@ TEST(AllocationCounter, SeesPlainAndAlignedBlocksUntilTheyAreFreed) {
     ::operator delete[](aligned, kAlignment);
     EXPECT_EQ(counter.Count(), 2);
     EXPECT_EQ(counter.NetBytes(), 0);
+}
+
+// A processor that asks for memory without bound fails its test, not the machine.
+TEST(AllocationCounter, RefusesABlockOfMoreThanFourGibibytes) {
+    constexpr std::size_t kTooMany = std::size_t{5} << 30;
+    EXPECT_THROW(static_cast<void>(::operator new(kTooMany)), std::bad_alloc);
+    EXPECT_EQ(::operator new[](kTooMany, std::align_val_t{64}, std::nothrow), nullptr);
 }
 
 }  // namespace
