@@ -9,6 +9,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <future>
 #include <limits>
@@ -101,6 +102,7 @@ public:
     }
 
     const Signal& Input() const { return input_; }
+    const Outcome& Plain() const { return outcome_; }
 
     Breach CompareWith(const Outcome& other, const std::string& circumstance) const {
         const Breach breach = Compare(other);
@@ -409,6 +411,366 @@ Breach CheckIndependence(const Processor& processor) {
     return breach ? breach : otherThread.get();
 }
 
+/// How far, in energy, output may differ from what it should be and still count as the same: after a bad
+/// setting, and after a reset that is not exact.
+constexpr double kRecoveredDb = -60;
+
+/// How much of the end of the output a comparison needs.
+std::size_t ComparedFrames(const Processor& processor, double seconds) {
+    return FramesIn(seconds, processor.UsualFormat().sampleRate * processor.output.framesPerInput);
+}
+
+/// The stream of the settings promise. One parameter is set halfway along its range, the others are as
+/// the entry makes them, and every stage has begun its work. The parameter is then spoilt for a while and put
+/// back, and the last second is compared with that of the clean stream, in which it is set again at the same
+/// moment.
+struct SettingStream {
+    static constexpr double kInForceSeconds = 0.5;
+    static constexpr double kComparedSeconds = 1;
+
+    explicit SettingStream(const Processor& processor) : format(processor.UsualFormat()) {
+        const auto block = static_cast<std::size_t>(processor.limits.blockFrames);
+        const auto onABlock = [&](std::size_t frames) { return (frames + block - 1) / block * block; };
+        badFrame = onABlock(static_cast<std::size_t>(processor.checks.frames));
+        backFrame = badFrame + onABlock(FramesIn(kInForceSeconds, format.sampleRate));
+        format.totalFrames =
+            static_cast<long long>(backFrame + FramesIn(kComparedSeconds, format.sampleRate));
+    }
+
+    Format format;
+    std::size_t badFrame;   ///< The input frame from which the bad value is in force.
+    std::size_t backFrame;  ///< The input frame from which the parameter is back.
+};
+
+/// All that a settings stream gave, and the output frame from which the parameter was back.
+struct SettingOutcome {
+    Outcome outcome;
+    std::size_t backFrame = 0;
+};
+
+/// `bad`: the value of parameter `index` from SettingStream::badFrame to SettingStream::backFrame.
+SettingOutcome PlaySettings(const Processor& processor, const SettingStream& stream, std::size_t index,
+                            std::optional<double> bad) {
+    Player player(processor, stream.format);
+    const auto restore = [&] {
+        player->SetParameter(index, player->Parameters()[index].At(0.5, stream.format));
+    };
+    restore();
+    const Signal input = ProgrammeFor(player, stream.format);
+    std::size_t backFrame = 0;
+    WholeBlocks(processor).ForEach(input.Frames(), [&](std::size_t first, int frames) {
+        if (first == stream.badFrame && bad) player->SetParameter(index, *bad);
+        if (first == stream.backFrame) {
+            restore();
+            backFrame = player.Recorded().Frames() + player.LatencyFrames();
+        }
+        player.Record(input, first, frames);
+    });
+    return {OutcomeOf(player), backFrame};
+}
+
+/// The first and the last frame, from `from` on, at which some channel is not finite.
+std::optional<std::pair<std::size_t, std::size_t>> NonFinite(const Signal& audio, std::size_t from,
+                                                             std::size_t to) {
+    std::optional<std::pair<std::size_t, std::size_t>> found;
+    for (const Samples& channel : audio) {
+        for (std::size_t i = from; i < std::min(to, channel.size()); ++i) {
+            if (std::isfinite(channel[i])) continue;
+            if (!found) found.emplace(i, i);
+            found->first = std::min(found->first, i);
+            found->second = std::max(found->second, i);
+        }
+    }
+    return found;
+}
+
+bool HasNaN(const Readings& readings) {
+    return std::ranges::any_of(readings, [](double reading) { return std::isnan(reading); });
+}
+
+/// How the end of a stream lies from that of the clean one: the energy of the difference and of the stream
+/// itself, each over that of the clean stream, in decibels. An analyser's readings are its signal.
+struct Deviation {
+    double differenceDb;
+    double levelDb;
+};
+
+Deviation DeviationOf(double clean, double actual, double difference) {
+    if (difference == 0) return {-std::numeric_limits<double>::infinity(), 0};
+    return {10 * std::log10(difference / clean), 10 * std::log10(actual / clean)};
+}
+
+Deviation AudioDeviation(const Processor& processor, const Signal& clean, const Signal& actual) {
+    const std::size_t frames = std::min(clean.Frames(), actual.Frames());
+    const std::size_t compared = std::min(frames, ComparedFrames(processor, SettingStream::kComparedSeconds));
+    double cleanEnergy = 0;
+    double actualEnergy = 0;
+    double differenceEnergy = 0;
+    for (int c = 0; c < clean.Channels(); ++c) {
+        const SampleSpan expected = std::span(clean[c]).subspan(frames - compared, compared);
+        const SampleSpan got = std::span(actual[c]).subspan(frames - compared, compared);
+        cleanEnergy += Energy(expected);
+        actualEnergy += Energy(got);
+        differenceEnergy += Energy(Difference(expected, got));
+    }
+    return DeviationOf(cleanEnergy, actualEnergy, differenceEnergy);
+}
+
+/// Readings that are equal, minus infinity among them, count for nothing.
+Deviation ReadingDeviation(const Readings& clean, const Readings& actual) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    if (clean.size() != actual.size()) return {kInfinity, 0};
+    double cleanEnergy = 0;
+    double actualEnergy = 0;
+    double differenceEnergy = 0;
+    for (std::size_t i = 0; i < clean.size(); ++i) {
+        if (clean[i] == actual[i] || (std::isnan(clean[i]) && std::isnan(actual[i]))) continue;
+        if (!std::isfinite(clean[i]) || !std::isfinite(actual[i])) return {kInfinity, 0};
+        cleanEnergy += clean[i] * clean[i];
+        actualEnergy += actual[i] * actual[i];
+        differenceEnergy += (actual[i] - clean[i]) * (actual[i] - clean[i]);
+    }
+    return DeviationOf(cleanEnergy, actualEnergy, differenceEnergy);
+}
+
+Deviation DeviationFrom(const Processor& processor, const Outcome& clean, const Outcome& actual) {
+    if (processor.kind == Kind::kAnalyzer) return ReadingDeviation(clean.readings, actual.readings);
+    return AudioDeviation(processor, clean.audio, actual.audio);
+}
+
+/// Whether an end of the parameter's range, held as long, leaves as large a difference, and at no higher a
+/// level: then what is left is the processor's memory of a setting, not a fault.
+bool IsMemory(const Deviation& spoilt, const Deviation& extreme) {
+    constexpr double kSameDifferenceDb = 3;
+    constexpr double kSameLevelDb = 6;
+    return extreme.differenceDb >= spoilt.differenceDb - kSameDifferenceDb &&
+           extreme.levelDb <= spoilt.levelDb + kSameLevelDb;
+}
+
+/// What is left once the parameter is back must be finite and, to -60 dB, as without the bad value. `ends`
+/// gives the deviations that the ends of its range leave.
+Breach JudgeSetting(const Processor& processor, const Outcome& clean, const SettingOutcome& spoilt,
+                    const std::function<std::array<Deviation, 2>()>& ends) {
+    const Signal& audio = spoilt.outcome.audio;
+    if (const auto after = NonFinite(audio, spoilt.backFrame, audio.Frames()))
+        return Text("not finite from frame ", after->first, " to ", after->second, " of ", audio.Frames(),
+                    ", with the settings back from frame ", spoilt.backFrame);
+    if (HasNaN(spoilt.outcome.readings) && !HasNaN(clean.readings)) return "a reading is NaN";
+    const auto [shorter, longer] = std::minmax({clean.audio.Frames(), audio.Frames()});
+    if (longer - shorter > static_cast<std::size_t>(processor.output.extraFrames))
+        return Text(audio.Frames(), " frames for ", clean.audio.Frames());
+
+    const Deviation deviation = DeviationFrom(processor, clean, spoilt.outcome);
+    if (deviation.differenceDb <= kRecoveredDb) return {};
+    if (std::ranges::any_of(ends(), [&](const Deviation& end) { return IsMemory(deviation, end); }))
+        return {};
+    return Text("the last second is ", deviation.differenceDb, " dB from the clean run's, at ",
+                deviation.levelDb, " dB of its level, which neither end of the range leaves");
+}
+
+/// Whether the clean stream can show recovery.
+Breach CheckCleanSettings(const Processor& processor, const Outcome& clean) {
+    if (!AllFinite(clean.audio) || HasNaN(clean.readings)) return "the clean stream is not finite";
+    const std::size_t compared =
+        std::min(clean.audio.Frames(), ComparedFrames(processor, SettingStream::kComparedSeconds));
+    const bool silent = processor.kind == Kind::kAnalyzer
+                            ? clean.readings.empty()
+                            : Peak(clean.audio.Slice(clean.audio.Frames() - compared)) == 0;
+    return silent ? Breach("the clean stream ends in silence, so nothing shows recovery") : Breach();
+}
+
+/// "gain = nan"; a whole value without an exponent.
+std::string TrialName(const ParameterRange& range, double value) {
+    return range.scale == Scale::kWhole ? Text(range.name, " = ", static_cast<long long>(value))
+                                        : Text(range.name, " = ", value);
+}
+
+/// Plays one bad value of parameter `index`, and judges what it leaves.
+Trial TrySetting(const Processor& processor, const SettingStream& stream, std::size_t index,
+                 const ParameterRange& range, double value, const Outcome& clean,
+                 const std::function<std::array<Deviation, 2>()>& ends) {
+    Trial trial{TrialName(range, value)};
+    try {
+        const SettingOutcome spoilt = PlaySettings(processor, stream, index, value);
+        const Outcome& outcome = spoilt.outcome;
+        const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+        trial.unchanged =
+            outcome.audio == clean.audio && std::ranges::equal(outcome.readings, clean.readings, same);
+        trial.nonFiniteInForce = NonFinite(outcome.audio, 0, spoilt.backFrame).has_value();
+        trial.breach = JudgeSetting(processor, clean, spoilt, ends);
+    } catch (const std::exception& exception) {
+        trial.breach = Text("throws: ", exception.what());
+    }
+    return trial;
+}
+
+}  // namespace
+
+std::vector<double> BadValues(const ParameterRange& range) {
+    using Integer = std::numeric_limits<int>;
+    if (range.scale == Scale::kWhole) return {Integer::min(), Integer::max(), -1, range.high + 1};
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    return {std::numeric_limits<double>::quiet_NaN(), kInfinity, -kInfinity, 1e30, -1e30, -1};
+}
+
+void TryBadSettings(const Processor& processor, std::size_t first,
+                    const std::function<void(const Trial&)>& report) {
+    const SettingStream stream(processor);
+    const std::vector<ParameterRange> ranges = Player(processor, stream.format)->Parameters();
+    std::size_t trial = 0;
+    for (std::size_t index = 0; index < ranges.size(); ++index) {
+        const std::vector<double> values = BadValues(ranges[index]);
+        if (trial + values.size() <= first) {
+            trial += values.size();
+            continue;
+        }
+        const Outcome clean = PlaySettings(processor, stream, index, {}).outcome;
+        const Breach unclean = CheckCleanSettings(processor, clean);
+        std::optional<std::array<Deviation, 2>> ends;
+        const auto endsOfTheRange = [&] {
+            const auto at = [&](double position) {
+                const double value = ranges[index].At(position, stream.format);
+                return DeviationFrom(processor, clean, PlaySettings(processor, stream, index, value).outcome);
+            };
+            if (!ends) ends = {at(0), at(1)};
+            return *ends;
+        };
+        for (const double value : values) {
+            if (trial++ < first) continue;
+            Trial result =
+                unclean ? Trial{TrialName(ranges[index], value), false, false, unclean}
+                        : TrySetting(processor, stream, index, ranges[index], value, clean, endsOfTheRange);
+            report(result);
+        }
+    }
+}
+
+std::vector<std::pair<std::string, Format>> OddFormats(const Processor& processor) {
+    using Integer = std::numeric_limits<int>;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const Format usual = processor.UsualFormat();
+    const int mostChannels = std::ranges::max(processor.limits.channels);
+    const auto with = [&](std::string name, auto change) {
+        Format format = usual;
+        change(format);
+        return std::pair(std::move(name), format);
+    };
+    const auto rate = [&](std::string name, int whole, std::optional<float> fractional = {}) {
+        return with(std::move(name), [&](Format& format) {
+            format.sampleRate = whole;
+            format.fractionalRate = fractional;
+        });
+    };
+    const auto maximum = [&](std::string name, int frames) {
+        return with(std::move(name), [&](Format& format) { format.maxFrames = frames; });
+    };
+    const auto channels = [&](int count) {
+        return with(Text(count, " channels"), [&](Format& format) { format.channels = count; });
+    };
+    return {
+        rate("a rate of 0 Hz", 0),
+        rate("a rate of -1 Hz", -1),
+        rate("a rate of 1 Hz", 1),
+        rate("a rate of 1e9 Hz", 1'000'000'000),
+        rate("a rate of INT_MAX Hz", Integer::max()),
+        rate("a rate of NaN, or 0 where it is whole", 0, std::numeric_limits<float>::quiet_NaN()),
+        rate("a rate of +inf, or INT_MAX where it is whole", Integer::max(), kInfinity),
+        rate("a rate of -inf, or INT_MIN where it is whole", Integer::min(), -kInfinity),
+        channels(0),
+        channels(mostChannels + 1),
+        maximum("a maximum of -1 frames", -1),
+        maximum("a maximum of INT_MAX frames", Integer::max()),
+        maximum("a maximum of INT_MIN frames", Integer::min()),
+        with("a selection of -1 frames", [](Format& format) { format.totalFrames = -1; }),
+    };
+}
+
+bool CanPlay(const Processor& processor, const Format& format) {
+    const Limits& limits = processor.limits;
+    return (format.channels > 0 || limits.channels != std::vector{1}) &&
+           (!limits.fixedBlocks || format.maxFrames == limits.blockFrames);
+}
+
+namespace {
+
+/// Built for an odd format, a processor refuses it in the way its interface says, or plays it: it never
+/// crashes, and its output is finite. Where it writes no output, the host's buffers keep their silence.
+Breach PlayOddFormat(const Processor& processor, const Format& format) {
+    constexpr int kMostFrames = 8192;
+    std::optional<Player> player;
+    try {
+        player.emplace(processor, format);
+    } catch (const FormatRefused&) {
+        return {};
+    }
+    static_cast<void>((*player)->Latency());
+    if (!CanPlay(processor, format)) return {};
+    const int block = processor.limits.fixedBlocks
+                          ? processor.limits.blockFrames
+                          : std::min(format.BlockRoom(), processor.limits.blockFrames);
+    const std::size_t frames = processor.StreamFrames(std::min(processor.checks.frames, kMostFrames));
+    const Signal input = Programme(format.channels, frames, processor.UsualFormat().sampleRate);
+    BlockSizes(block).ForEach(frames,
+                              [&](std::size_t first, int count) { player->Record(input, first, count, 0); });
+    if (const auto found = NonFinite(player->Recorded(), 0, player->Recorded().Frames()))
+        return Text("the output is not finite from frame ", found->first, " to ", found->second);
+    if (HasNaN((*player)->Read())) return "a reading is NaN";
+    return {};
+}
+
+/// Prepared for an odd format and then for its usual one, before it has played anything, a processor plays as
+/// a new one does, or within -60 dB of it where its entry says that a reset is not exact. Only where two new
+/// ones play alike does that show.
+Breach PlayAfterOddFormat(const Processor& processor, const Reference& reference, const Format& format) {
+    if (!Owes(processor, Promise::kIndependence)) return {};
+    Player player(processor, processor.UsualFormat());
+    try {
+        player->Prepare(format);
+    } catch (const FormatRefused&) {
+    }
+    player->Prepare(processor.UsualFormat());
+    const Outcome outcome = Run(processor, player, reference.Input(), WholeBlocks(processor));
+    const std::string circumstance = "prepared again for the usual format";
+    if (Owes(processor, Promise::kReset)) return reference.CompareWith(outcome, circumstance);
+    const double differenceDb = DeviationFrom(processor, reference.Plain(), outcome).differenceDb;
+    if (differenceDb <= kRecoveredDb) return {};
+    return Text(circumstance, ", it ends ", differenceDb, " dB from a new one");
+}
+
+}  // namespace
+
+void TryOddFormats(const Processor& processor, std::size_t first,
+                   const std::function<void(const Trial&)>& report) {
+    const auto formats = OddFormats(processor);
+    std::optional<Reference> reference;
+    for (std::size_t trial = first; trial < formats.size(); ++trial) {
+        const auto& [name, format] = formats[trial];
+        Trial result{name};
+        try {
+            result.breach = PlayOddFormat(processor, format);
+            if (!result.breach) {
+                if (!reference) reference.emplace(processor);
+                result.breach = PlayAfterOddFormat(processor, *reference, format);
+            }
+        } catch (const std::exception& exception) {
+            result.breach = Text("throws: ", exception.what());
+        }
+        report(result);
+    }
+}
+
+namespace {
+
+/// Every trial that broke the promise, with what it was.
+template <auto kTry>
+Breach CheckTrials(const Processor& processor) {
+    std::string breaches;
+    kTry(processor, 0, [&](const Trial& trial) {
+        if (trial.breach) breaches += Text(breaches.empty() ? "" : "; ", trial.what, ": ", *trial.breach);
+    });
+    return breaches.empty() ? Breach() : breaches;
+}
+
 bool Always(const Processor&) {
     return true;
 }
@@ -630,6 +992,8 @@ constexpr ContractTest kTests[] = {
     {Promise::kLongBlock, "TakesABlockBeyondItsMaximum", TakesLongBlocks, CheckLongBlock},
     {Promise::kZeroMaximum, "TakesAMaximumOfZero", TakesAnyBlockSize, CheckZeroMaximum},
     {Promise::kBadSampleAsZero, "TakesABadSampleAsZero", TakesAudio, CheckBadSamples},
+    {Promise::kBadSetting, "RecoversFromABadSetting", Always, CheckTrials<TryBadSettings>},
+    {Promise::kOddFormat, "RefusesAFormatItCannotRun", Always, CheckTrials<TryOddFormats>},
 };
 
 }  // namespace

@@ -88,6 +88,8 @@ enum class Promise {
     /// A NaN, an infinity or a sample beyond kOrdinaryLimit counts as 0: output, latency and readings have
     /// the bits of the same blocks with 0 in its place.
     kBadSampleAsZero,
+    kBadSetting,  ///< A parameter spoilt for a while and put back: the output is then finite and as before.
+    kOddFormat,   ///< A format it cannot run is refused cleanly, and a good one afterwards plays as new.
 };
 
 /// A promise that a processor by design does not make. Its header gives the same reason.

@@ -39,6 +39,10 @@ enum class Fault {
     kOffsetsBeforeTheGuard,
     kClampsABadSample,
     kPassesAHugeSample,
+    kGlidesToAnyGain,
+    kMutesBelowItsRange,
+    kFallsBackForGood,
+    kGlidesWithinItsRange,  ///< No fault: what a glide leaves behind is memory of a setting.
 };
 
 /// Keeps a smoother's state out of the subnormals, where the fault puts it before the guard.
@@ -72,11 +76,30 @@ public:
         if (Has(Fault::kResetKeepsHistory)) return;
         std::ranges::fill(states_, State{});
         slipped_ = false;
+        muted_ = false;
     }
 
     int GetLatency() const { return Has(Fault::kMisreportsLatency) ? 2 : 1; }
 
-    void SetGain(float gain) { gain_ = Has(Fault::kDividesByZeroAtABound) ? 1 / gain : gain; }
+    void SetGain(float gain) {
+        if (Has(Fault::kGlidesWithinItsRange) && !std::isfinite(gain)) return;
+        if (Has(Fault::kMutesBelowItsRange) && gain < kLowestGain) muted_ = true;
+        gain_ = Has(Fault::kDividesByZeroAtABound) ? 1 / gain : gain;
+        if (Has(Fault::kGlidesWithinItsRange)) gain_ = std::clamp(gain_, kLowestGain, kHighestGain);
+    }
+
+    /// A rate that it cannot run leaves it passing its input through.
+    void SetRate(int rate) {
+        if (rate < 8000 || rate > 192000) {
+            passesThrough_ = true;
+            return;
+        }
+        if (!Has(Fault::kFallsBackForGood)) passesThrough_ = false;
+        format_.sampleRate = rate;
+    }
+
+    static constexpr float kLowestGain = 0;
+    static constexpr float kHighestGain = 2;
 
 private:
     struct State {
@@ -84,6 +107,7 @@ private:
         float smoothed = 0;
         float held = 0;
         float gain = 1;
+        float glidingGain = 1;
         std::array<float, kSlipFrames> slip{};
         std::size_t slipAt = 0;
     };
@@ -114,10 +138,20 @@ private:
             }
             state.smoothed = state.delayed + feedback * state.smoothed;
             if (Has(Fault::kRingsForEver)) state.held = std::max(state.held, std::abs(state.smoothed));
-            out[i] = gain_ * state.gain * (state.held > 0 && sample == 0 ? state.held : Slipped(state));
+            out[i] = Gain(state) * state.gain * (state.held > 0 && sample == 0 ? state.held : Slipped(state));
+            if (passesThrough_) out[i] = in[i];
             if (Has(Fault::kPassesABadSampleOn) && sample != in[i]) out[i] = in[i];
             state.delayed = Has(Fault::kReadsInputAfterWriting) ? Admitted(in[i]) : sample;
         }
+    }
+
+    /// A glide takes about half a second at 44.1 kHz, and so it has not ended a second after it began.
+    float Gain(State& state) const {
+        constexpr float kGlideStep = 5e-5f;
+        if (muted_) return 0;
+        if (!Has(Fault::kGlidesToAnyGain) && !Has(Fault::kGlidesWithinItsRange)) return gain_;
+        state.glidingGain += kGlideStep * (gain_ - state.glidingGain);
+        return state.glidingGain;
     }
 
     /// A slip delays every channel alike, as a time or pitch engine would.
@@ -133,6 +167,8 @@ private:
     std::vector<float> scratch_;
     float gain_ = 1;
     bool slipped_ = false;
+    bool muted_ = false;
+    bool passesThrough_ = false;
 };
 
 /// Stands for a file-level variable: it is set up with each instance, and every instance writes it.
@@ -144,11 +180,14 @@ Processor SmootherWith(Fault fault) {
         .make = [=](const Format& format) { return std::make_unique<Smoother>(format, fault); },
         .parameters = {{"gain", 0, 2, &Smoother::SetGain}},
     };
+    if (fault == Fault::kFallsBackForGood)
+        entry.prepare = [](Smoother& smoother, const Format& format) { smoother.SetRate(format.sampleRate); };
     if (fault == Fault::kSharesState) {
         entry.prepare = [](Smoother&, const Format&) { sharedLevel = 0; };
         entry.reset = nullptr;
         entry.process = [](Smoother& smoother, Block& block) {
             smoother.Process(block.in, block.out, block.frames);
+            if (block.channels == 0) return;
             for (int i = 0; i < block.frames; ++i) std::swap(block.out[block.channels - 1][i], sharedLevel);
         };
     }
@@ -172,7 +211,8 @@ TEST(Contract, EachFaultBreaksItsOwnPromiseAndNoOther) {
         {Fault::kResetKeepsHistory, {Promise::kReset}},
         {Fault::kAllocatesScratch, {Promise::kNoAllocation}},
         {Fault::kDividesByZeroAtABound, {Promise::kFiniteOutput}},
-        {Fault::kFailsAtLowRates, {Promise::kFiniteOutput}},
+        {Fault::kFailsAtLowRates, {Promise::kFiniteOutput, Promise::kOddFormat}},
+        {Fault::kFallsBackForGood, {Promise::kOddFormat}},
         {Fault::kKeepsSubnormals, {Promise::kCleanTail}},
         {Fault::kLeavesFlushingOn, {Promise::kCleanTail}},
         {Fault::kLeavesFlushingOff, {Promise::kCleanTail}},
@@ -207,6 +247,42 @@ TEST(Contract, EachTraceOfABadSampleBreaksItsPromiseAndNoOther) {
             << "fault " << static_cast<int>(fault);
 }
 
+// A gain that glides to NaN or to 1e30 and is slow to come back, and a mute that outlasts its setting. A
+// glide of its own to the ends of the range, which lasts past the second that is compared, is memory: no
+// fault.
+TEST(Contract, EachTraceOfABadSettingBreaksItsPromiseAndNoOther) {
+    for (const Fault fault : {Fault::kGlidesToAnyGain, Fault::kMutesBelowItsRange})
+        EXPECT_EQ(BrokenPromises(SmootherWith(fault)), std::set{Promise::kBadSetting})
+            << "fault " << static_cast<int>(fault);
+    EXPECT_TRUE(BrokenPromises(SmootherWith(Fault::kGlidesWithinItsRange)).empty());
+}
+
+/// Keeps every value that its host sends it.
+struct Counter {
+    void Process(Block& block) {
+        for (int c = 0; c < block.channels; ++c) std::copy_n(block.in[c], block.frames, block.out[c]);
+    }
+    void SetCount(unsigned count) { counts.insert(count); }
+
+    static inline std::set<unsigned> counts;
+};
+
+// A host sends an integer parameter integers, through a signed one: -1 reaches an unsigned setter as its
+// largest value, and no NaN or infinity is ever converted to an integer.
+TEST(Contract, AWholeParameterIsSentIntegersPastItsRange) {
+    const Entry<Counter> entry{
+        .name = "support/Counter",
+        .parameters = {{"count", 0, 3, Whole(&Counter::SetCount), Scale::kWhole}},
+        .limits = {.channels = {1}},
+    };
+    Counter::counts.clear();
+    std::vector<std::string> tried;
+    TryBadSettings(entry.Describe(), 0, [&](const Trial& trial) { tried.push_back(trial.what); });
+    EXPECT_EQ(tried, (std::vector<std::string>{"count = -2147483648", "count = 2147483647", "count = -1",
+                                               "count = 4"}));
+    EXPECT_EQ(Counter::counts, (std::set<unsigned>{2, 4, 0x7fffffff, 0x80000000, 0xffffffff}));
+}
+
 TEST(Contract, OnlyAWaiverWithAReasonLiftsAPromise) {
     Processor processor = SmootherWith(Fault::kAllocatesScratch);
     processor.waived = {{Promise::kNoAllocation, ""}};
@@ -220,7 +296,10 @@ TEST(Contract, SilentOrUnwrittenOutputProvesNothing) {
     const Entry<Idle> unwritten{.name = "unwritten", .process = [](Idle&, Block&) {}};
     const Entry<Idle> silent{
         .name = "silent",
-        .process = [](Idle&, Block& block) { std::fill_n(block.out[0], block.frames, 0.0f); },
+        .process =
+            [](Idle&, Block& block) {
+                for (int c = 0; c < block.channels; ++c) std::fill_n(block.out[c], block.frames, 0.0f);
+            },
         .limits = {.channels = {1}},
     };
     EXPECT_TRUE(BrokenPromises(unwritten.Describe()).contains(Promise::kFiniteOutput));
