@@ -1,10 +1,12 @@
-// Drives one catalogued processor as a host may: a legal format, blocks of legal sizes and, where the
-// processor takes them, beyond its promised maximum, parameters moved inside their ranges between blocks,
-// resets and latency queries, and samples that include NaN, infinity, huge and subnormal values. It must not
-// crash, and while every sample since the start or the last reset is either of a level that a host plays or
-// bad where the processor takes bad samples (NaN, infinite or beyond the ordinary limit) as 0, the output
-// must be finite too. Where it takes them as 0, a twin hears the same stream with 0 in their place, and its
-// output, latency and readings must have the same bits.
+// Drives one catalogued processor as a host may: a legal format or now and then an odd one, blocks of legal
+// sizes and, where the processor takes them, beyond its promised maximum, parameters moved inside their
+// ranges between blocks or given bad values, resets and latency queries, and samples that include NaN,
+// infinity, huge and subnormal values. It must not crash. While every parameter holds a value from its range
+// and every sample since the start or the last reset is either of a level that a host plays or bad where the
+// processor takes bad samples (NaN, infinite or beyond the ordinary limit) as 0, the output must be finite
+// too. Where it takes them as 0, a twin hears the same stream with 0 in their place, and its output, latency
+// and readings must have the same bits. A processor may refuse an odd format in the way its interface says;
+// if it takes it, its output must be finite as well, in the frames that it writes.
 
 #include <fuzz/fuzz_input.h>
 #include <support/contract.h>
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -60,7 +63,8 @@ constexpr float kOddValues[] = {
     std::abort();
 }
 
-Format ChooseFormat(const Processor& processor, FuzzInput& input) {
+/// `odd`: whether it is one of the odd formats, which the processor may refuse.
+Format ChooseFormat(const Processor& processor, FuzzInput& input, bool& odd) {
     const Limits& limits = processor.limits;
     Format format;
     format.channels = limits.channels[input.Choice(limits.channels.size())];
@@ -74,9 +78,15 @@ Format ChooseFormat(const Processor& processor, FuzzInput& input) {
                                    static_cast<std::uint32_t>(limits.highestRate - limits.lowestRate + 1));
     format.sampleRate = std::clamp(format.sampleRate, limits.lowestRate, limits.highestRate);
     format.totalFrames = 1 + input.Word() % kMostFrames;
-    // A host may promise shorter blocks than the processor could take, or even 0 frames, which counts as 1.
-    // Fixed blocks leave nothing to choose, and spend no byte on it.
+    // A host may promise shorter blocks than the processor could take, or even 0 frames, which counts as 1,
+    // or send a format that the processor may not be able to run. Fixed blocks leave nothing to choose, and
+    // spend no byte on it.
     const std::uint8_t promise = limits.fixedBlocks ? 0 : input.Byte();
+    odd = promise % 16 == 13;
+    if (odd) {
+        const auto formats = OddFormats(processor);
+        return formats[input.Choice(formats.size())].second;
+    }
     const bool shorter = promise % 2 == 1;
     format.maxFrames = shorter ? 1 + static_cast<int>(input.Choice(limits.blockFrames)) : limits.blockFrames;
     if (shorter && promise % 16 == 15) format.maxFrames = 0;
@@ -118,7 +128,7 @@ public:
                 }
             }
         }
-        for (int odd = input_.Byte() % 8; odd > 0 && !input_.Empty(); --odd) {
+        for (int odd = input_.Byte() % 8; odd > 0 && block.Channels() > 0 && !input_.Empty(); --odd) {
             Samples& channel = block[input_.Choice(static_cast<std::size_t>(block.Channels()))];
             channel[input_.Choice(channel.size())] = kOddValues[input_.Byte() % std::size(kOddValues)];
         }
@@ -151,18 +161,20 @@ public:
     Walk(const Processor& processor, FuzzInput& input)
         : processor_(processor),
           input_(input),
-          format_(ChooseFormat(processor, input)),
+          format_(ChooseFormat(processor, input, odd_)),
           players_(processor, format_),
           badIsZero_(TakesBadSamplesAsZero(processor)),
           samples_(input, badIsZero_),
           checksOutput_(Owes(processor, Promise::kFiniteOutput)),
           resetsAsNew_(processor.resets && Owes(processor, Promise::kReset)),
           takesLongBlocks_(!processor.limits.fixedBlocks && processor.limits.longBlocks),
-          checksLongBlocks_(checksOutput_ && Owes(processor, Promise::kLongBlock)) {
+          checksLongBlocks_(checksOutput_ && Owes(processor, Promise::kLongBlock)),
+          spoilt_(players_.AsPlayed()->Parameters().size()) {
         frameBudget_ = Budget();
     }
 
     void Run() {
+        if (odd_ && !CanPlay(processor_, format_)) return;
         while (!input_.Empty()) {
             switch (input_.Byte() % 8) {
                 case 0: ChangeParameter(); break;
@@ -187,12 +199,24 @@ private:
         return std::min<std::size_t>(players_.AsPlayed().FramesToPlay(), 2 * kMostFrames);
     }
 
+    /// A few of the values of the byte that places a parameter in its range give it a bad value instead.
     void ChangeParameter() {
         const auto& parameters = players_.AsPlayed()->Parameters();
         if (parameters.empty()) return;
         const std::size_t index = input_.Choice(parameters.size());
-        players_.SetParameter(index, parameters[index].At(input_.Unit(), format_));
+        constexpr std::uint8_t kFirstBad = 252;
+        const std::uint8_t place = input_.Byte();
+        spoilt_[index] = place >= kFirstBad;
+        if (spoilt_[index]) {
+            const std::vector<double> bad = BadValues(parameters[index]);
+            players_.SetParameter(index, bad[input_.Choice(bad.size())]);
+        } else {
+            players_.SetParameter(index, parameters[index].At(place / double{kFirstBad - 1}, format_));
+        }
     }
+
+    /// The output must be finite while every parameter holds a value from its range.
+    bool InRange() const { return std::ranges::none_of(spoilt_, std::identity()); }
 
     void Reset() {
         // A reset may clear seconds of delay line, and a host resets between streams, not between blocks.
@@ -221,11 +245,13 @@ private:
         Signal block(format_.channels, static_cast<std::size_t>(frames));
         playable_ = samples_.Fill(block) && playable_;
 
-        const Signal heard = players_.Record(block, 0, frames);
+        // A processor that refused an odd format need write nothing: the host's buffers keep their silence.
+        const Signal heard =
+            players_.Record(block, 0, frames, odd_ ? 0 : std::numeric_limits<float>::quiet_NaN());
         played_ += static_cast<std::size_t>(frames);
         // A processor that makes no promise for a long block may skip it, and leave the output unwritten.
         const bool checked = frames <= format_.BlockRoom() ? checksOutput_ : checksLongBlocks_;
-        if (checked && playable_ && !AllFinite(heard))
+        if (checked && playable_ && InRange() && !AllFinite(heard))
             Fail(processor_, format_, "playable or bad input gives output that is unwritten or not finite");
         CheckTwin();
         return true;
@@ -241,13 +267,14 @@ private:
     void Finish() {
         const Readings readings = players_.Read();
         CheckTwin();
-        if (checksOutput_ && playable_ &&
+        if (checksOutput_ && playable_ && InRange() &&
             std::ranges::any_of(readings, [](double r) { return std::isnan(r); }))
             Fail(processor_, format_, "playable or bad input gives a NaN reading");
     }
 
     const Processor& processor_;
     FuzzInput& input_;
+    bool odd_ = false;
     Format format_;
     ZeroedTwin players_;
     bool badIsZero_;
@@ -256,6 +283,7 @@ private:
     bool resetsAsNew_;
     bool takesLongBlocks_;
     bool checksLongBlocks_;
+    std::vector<bool> spoilt_;  ///< Whether each parameter holds a bad value.
     bool playable_ = true;
     std::size_t played_ = 0;
     std::size_t frameBudget_ = 0;
@@ -279,6 +307,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace dsp::test;
     if (Catalogue().empty()) return 0;
     FuzzInput input(data, size);
-    Walk(ChooseProcessor(input), input).Run();
+    try {
+        Walk(ChooseProcessor(input), input).Run();
+    } catch (const FormatRefused&) {
+        // The processor refused the format in the way its interface says, and the host goes no further.
+    }
     return 0;
 }

@@ -37,10 +37,10 @@ bool SameBits(double a, double b) {
 ZeroedTwin::ZeroedTwin(const Processor& processor, const Format& format)
     : asPlayed_(processor, format), zeroed_(processor, format) {}
 
-Signal ZeroedTwin::Record(const Signal& input, std::size_t first, int frames) {
+Signal ZeroedTwin::Record(const Signal& input, std::size_t first, int frames, float unwritten) {
     const Signal zeroed = Admitted(input.Slice(first, static_cast<std::size_t>(frames)));
-    asPlayed_.Record(input, first, frames);
-    zeroed_.Record(zeroed, 0, frames);
+    asPlayed_.Record(input, first, frames, unwritten);
+    zeroed_.Record(zeroed, 0, frames, unwritten);
     Signal heard = asPlayed_.TakeRecorded();
     Compare(heard, zeroed_.TakeRecorded());
     framesHeard_ += heard.Frames();

@@ -6,6 +6,8 @@
 #include <support/contract.h>
 #include <support/player.h>
 
+#include <limits>
+
 namespace dsp::test {
 
 /// Plays one stream to two new instances of a processor: as it comes, and with 0 in place of each bad sample.
@@ -18,7 +20,9 @@ public:
     Player& AsPlayed() { return asPlayed_; }
 
     /// Plays one block of `input` to both, compares their output and latency, and gives the first's output.
-    Signal Record(const Signal& input, std::size_t first, int frames);
+    /// Unwritten frames read as `unwritten`.
+    Signal Record(const Signal& input, std::size_t first, int frames,
+                  float unwritten = std::numeric_limits<float>::quiet_NaN());
 
     void SetParameter(std::size_t index, double value);
     void Reset();
