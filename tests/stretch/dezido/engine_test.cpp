@@ -18,9 +18,10 @@ using namespace test;
 constexpr double kRate = 44100;
 constexpr unsigned kNoEnd = DezidoEngine::kNoEnd;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr StreamSetup kEveryKind[] = {kTimeDomain, kLowLatency, kCheapVocoder};
 
-TEST(DezidoEngine, ClampsEachSettingAndKeepsItOnlyInTheKindThatHasIt) {
+TEST(DezidoEngine, ClampsEachSettingRefusesWhatIsNotFiniteAndKeepsItOnlyInTheKindThatHasIt) {
     using E = DezidoEngine;
     const struct {
         float (E::*get)(ProcessingInfo*);
@@ -43,14 +44,19 @@ TEST(DezidoEngine, ClampsEachSettingAndKeepsItOnlyInTheKindThatHasIt) {
             SCOPED_TRACE(testing::Message() << setup << ", setting " << &s - settings);
             const std::optional<float> fixed = setup.vocoder ? s.fixedInVocoder : s.fixedInTimeDomain;
             EXPECT_EQ((engine.*s.get)(rig.info), fixed.value_or(s.initial));
-            for (const float value : {100.f, -100.f, kNaN}) {
+            // What is not finite leaves the last value, the lower bound.
+            for (const float value : {100.f, -100.f, kNaN, kInfinity, -kInfinity}) {
                 (engine.*s.set)(rig.info, value);
-                EXPECT_EQ((engine.*s.get)(rig.info), fixed.value_or(value < 0 ? s.low : s.high));
+                EXPECT_EQ((engine.*s.get)(rig.info), fixed.value_or(value == 100 ? s.high : s.low)) << value;
             }
         }
         rig->SetFormantShift(rig.info, 3);
         rig->SetPitchShift(rig.info, -48);
         rig->SetStretchFactor(rig.info, 0.01);
+        for (const double refused : {double{kNaN}, double{kInfinity}, -double{kInfinity}}) {
+            rig->SetPitchShift(rig.info, refused);
+            rig->SetStretchFactor(rig.info, refused);
+        }
         EXPECT_EQ(rig->GetFormantShift(rig.info), setup.vocoder ? 3 : 39);
         EXPECT_EQ(rig->GetStretchFactor(rig.info), 1);
         rig.Run(Signal(1, 100));

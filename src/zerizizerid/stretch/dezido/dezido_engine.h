@@ -30,7 +30,8 @@ ZERIZIZERID_API std::uint32_t GetDezidoVersion();
 /// input. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as silence. A stream cannot be
 /// reset: make a new one.
 ///
-/// Values outside their range are clamped, and NaN gives the upper bound. Creating a stream, adding or
+/// A finite value outside its range is clamped. A setter refuses NaN and the infinities, and the setting
+/// keeps the value it had; an event with one is not added. Creating a stream, adding or
 /// reaching an event and loading markers allocate; nothing else does. A stream belongs to the engine that
 /// made it and to one thread at a time, but different streams of one engine may run on different threads.
 class ZERIZIZERID_API DezidoEngine {

@@ -3,16 +3,26 @@
 #include <zerizizerid/stretch/dezido/detail/numeric_helpers.h>
 #include <zerizizerid/stretch/dezido/detail/stream/piece_driver.h>
 
+#include <cmath>
+
 namespace dsp::stretch::dezido {
 namespace {
 
-/// Clamps its argument; NaN gives the upper bound.
+/// The range of a setting. A host's finite value is clamped into it; NaN and the infinities are refused, so
+/// that the setting keeps the value it had.
 template <class T>
 struct Bounds {
     T low;
     T high;
 
-    constexpr T operator()(T value) const { return utility::Clamped(value, low, high); }
+    /// NaN gives the upper bound.
+    constexpr T Clamp(T value) const { return utility::Clamped(value, low, high); }
+
+    /// Hands `take` the clamped value, unless `value` is not finite.
+    template <class Take>
+    void operator()(T value, Take take) const {
+        if (std::isfinite(value)) take(Clamp(value));
+    }
 };
 
 constexpr Bounds<float> kSensitivity{0.3f, 2};
@@ -43,7 +53,7 @@ float DezidoEngineImpl::GetTransientSensitivity(ProcessingInfo* info) {
 }
 
 void DezidoEngineImpl::SetTransientSensitivity(ProcessingInfo* info, float sensitivity) {
-    ImplOf(info).SetTransientSensitivity(info, kSensitivity(sensitivity));
+    kSensitivity(sensitivity, [&](auto taken) { ImplOf(info).SetTransientSensitivity(info, taken); });
 }
 
 std::int64_t DezidoEngineImpl::GetSuggestedOutputSize(unsigned frames) {
@@ -55,11 +65,11 @@ double DezidoEngineImpl::GetStretchFactor(ProcessingInfo* info) {
 }
 
 void DezidoEngineImpl::SetStretchFactor(ProcessingInfo* info, double factor) {
-    ImplOf(info).SetStretchFactor(info, kStretch(factor));
+    kStretch(factor, [&](auto taken) { ImplOf(info).SetStretchFactor(info, taken); });
 }
 
 void DezidoEngineImpl::AddStretchEvent(ProcessingInfo* info, std::uint64_t position, double factor) {
-    ImplOf(info).AddStretchEvent(info, position, kStretch(factor));
+    kStretch(factor, [&](auto taken) { ImplOf(info).AddStretchEvent(info, position, taken); });
 }
 
 double DezidoEngineImpl::GetPitchShift(ProcessingInfo* info) {
@@ -67,11 +77,11 @@ double DezidoEngineImpl::GetPitchShift(ProcessingInfo* info) {
 }
 
 void DezidoEngineImpl::SetPitchShift(ProcessingInfo* info, double semitones) {
-    ImplOf(info).SetPitchShift(info, kPitchShift(semitones));
+    kPitchShift(semitones, [&](auto taken) { ImplOf(info).SetPitchShift(info, taken); });
 }
 
 void DezidoEngineImpl::AddPitchEvent(ProcessingInfo* info, std::uint64_t position, double semitones) {
-    ImplOf(info).AddPitchEvent(info, position, kPitchShift(semitones));
+    kPitchShift(semitones, [&](auto taken) { ImplOf(info).AddPitchEvent(info, position, taken); });
 }
 
 bool DezidoEngineImpl::GetFormantPreserve(ProcessingInfo* info) {
@@ -87,7 +97,7 @@ float DezidoEngineImpl::GetFormantShift(ProcessingInfo* info) {
 }
 
 void DezidoEngineImpl::SetFormantShift(ProcessingInfo* info, float semitones) {
-    ImplOf(info).SetFormantShift(info, kFormantShift(semitones));
+    kFormantShift(semitones, [&](auto taken) { ImplOf(info).SetFormantShift(info, taken); });
 }
 
 float DezidoEngineImpl::GetFormantAmount(ProcessingInfo* info) {
@@ -95,7 +105,7 @@ float DezidoEngineImpl::GetFormantAmount(ProcessingInfo* info) {
 }
 
 void DezidoEngineImpl::SetFormantAmount(ProcessingInfo* info, float amount) {
-    ImplOf(info).SetFormantAmount(info, kFormantAmount(amount));
+    kFormantAmount(amount, [&](auto taken) { ImplOf(info).SetFormantAmount(info, taken); });
 }
 
 float DezidoEngineImpl::GetFormantSmoothing(ProcessingInfo* info) {
@@ -103,7 +113,8 @@ float DezidoEngineImpl::GetFormantSmoothing(ProcessingInfo* info) {
 }
 
 void DezidoEngineImpl::SetFormantSmoothing(ProcessingInfo* info, float smoothing) {
-    if (info->isTimeDomain) timeDomain_.SetFormantSmoothing(info, kFormantSmoothing(smoothing));
+    if (info->isTimeDomain)
+        kFormantSmoothing(smoothing, [&](auto taken) { timeDomain_.SetFormantSmoothing(info, taken); });
 }
 
 float DezidoEngineImpl::GetVocoderControlA(ProcessingInfo* info) {
@@ -111,7 +122,8 @@ float DezidoEngineImpl::GetVocoderControlA(ProcessingInfo* info) {
 }
 
 void DezidoEngineImpl::SetVocoderControlA(ProcessingInfo* info, float coherence) {
-    if (!info->isTimeDomain) vocoder_.SetVocoderControlA(info, kCoherence(coherence));
+    if (!info->isTimeDomain)
+        kCoherence(coherence, [&](auto taken) { vocoder_.SetVocoderControlA(info, taken); });
 }
 
 float DezidoEngineImpl::GetTransientAmount(ProcessingInfo* info) {
@@ -119,7 +131,8 @@ float DezidoEngineImpl::GetTransientAmount(ProcessingInfo* info) {
 }
 
 void DezidoEngineImpl::SetTransientAmount(ProcessingInfo* info, float amount) {
-    if (!info->isTimeDomain) vocoder_.SetTransientAmount(info, kTransientAmount(amount));
+    if (!info->isTimeDomain)
+        kTransientAmount(amount, [&](auto taken) { vocoder_.SetTransientAmount(info, taken); });
 }
 
 float DezidoEngineImpl::GetVocoderControlB(ProcessingInfo* info) {
@@ -127,7 +140,8 @@ float DezidoEngineImpl::GetVocoderControlB(ProcessingInfo* info) {
 }
 
 void DezidoEngineImpl::SetVocoderControlB(ProcessingInfo* info, float noiseAmount) {
-    if (!info->isTimeDomain) vocoder_.SetVocoderControlB(info, kNoiseAmount(noiseAmount));
+    if (!info->isTimeDomain)
+        kNoiseAmount(noiseAmount, [&](auto taken) { vocoder_.SetVocoderControlB(info, taken); });
 }
 
 void DezidoEngineImpl::CreateProcessingInfo(ProcessingInfo** out, int channels, int sampleRate, int mode,
@@ -135,7 +149,8 @@ void DezidoEngineImpl::CreateProcessingInfo(ProcessingInfo** out, int channels, 
     if (!out) return;
     *out = nullptr;
     const DezidoImpl& impl = ImplFor(vocoder);
-    auto info = impl.CreateProcessingInfo({channels, sampleRate, mode, lowLatency, kSegmentMs(segmentMs)});
+    auto info =
+        impl.CreateProcessingInfo({channels, sampleRate, mode, lowLatency, kSegmentMs.Clamp(segmentMs)});
     if (info) PieceDriver::Prepare(impl, *info);
     *out = info.release();
 }
