@@ -30,6 +30,22 @@ TEST(EulerAngle, JumpsWhenUnsetAndThenApproachesGeometrically) {
     EXPECT_EQ(angle.getRoll(kRadians), 3);
 }
 
+// A target of 1e30 degrees leaves the orientation within a turn, so that it comes back from it as from any
+// other; one of many turns that a float still resolves is followed the long way round, as ever.
+TEST(EulerAngle, TakesAnAngleBeyondWhatAFloatResolvesModuloATurn) {
+    for (const float huge : {1e30f, -1e30f, 1e7f}) {
+        EulerAngle angle(0, 10, 0);
+        angle.setAngle({0, 10, 0}, 0.5f);
+        angle.setAngle({0, huge, 0}, 0.5f);
+        angle.setAngle({0, 10, 0}, 0.5f);
+        EXPECT_LE(std::abs(angle.getYaw(kDegrees) - 10), 180) << huge;
+    }
+    EulerAngle turning;
+    turning.setAngle({0, 0, 0}, 0.5f);
+    turning.setAngle({0, 36000, 0}, 0.5f);
+    EXPECT_FLOAT_EQ(turning.getYaw(kDegrees), 18000);
+}
+
 TEST(EulerAngle, ACopyIsSetButAssignmentKeepsTheState) {
     const EulerAngle unset;
     EulerAngle copy(unset);

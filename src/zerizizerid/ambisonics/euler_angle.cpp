@@ -15,6 +15,16 @@ float ToDegrees(float radians) {
     return radians * 180 / std::numbers::pi_v<float>;
 }
 
+/// Beyond 2^14 radians (about 940,000 degrees) a float no longer resolves a tenth of a degree.
+constexpr float kLargestUnwrapped = 1 << 14;
+
+/// An angle too large to mean an orientation of its own is taken modulo a turn, so that the orientation
+/// comes back from it as soon as from any other turn.
+float Unwound(float radians) {
+    if (std::abs(radians) <= kLargestUnwrapped) return radians;
+    return static_cast<float>(std::remainder(double{radians}, 2 * std::numbers::pi));
+}
+
 }  // namespace
 
 EulerAngle::EulerAngle(float initialPitch, float initialYaw, float initialRoll, Units initialUnits)
@@ -59,7 +69,7 @@ void EulerAngle::setAngle(const EulerAngle& target, float remaining) {
     // otherwise the first real target after it would be crept toward from zero.
     bool taken = false;
     const auto approach = [&](float& angle, float given) {
-        const float goal = target.units == Radians ? given : ToRadians(given);
+        const float goal = Unwound(target.units == Radians ? given : ToRadians(given));
         const float next = unset ? goal : goal + remaining * (angle - goal);
         if (!std::isfinite(next)) return;
         angle = next;

@@ -8,7 +8,8 @@ namespace dsp::ambi {
 
 /// An orientation. Applied to a direction, yaw acts first, then pitch, then roll, each about a fixed axis.
 /// Positive yaw turns the front to the left, positive pitch turns it down, and positive roll turns the
-/// left up. Angles are never wrapped.
+/// left up. Angles are never wrapped, but for a target beyond 2^14 radians (about 940,000 degrees), which
+/// setAngle() takes modulo a turn.
 class ZERIZIZERID_API EulerAngle {
 public:
     /// Any other value acts as Degrees.

@@ -11,14 +11,20 @@ namespace {
 using ambi::AmbisonicsBinauralizer;
 using ambi::AmbisonicsPanner;
 
+/// The order that a host holding `channels` would ask for. Its processors take an order, not a count, and no
+/// order has fewer than one channel.
+unsigned OrderFor(int channels) {
+    if (channels < 1) throw FormatRefused("no order has fewer than one channel");
+    return static_cast<unsigned>(std::sqrt(channels)) - 1;
+}
+
 /// Gives either processor its angle, which may keep turning.
 template <class Renderer>
 class Listener {
 public:
     Listener(const Format& format, float degreesPerBlock)
         : format_(format),
-          renderer_(format.sampleRate, format.maxFrames,
-                    static_cast<unsigned>(std::sqrt(format.channels)) - 1, ambi::ACN, ambi::SN3D),
+          renderer_(format.sampleRate, format.maxFrames, OrderFor(format.channels), ambi::ACN, ambi::SN3D),
           degreesPerBlock_(degreesPerBlock) {
         if constexpr (kBinaural)
             if (!HrirGrid().LoadInto(renderer_)) throw FormatRefused("the responses are refused");
