@@ -29,6 +29,7 @@ struct Parameter {
     double high;
     std::function<void(T&, double)> set;
     Scale scale = Scale::kLinear;
+    std::vector<double> alsoTakes = {};  ///< As in ParameterRange.
 };
 
 /// A whole value as a host's integer of type `Integer`: through a 64-bit one, so that -1 reaches an unsigned
@@ -113,7 +114,8 @@ public:
         object_ = entry.make(format);
         Prepare();
         for (int index = 0; index < entry.indexedParameters; ++index) AddIndexedParameter(index);
-        for (const Parameter<T>& p : entry_.parameters) ranges_.push_back({p.name, p.low, p.high, p.scale});
+        for (const Parameter<T>& p : entry_.parameters)
+            ranges_.push_back({p.name, p.low, p.high, p.scale, p.alsoTakes});
     }
 
     void Process(Block& block) override { entry_.process(*object_, block); }

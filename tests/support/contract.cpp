@@ -548,9 +548,9 @@ bool IsMemory(const Deviation& spoilt, const Deviation& extreme) {
 }
 
 /// What is left once the parameter is back must be finite and, to -60 dB, as without the bad value. `ends`
-/// gives the deviations that the ends of its range leave.
+/// gives the deviations that the ends of its range leave, and the values beyond it that it takes.
 Breach JudgeSetting(const Processor& processor, const Outcome& clean, const SettingOutcome& spoilt,
-                    const std::function<std::array<Deviation, 2>()>& ends) {
+                    const std::function<std::vector<Deviation>()>& ends) {
     const Signal& audio = spoilt.outcome.audio;
     if (const auto after = NonFinite(audio, spoilt.backFrame, audio.Frames()))
         return Text("not finite from frame ", after->first, " to ", after->second, " of ", audio.Frames(),
@@ -588,7 +588,7 @@ std::string TrialName(const ParameterRange& range, double value) {
 /// Plays one bad value of parameter `index`, and judges what it leaves.
 Trial TrySetting(const Processor& processor, const SettingStream& stream, std::size_t index,
                  const ParameterRange& range, double value, const Outcome& clean,
-                 const std::function<std::array<Deviation, 2>()>& ends) {
+                 const std::function<std::vector<Deviation>()>& ends) {
     Trial trial{TrialName(range, value)};
     try {
         const SettingOutcome spoilt = PlaySettings(processor, stream, index, value);
@@ -626,13 +626,15 @@ void TryBadSettings(const Processor& processor, std::size_t first,
         }
         const Outcome clean = PlaySettings(processor, stream, index, {}).outcome;
         const Breach unclean = CheckCleanSettings(processor, clean);
-        std::optional<std::array<Deviation, 2>> ends;
+        std::optional<std::vector<Deviation>> ends;
         const auto endsOfTheRange = [&] {
-            const auto at = [&](double position) {
-                const double value = ranges[index].At(position, stream.format);
+            const auto left = [&](double value) {
                 return DeviationFrom(processor, clean, PlaySettings(processor, stream, index, value).outcome);
             };
-            if (!ends) ends = {at(0), at(1)};
+            if (!ends) {
+                ends = {left(ranges[index].At(0, stream.format)), left(ranges[index].At(1, stream.format))};
+                for (const double taken : ranges[index].alsoTakes) ends->push_back(left(taken));
+            }
             return *ends;
         };
         for (const double value : values) {

@@ -113,6 +113,10 @@ struct ParameterRange {
     double low;
     double high;
     Scale scale;
+    /// Values beyond [low, high] that the processor takes as a host may send them: the ends of a wider
+    /// range in its header, or a value that acts as far as any can. What one of them leaves once the
+    /// parameter is back is memory of a setting, not a fault.
+    std::vector<double> alsoTakes = {};
 
     /// The value at `position`, from 0 (the lower bound) to 1 (the upper).
     double At(double position, const Format& format) const;

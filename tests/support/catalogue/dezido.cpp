@@ -69,13 +69,14 @@ void Set(Stream& stream, double value) {
     stream.Set(setter, value);
 }
 
-/// The stretch stays put, since an entry has one length; the engine's own tests take it to its extremes.
+/// The stretch stays put, since an entry has one length. The engine's own tests take it and the pitch to
+/// their extremes.
 Entry<Stream> StreamEntry(std::string name, Variant variant) {
     return {
         .name = std::move(name),
         .kind = Kind::kRateChanger,
         .make = [=](const Format& format) { return std::make_unique<Stream>(format, variant); },
-        .parameters = {{"pitchShift", -36, 36, Set<&DezidoEngine::SetPitchShift>},
+        .parameters = {{"pitchShift", -12, 12, Set<&DezidoEngine::SetPitchShift>, Scale::kLinear, {-36, 36}},
                        {"transientSensitivity", 0.3, 2, Set<&DezidoEngine::SetTransientSensitivity>},
                        {"formantPreserve", 0, 1, Set<&DezidoEngine::SetFormantPreserve>, Scale::kWhole},
                        {"formantShift", -36, 36, Set<&DezidoEngine::SetFormantShift>},

@@ -79,7 +79,9 @@ const Catalogued kCompressor = Entry<Compressor>{
     .process = [](Compressor& compressor, Block& b) { compressor.Process(b.in, b.out, b.frames, {}); },
     .parameters = {{"threshold", -60, 0, &Compressor::SetThreshold},
                    {"ratio", 1, 30, &Compressor::SetRatio},
-                   {"attack", 0, 500, &Compressor::SetAttack},
+                   // The setters take any finite time. From some 1e6 ms on, an attack's step is lost in
+                   // the rounding of the gain, which then stands still as for any longer one.
+                   {"attack", 0, 500, &Compressor::SetAttack, Scale::kLinear, {1e6}},
                    {"release", 0, 5000, &Compressor::SetRelease},
                    {"outputGain", -30, 30, &Compressor::SetOutputGain},
                    {"makeup", 0, 1, &Compressor::SetAutoMakeupGain, Scale::kWhole}},
