@@ -68,6 +68,56 @@ TEST(Dither, QuantisesAndClipsToTheTargetWord) {
     }
 }
 
+// A count of bits past either end is that end, in place of output that was not finite (INT_MIN) or that
+// differed from it (-1).
+TEST(Dither, TakesAWordPastItsRangeAsItsNearerEnd) {
+    const Samples in = Noise(4000, 0.5);
+    const auto output = [&](int bits) {
+        const auto dither = MakeShaped(kSteepStep);
+        dither->SetDitherToBits(bits);
+        return Output(*dither, in);
+    };
+    const Samples shortest = output(1);
+    const Samples longest = output(32);
+    for (const int bits : {std::numeric_limits<int>::min(), -1, 0}) EXPECT_EQ(output(bits), shortest) << bits;
+    for (const int bits : {33, std::numeric_limits<int>::max()}) EXPECT_EQ(output(bits), longest) << bits;
+}
+
+// However huge the dither amount was, the error feedback forgets it within its order once the amount is
+// back, and then keeps what it had: NaN and the infinities are refused.
+TEST(Dither, ForgetsAHugeAmountWithinTheOrderOfItsFilter) {
+    // Blocks long enough for the adaptive mode to analyse.
+    constexpr int kBlock = 2048;
+    const Samples in = Programme(1, 8 * kBlock, kRate)[0];
+    const struct {
+        DitherShaping shaping;
+        DitherAdaptive adaptive;
+        int order;
+    } variants[] = {{kSteepStep, DitherAdaptive::kOff, 96}, {kContoured, DitherAdaptive::kLimited, 256}};
+    for (const auto& [shaping, adaptive, order] : variants) {
+        const auto run = [&](double amount) {
+            const auto dither = MakeShaped(shaping, adaptive);
+            int block = 0;
+            return RunMono(in, kBlock, [&](float* from, float* to, int frames) {
+                if (++block == 3) dither->SetDitherAmount(amount);
+                if (block == 4) dither->SetDitherAmount(1);
+                dither->Process(&from, &to, frames);
+            });
+        };
+        const Samples clean = run(1);
+        for (const double amount : {1e30, -1e30}) {
+            const Samples spoilt = run(amount);
+            std::ptrdiff_t lastLoud = -1;
+            for (std::size_t i = 3 * kBlock; i < in.size(); ++i)
+                if (std::abs(spoilt[i] - clean[i]) > 0.25)
+                    lastLoud = static_cast<std::ptrdiff_t>(i - 3 * kBlock);
+            EXPECT_LT(lastLoud, order) << amount << ", shaping " << static_cast<int>(shaping);
+        }
+        for (const double refused : {std::numeric_limits<double>::quiet_NaN(), HUGE_VAL, -HUGE_VAL})
+            EXPECT_EQ(run(refused), clean) << refused;
+    }
+}
+
 TEST(Dither, EachDensityAddsItsPowerAndColour) {
     const struct {
         DitherPDF pdf;

@@ -3,6 +3,7 @@
 #include <zerizizerid/dither/detail/shape_curves.h>
 #include <zerizizerid/dither/detail/stream.h>
 #include <zerizizerid/utils/detail/additive_random.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
 
 #include <algorithm>
@@ -12,6 +13,9 @@ namespace dsp {
 namespace {
 
 constexpr dsp::detail::FormatRange kFormats{};
+
+constexpr int kFewestBits = 1;
+constexpr int kMostBits = 32;
 
 constexpr double kLowestCrossoverOverRate = 0.18;
 constexpr double kCrossoverTolerance = 0.001;
@@ -77,7 +81,7 @@ void Dither::SetSampleRate(float sampleRate) {
 }
 
 void Dither::SetDitherToBits(int bits) {
-    params_.targetBits = bits;
+    params_.targetBits = std::clamp(bits, kFewestBits, kMostBits);
     UpdateStreams(false);
 }
 
@@ -94,25 +98,24 @@ void Dither::SetDitheringType(DitherPDF pdf, DitherShaping shaping, DitherAdapti
 }
 
 void Dither::SetDitherAmount(double amount) {
-    params_.ditherAmount = amount;
-    UpdateStreams(false);
+    if (dsp::detail::TakeFinite(params_.ditherAmount, amount)) UpdateStreams(false);
 }
 
 void Dither::SetStrength(double strengthDb) {
-    params_.strengthDb = strengthDb;
+    if (!dsp::detail::TakeFinite(params_.strengthDb, strengthDb)) return;
     strengthSource_ = StrengthSource::kStrength;
     UpdateStreams(false);
 }
 
 void Dither::SetBoostBy(double boostDb) {
-    boostDb_ = boostDb;
+    if (!dsp::detail::TakeFinite(boostDb_, boostDb)) return;
     strengthSource_ = StrengthSource::kBoost;
     DeriveStrength(UnshiftedOffset());
     UpdateStreams(false);
 }
 
 void Dither::SetCutBy(double cutDb) {
-    cutDb_ = cutDb;
+    if (!dsp::detail::TakeFinite(cutDb_, cutDb)) return;
     strengthSource_ = StrengthSource::kCut;
     DeriveStrength(UnshiftedOffset());
     UpdateStreams(false);
@@ -127,8 +130,7 @@ double Dither::GetCutBy() const {
 }
 
 void Dither::SetCrossoverHz(double hz) {
-    params_.crossoverHz = hz;
-    UpdateStreams(true);
+    if (dsp::detail::TakeFinite(params_.crossoverHz, hz)) UpdateStreams(true);
 }
 
 void Dither::SetCustomShape(int count, double* points) {

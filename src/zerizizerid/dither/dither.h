@@ -20,6 +20,9 @@ namespace dsp {
 /// Each channel's noise has a seed of its own, the same in every object, so that objects with the same
 /// settings give the same output for the same input. Designing allocates, and so does every analysis of the
 /// adaptive modes. One thread at a time.
+///
+/// The setters of numbers refuse NaN and the infinities, and keep the value they had. Once a setting is back,
+/// what it left in the error feedback is gone within as many frames as the filter has weights (at most 256).
 class ZERIZIZERID_API Dither {
 public:
     class Stream;
@@ -76,7 +79,7 @@ public:
 
     /// Refuses a rate beyond 1 Hz to 768 kHz, and keeps its own.
     void SetSampleRate(float sampleRate);
-    /// From 1 to 32; 16 by default.
+    /// From 1 to 32; 16 by default. A count beyond them is taken as the nearer of them.
     void SetDitherToBits(int bits);
     /// Rounds to the nearest step unless `symmetric` is 0, which rounds down.
     void SetSymmetric(int symmetric);

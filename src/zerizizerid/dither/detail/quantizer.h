@@ -20,7 +20,8 @@ public:
 
     explicit Quantizer(const Dither::Params& params)
         : stepsPerUnit_(std::exp2(params.targetBits - 16.0)),
-          step_(static_cast<float>(1 / stepsPerUnit_)),
+          exactStep_(1 / stepsPerUnit_),
+          step_(static_cast<float>(exactStep_)),
           rounding_(params.symmetric ? 0.5 : 0) {}
 
     double StepsPerUnit() const { return stepsPerUnit_; }
@@ -28,15 +29,21 @@ public:
     Result Round(float sample, double feedback, double dither) const {
         constexpr auto kFullScale = static_cast<float>(kDitherFullScale);
         const double wanted = sample * kDitherFullScale - feedback;
-        const float rounded =
-            static_cast<float>(std::floor(stepsPerUnit_ * (wanted + dither) + rounding_)) * step_;
-        const double error = rounded - wanted;
+        const double steps = std::floor(stepsPerUnit_ * (wanted + dither) + rounding_);
+        const float rounded = static_cast<float>(steps) * step_;
+        // Far beyond any word, where only a huge dither amount puts the feedback, the float's rounding would
+        // add an error of its own to each error fed back, and keep one going long after the amount is back.
+        const double error = (std::abs(rounded) < kBeyondAnyWord ? rounded : steps * exactStep_) - wanted;
         const float clipped = std::min(kFullScale - step_, std::max(-kFullScale, rounded));
         return {clipped / kFullScale, std::isfinite(error) ? error : 0};
     }
 
 private:
+    /// In units of a 16-bit step: some thousand times what a feedback filter makes of the errors of a word.
+    static constexpr double kBeyondAnyWord = 0x1p32;
+
     double stepsPerUnit_;
+    double exactStep_;
     float step_;
     double rounding_;
 };

@@ -26,6 +26,10 @@ constexpr int kLongestFixedOrder = 128;
 /// A run of equal blocks never goes further between two analyses. Without a limit, blocks too short to
 /// analyse would let the weights grow for ever.
 constexpr int kMostGlideSteps = 2 * kAnalysisFrames - 1;
+/// In units of a 16-bit step, far beyond any word. Dither louder than this is all noise, and a design takes
+/// it as this loud: beyond some 2^44 the adaptive strength rule turns the strength over, and the weights of
+/// such a design take many analyses to glide back from.
+constexpr double kLoudestDesignedAmplitude = 0x1p32;
 
 int FadeLength(int framesAvailable) {
     return framesAvailable < kShortestFade ? 0 : std::min(kLongestFade, framesAvailable);
@@ -179,8 +183,9 @@ void Dither::Stream::AimAt(const detail::BinValues& signalDb) {
     constexpr double kLoudAmplitude = 256;
     constexpr double kGlideShare = 0.9;
 
+    const double amplitude = std::min(amplitude_, kLoudestDesignedAmplitude);
     double strengthDb = params_.strengthDb + kExtraStrengthAt96kDb * detail::RateExcess(params_.sampleRate);
-    if (amplitude_ > kLoudAmplitude) strengthDb -= GainToDb(amplitude_ / kLoudAmplitude);
+    if (amplitude > kLoudAmplitude) strengthDb -= GainToDb(amplitude / kLoudAmplitude);
 
     Weights goal;
     DesignShapingFilter(strengthDb, &signalDb, goal);
@@ -203,7 +208,8 @@ std::size_t Dither::Stream::DesignShapingFilter(double strengthDb, const detail:
 
     if (!resampledCurve_)
         resampledCurve_ = detail::AdaptiveCurve::Resample(detail::ShapingCurve(params_, params_.curveShift));
-    detail::AdaptiveCurve curve(params_, *resampledCurve_, strengthDb, amplitude_);
+    detail::AdaptiveCurve curve(params_, *resampledCurve_, strengthDb,
+                                std::min(amplitude_, kLoudestDesignedAmplitude));
     if (signalDb) curve.BendTowards(*signalDb);
     return design(curve.ToBezier(), curve.StrengthDb(), detail::kAdaptiveBins);
 }
