@@ -78,7 +78,7 @@ class TwoBandHost : public CrossOver2Band {
 public:
     explicit TwoBandHost(const Format& format)
         : CrossOver2Band(format.channels, format.FloatRate(), format.maxFrames),
-          high_(format.channels, format.maxFrames) {
+          high_(format.channels, format.BlockRoom()) {
         SetCutoff(1000, 500, true);
         SetAdditionalInputLatency(7, true);
         SetAdditionalOutputLatency(11, true);

@@ -102,7 +102,7 @@ public:
     explicit WindowedLimiter(const Format& format) {
         usual::Prepare(limiter_, format);
         limiter_.SetThreshold(kThresholdDb);
-        window_.SetTailMode(format.channels, format.sampleRate, format.maxFrames, GetLatency(), true);
+        window_.SetTailMode(format.channels, format.sampleRate, format.BlockRoom(), GetLatency(), true);
     }
 
     void Process(Block& block) {
