@@ -257,6 +257,40 @@ TEST(Contract, EachTraceOfABadSettingBreaksItsPromiseAndNoOther) {
     EXPECT_TRUE(BrokenPromises(SmootherWith(Fault::kGlidesWithinItsRange)).empty());
 }
 
+/// Takes any finite gain, and one below 0 mutes it for good, as a header might say.
+struct Muter {
+    void Process(Block& block) {
+        for (int c = 0; c < block.channels; ++c)
+            for (int i = 0; i < block.frames; ++i) block.out[c][i] = muted ? 0 : gain * block.in[c][i];
+    }
+    void SetGain(float value) {
+        if (!std::isfinite(value)) return;
+        gain = value;
+        muted = muted || value < 0;
+    }
+
+    float gain = 1;
+    bool muted = false;
+};
+
+// What a value beyond the range leaves is a fault, unless the entry names a value that the processor takes,
+// and that leaves as much: then it is memory of a setting.
+TEST(Contract, OnlyAValueThatItTakesMakesWhatIsLeftMemory) {
+    Entry<Muter> entry{
+        .name = "support/Muter",
+        .parameters = {{"gain", 0, 2, &Muter::SetGain}},
+        .limits = {.channels = {1}},
+    };
+    const auto recovers = [&] {
+        const ContractTest& test =
+            *std::ranges::find(ContractTests(), Promise::kBadSetting, &ContractTest::promise);
+        return !test.run(entry.Describe());
+    };
+    EXPECT_FALSE(recovers());
+    entry.parameters[0].alsoTakes = {-1};
+    EXPECT_TRUE(recovers());
+}
+
 /// Keeps every value that its host sends it.
 struct Counter {
     void Process(Block& block) {
