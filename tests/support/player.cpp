@@ -29,16 +29,20 @@ Player::Player(const Processor& processor, const Format& format, Buffers buffers
       out_(outBuffers_.Channels()) {}
 
 std::size_t Player::FramesToPlay() {
-    const double latency = std::ceil(static_cast<double>(LatencyFrames()) / processor_.output.framesPerInput);
+    const double latency = std::ceil(Latency() / processor_.output.framesPerInput);
     return processor_.StreamFrames(static_cast<std::size_t>(format_.totalFrames) +
                                    static_cast<std::size_t>(latency));
 }
 
 std::size_t Player::LatencyFrames() {
+    return static_cast<std::size_t>(std::ceil(Latency()));
+}
+
+double Player::Latency() {
     // An odd format or setting may leave a processor with an odd latency too.
     constexpr double kLongest = 1e9;
     const double reported = instance_->Latency();
-    return static_cast<std::size_t>(std::ceil(reported > 0 ? std::min(reported, kLongest) : 0));
+    return reported > 0 ? std::min(reported, kLongest) : 0;
 }
 
 Signal Player::TakeRecorded() {

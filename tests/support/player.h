@@ -41,6 +41,8 @@ public:
     Signal TakeRecorded();
 
 private:
+    /// The reported latency in output frames, held to what a stream can flush: 0 where it is negative or NaN.
+    double Latency();
     Block Load(const Signal& input, std::size_t first, int frames);
     int OutputCapacity(int frames) const;
 
