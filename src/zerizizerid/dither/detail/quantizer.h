@@ -4,6 +4,8 @@
 #include <zerizizerid/dither/dither.h>
 #include <zerizizerid/fft/white_noise.h>
 
+#include <kivaccelerate/ordinary_samples.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -31,16 +33,19 @@ public:
         const double wanted = sample * kDitherFullScale - feedback;
         const double steps = std::floor(stepsPerUnit_ * (wanted + dither) + rounding_);
         const float rounded = static_cast<float>(steps) * step_;
-        // Far beyond any word, where only a huge dither amount puts the feedback, the float's rounding would
-        // add an error of its own to each error fed back, and keep one going long after the amount is back.
+        // Far beyond any word and any ordinary sample, where only a huge dither amount puts the feedback, the
+        // float's rounding would add an error of its own to each error fed back, and keep one going long
+        // after the amount is back.
         const double error = (std::abs(rounded) < kBeyondAnyWord ? rounded : steps * exactStep_) - wanted;
         const float clipped = std::min(kFullScale - step_, std::max(-kFullScale, rounded));
         return {clipped / kFullScale, std::isfinite(error) ? error : 0};
     }
 
 private:
-    /// In units of a 16-bit step: some thousand times what a feedback filter makes of the errors of a word.
-    static constexpr double kBeyondAnyWord = 0x1p32;
+    /// In units of a 16-bit step: 32 times the loudest ordinary sample, so that a loud one is rounded as
+    /// ever.
+    static constexpr double kBeyondAnyWord =
+        32 * double{kivaccelerate::utility::kOrdinaryLimit} * kDitherFullScale;
 
     double stepsPerUnit_;
     double exactStep_;
