@@ -29,6 +29,7 @@ struct Parameter {
     double high;
     std::function<void(T&, double)> set;
     Scale scale = Scale::kLinear;
+    std::vector<double> clampedAt = {};  ///< As in ParameterRange.
     std::vector<double> alsoTakes = {};  ///< As in ParameterRange.
 };
 
@@ -115,7 +116,7 @@ public:
         Prepare();
         for (int index = 0; index < entry.indexedParameters; ++index) AddIndexedParameter(index);
         for (const Parameter<T>& p : entry_.parameters)
-            ranges_.push_back({p.name, p.low, p.high, p.scale, p.alsoTakes});
+            ranges_.push_back({p.name, p.low, p.high, p.scale, p.clampedAt, p.alsoTakes});
     }
 
     void Process(Block& block) override { entry_.process(*object_, block); }

@@ -489,48 +489,64 @@ bool HasNaN(const Readings& readings) {
 }
 
 /// How the end of a stream lies from that of the clean one: the energy of the difference and of the stream
-/// itself, each over that of the clean stream, in decibels. An analyser's readings are its signal.
+/// itself, each over that of the clean stream, in decibels, and that of the difference over the last quarter
+/// of the span alone. An analyser's readings are its signal.
 struct Deviation {
     double differenceDb;
     double levelDb;
+    double lateDifferenceDb;
 };
 
-Deviation DeviationOf(double clean, double actual, double difference) {
-    if (difference == 0) return {-std::numeric_limits<double>::infinity(), 0};
-    return {10 * std::log10(difference / clean), 10 * std::log10(actual / clean)};
+/// Energies of the clean stream, of the stream and of their difference.
+struct Energies {
+    double clean = 0;
+    double actual = 0;
+    double difference = 0;
+
+    double DifferenceDb() const {
+        return difference == 0 ? -std::numeric_limits<double>::infinity()
+                               : 10 * std::log10(difference / clean);
+    }
+};
+
+Deviation DeviationOf(const Energies& whole, const Energies& late) {
+    if (whole.difference == 0) return {-std::numeric_limits<double>::infinity(), 0, late.DifferenceDb()};
+    return {whole.DifferenceDb(), 10 * std::log10(whole.actual / whole.clean), late.DifferenceDb()};
 }
 
 Deviation AudioDeviation(const Processor& processor, const Signal& clean, const Signal& actual) {
     const std::size_t frames = std::min(clean.Frames(), actual.Frames());
     const std::size_t compared = std::min(frames, ComparedFrames(processor, SettingStream::kComparedSeconds));
-    double cleanEnergy = 0;
-    double actualEnergy = 0;
-    double differenceEnergy = 0;
+    Energies whole;
+    Energies late;
     for (int c = 0; c < clean.Channels(); ++c) {
         const SampleSpan expected = std::span(clean[c]).subspan(frames - compared, compared);
         const SampleSpan got = std::span(actual[c]).subspan(frames - compared, compared);
-        cleanEnergy += Energy(expected);
-        actualEnergy += Energy(got);
-        differenceEnergy += Energy(Difference(expected, got));
+        const auto add = [](Energies& to, SampleSpan want, SampleSpan have) {
+            to.clean += Energy(want);
+            to.actual += Energy(have);
+            to.difference += Energy(Difference(want, have));
+        };
+        add(whole, expected, got);
+        add(late, expected.last(compared / 4), got.last(compared / 4));
     }
-    return DeviationOf(cleanEnergy, actualEnergy, differenceEnergy);
+    return DeviationOf(whole, late);
 }
 
-/// Readings that are equal, minus infinity among them, count for nothing.
+/// Readings that are equal, minus infinity among them, count for nothing. They have no course in time, so all
+/// of their difference is late.
 Deviation ReadingDeviation(const Readings& clean, const Readings& actual) {
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    if (clean.size() != actual.size()) return {kInfinity, 0};
-    double cleanEnergy = 0;
-    double actualEnergy = 0;
-    double differenceEnergy = 0;
+    if (clean.size() != actual.size()) return {kInfinity, 0, kInfinity};
+    Energies energies;
     for (std::size_t i = 0; i < clean.size(); ++i) {
         if (clean[i] == actual[i] || (std::isnan(clean[i]) && std::isnan(actual[i]))) continue;
-        if (!std::isfinite(clean[i]) || !std::isfinite(actual[i])) return {kInfinity, 0};
-        cleanEnergy += clean[i] * clean[i];
-        actualEnergy += actual[i] * actual[i];
-        differenceEnergy += (actual[i] - clean[i]) * (actual[i] - clean[i]);
+        if (!std::isfinite(clean[i]) || !std::isfinite(actual[i])) return {kInfinity, 0, kInfinity};
+        energies.clean += clean[i] * clean[i];
+        energies.actual += actual[i] * actual[i];
+        energies.difference += (actual[i] - clean[i]) * (actual[i] - clean[i]);
     }
-    return DeviationOf(cleanEnergy, actualEnergy, differenceEnergy);
+    return DeviationOf(energies, energies);
 }
 
 Deviation DeviationFrom(const Processor& processor, const Outcome& clean, const Outcome& actual) {
@@ -538,19 +554,29 @@ Deviation DeviationFrom(const Processor& processor, const Outcome& clean, const 
     return AudioDeviation(processor, clean.audio, actual.audio);
 }
 
-/// Whether an end of the parameter's range, held as long, leaves as large a difference, and at no higher a
+/// What a value that the processor takes left, as the bad value's deviation is judged against it.
+struct Extreme {
+    Deviation left;
+    /// A value taken as it is, beyond any range, is no legal extreme: only what has died away within the
+    /// second counts as memory of it.
+    bool mustFade;
+};
+
+/// Whether an extreme of the parameter, held as long, leaves as large a difference, and at no higher a
 /// level: then what is left is the processor's memory of a setting, not a fault.
-bool IsMemory(const Deviation& spoilt, const Deviation& extreme) {
+bool IsMemory(const Deviation& spoilt, const Extreme& extreme) {
     constexpr double kSameDifferenceDb = 3;
     constexpr double kSameLevelDb = 6;
-    return extreme.differenceDb >= spoilt.differenceDb - kSameDifferenceDb &&
-           extreme.levelDb <= spoilt.levelDb + kSameLevelDb;
+    const auto faded = [](const Deviation& deviation) { return deviation.lateDifferenceDb <= kRecoveredDb; };
+    if (extreme.mustFade && !(faded(spoilt) && faded(extreme.left))) return false;
+    return extreme.left.differenceDb >= spoilt.differenceDb - kSameDifferenceDb &&
+           extreme.left.levelDb <= spoilt.levelDb + kSameLevelDb;
 }
 
-/// What is left once the parameter is back must be finite and, to -60 dB, as without the bad value. `ends`
-/// gives the deviations that the ends of its range leave, and the values beyond it that it takes.
+/// What is left once the parameter is back must be finite and, to -60 dB, as without the bad value.
+/// `extremes` gives what the ends of its range leave, and the values beyond it that it takes.
 Breach JudgeSetting(const Processor& processor, const Outcome& clean, const SettingOutcome& spoilt,
-                    const std::function<std::vector<Deviation>()>& ends) {
+                    const std::function<std::vector<Extreme>()>& extremes) {
     const Signal& audio = spoilt.outcome.audio;
     if (const auto after = NonFinite(audio, spoilt.backFrame, audio.Frames()))
         return Text("not finite from frame ", after->first, " to ", after->second, " of ", audio.Frames(),
@@ -562,10 +588,11 @@ Breach JudgeSetting(const Processor& processor, const Outcome& clean, const Sett
 
     const Deviation deviation = DeviationFrom(processor, clean, spoilt.outcome);
     if (deviation.differenceDb <= kRecoveredDb) return {};
-    if (std::ranges::any_of(ends(), [&](const Deviation& end) { return IsMemory(deviation, end); }))
+    if (std::ranges::any_of(extremes(), [&](const Extreme& extreme) { return IsMemory(deviation, extreme); }))
         return {};
     return Text("the last second is ", deviation.differenceDb, " dB from the clean run's, at ",
-                deviation.levelDb, " dB of its level, which neither end of the range leaves");
+                deviation.levelDb, " dB of its level, ", deviation.lateDifferenceDb,
+                " dB over its last quarter, which no extreme of the parameter leaves");
 }
 
 /// Whether the clean stream can show recovery.
@@ -588,7 +615,7 @@ std::string TrialName(const ParameterRange& range, double value) {
 /// Plays one bad value of parameter `index`, and judges what it leaves.
 Trial TrySetting(const Processor& processor, const SettingStream& stream, std::size_t index,
                  const ParameterRange& range, double value, const Outcome& clean,
-                 const std::function<std::vector<Deviation>()>& ends) {
+                 const std::function<std::vector<Extreme>()>& extremes) {
     Trial trial{TrialName(range, value)};
     try {
         const SettingOutcome spoilt = PlaySettings(processor, stream, index, value);
@@ -597,7 +624,7 @@ Trial TrySetting(const Processor& processor, const SettingStream& stream, std::s
         trial.unchanged =
             outcome.audio == clean.audio && std::ranges::equal(outcome.readings, clean.readings, same);
         trial.nonFiniteInForce = NonFinite(outcome.audio, 0, spoilt.backFrame).has_value();
-        trial.breach = JudgeSetting(processor, clean, spoilt, ends);
+        trial.breach = JudgeSetting(processor, clean, spoilt, extremes);
     } catch (const std::exception& exception) {
         trial.breach = Text("throws: ", exception.what());
     }
@@ -626,22 +653,25 @@ void TryBadSettings(const Processor& processor, std::size_t first,
         }
         const Outcome clean = PlaySettings(processor, stream, index, {}).outcome;
         const Breach unclean = CheckCleanSettings(processor, clean);
-        std::optional<std::vector<Deviation>> ends;
-        const auto endsOfTheRange = [&] {
-            const auto left = [&](double value) {
-                return DeviationFrom(processor, clean, PlaySettings(processor, stream, index, value).outcome);
+        std::optional<std::vector<Extreme>> extremes;
+        const auto extremesOfTheParameter = [&] {
+            const ParameterRange& range = ranges[index];
+            const auto left = [&](double value, bool mustFade) {
+                const Outcome outcome = PlaySettings(processor, stream, index, value).outcome;
+                return Extreme{DeviationFrom(processor, clean, outcome), mustFade};
             };
-            if (!ends) {
-                ends = {left(ranges[index].At(0, stream.format)), left(ranges[index].At(1, stream.format))};
-                for (const double taken : ranges[index].alsoTakes) ends->push_back(left(taken));
+            if (!extremes) {
+                extremes = {left(range.At(0, stream.format), false), left(range.At(1, stream.format), false)};
+                for (const double end : range.clampedAt) extremes->push_back(left(end, false));
+                for (const double taken : range.alsoTakes) extremes->push_back(left(taken, true));
             }
-            return *ends;
+            return *extremes;
         };
         for (const double value : values) {
             if (trial++ < first) continue;
-            Trial result =
-                unclean ? Trial{TrialName(ranges[index], value), false, false, unclean}
-                        : TrySetting(processor, stream, index, ranges[index], value, clean, endsOfTheRange);
+            Trial result = unclean ? Trial{TrialName(ranges[index], value), false, false, unclean}
+                                   : TrySetting(processor, stream, index, ranges[index], value, clean,
+                                                extremesOfTheParameter);
             report(result);
         }
     }

@@ -113,9 +113,13 @@ struct ParameterRange {
     double low;
     double high;
     Scale scale;
-    /// Values beyond [low, high] that the processor takes as a host may send them: the ends of a wider
-    /// range in its header, or a value that acts as far as any can. What one of them leaves once the
-    /// parameter is back is memory of a setting, not a fault.
+    /// The ends of a wider range that its header gives, at which the processor clamps what lies beyond. They
+    /// are legal extremes, as `low` and `high` are: what one of them leaves once the parameter is back is
+    /// memory of a setting, not a fault.
+    std::vector<double> clampedAt = {};
+    /// Values beyond any range that the processor takes as they are, such as an amount far larger than a host
+    /// would send, that act as far as any can. What one of them leaves is memory only where it has died away
+    /// by the end of the second compared, since a fault of such a value would otherwise excuse itself.
     std::vector<double> alsoTakes = {};
 
     /// The value at `position`, from 0 (the lower bound) to 1 (the upper).

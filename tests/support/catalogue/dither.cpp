@@ -27,7 +27,7 @@ Entry<Dither> DitherEntry(std::string name, DitherShaping shaping, DitherAdaptiv
                        // The amount is taken as it is. From some 1e20 steps on, the errors that the filter
                        // feeds back once it is back fill the output for the filter's whole order, as those of
                        // any larger amount do.
-                       {"amount", 0, 2, &Dither::SetDitherAmount, Scale::kLinear, {-1e20, 1e20}},
+                       {"amount", 0, 2, &Dither::SetDitherAmount, Scale::kLinear, {}, {-1e20, 1e20}},
                        {"strength", 0, 60, &Dither::SetStrength},
                        {"pdf", 0, 5, SetPdf, Scale::kWhole},
                        {"shaping", 0, 11, SetShaping, Scale::kWhole}},

@@ -81,7 +81,7 @@ const Catalogued kCompressor = Entry<Compressor>{
                    {"ratio", 1, 30, &Compressor::SetRatio},
                    // The setters take any finite time. From some 1e6 ms on, an attack's step is lost in
                    // the rounding of the gain, which then stands still as for any longer one.
-                   {"attack", 0, 500, &Compressor::SetAttack, Scale::kLinear, {1e6}},
+                   {"attack", 0, 500, &Compressor::SetAttack, Scale::kLinear, {}, {1e6}},
                    {"release", 0, 5000, &Compressor::SetRelease},
                    {"outputGain", -30, 30, &Compressor::SetOutputGain},
                    {"makeup", 0, 1, &Compressor::SetAutoMakeupGain, Scale::kWhole}},

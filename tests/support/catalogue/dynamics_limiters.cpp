@@ -23,7 +23,7 @@ constexpr Checks kSlidingSumChecks{.tolerance = 1e-6};
 
 /// The limiters take a threshold within these, as their headers say. Held there, the gain takes longer to
 /// come back than from any threshold in the usual range.
-const std::vector<double> kThresholdsTaken = {-400, 400};
+const std::vector<double> kThresholdEnds = {-400, 400};
 
 template <class Limiter>
 std::shared_ptr<Limiter> MakeEffect(const Format& format) {
@@ -45,7 +45,7 @@ Entry<MaximizerDSP> MaximizerEntry(const std::string& variant, MaximizerDSP::Mod
                 maximizer.SetHistogramEnabled(true);
             },
         .process = [](MaximizerDSP& maximizer, Block& b) { maximizer.Process(b.frames, b.out); },
-        .parameters = {{"thresholdDb", -40, 0, &MaximizerDSP::SetThreshold, Scale::kLinear, kThresholdsTaken},
+        .parameters = {{"thresholdDb", -40, 0, &MaximizerDSP::SetThreshold, Scale::kLinear, kThresholdEnds},
                        {"marginDb", -20, 0, &MaximizerDSP::SetMargin},
                        {"attackMs", 0, 100, &MaximizerDSP::SetAttack},
                        {"releaseMs", 0, 5000, &MaximizerDSP::SetRelease},
@@ -69,7 +69,7 @@ Entry<PDRLimiter> PdrEntry(const std::string& name, bool analog, float linking) 
                 limiter.EnableAnalogDetection(analog);
                 limiter.SetStereoLinking(linking);
             },
-        .parameters = {{"thresholdDb", -40, 0, &PDRLimiter::SetThreshold, Scale::kLinear, kThresholdsTaken},
+        .parameters = {{"thresholdDb", -40, 0, &PDRLimiter::SetThreshold, Scale::kLinear, kThresholdEnds},
                        {"behavior", 0, 1.5, &PDRLimiter::SetBehavior}},
     };
 }
@@ -85,7 +85,7 @@ Entry<Tube> TubeEntry(const std::string& name, bool prevent) {
         .prepare = [=](Tube& tube, const Format&) { tube.SetPreventIntersampleClips(prevent); },
         .process = [](Tube& tube, Block& b) { tube.Process(b.frames, b.in, b.out); },
         .parameters = {{"thresholdDb", kThresholdRange.min, kThresholdRange.max, &Tube::SetThreshold,
-                        Scale::kLinear, kThresholdsTaken},
+                        Scale::kLinear, kThresholdEnds},
                        {"marginDb", kMarginRange.min, kMarginRange.max, &Tube::SetMargin},
                        {"character", kCharacterRange.min, kCharacterRange.max, &Tube::SetCharacter},
                        {"prevent", 0, 1, &Tube::SetPreventIntersampleClips, Scale::kWhole}},

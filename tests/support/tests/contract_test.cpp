@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace dsp::test {
 namespace {
@@ -257,38 +259,53 @@ TEST(Contract, EachTraceOfABadSettingBreaksItsPromiseAndNoOther) {
     EXPECT_TRUE(BrokenPromises(SmootherWith(Fault::kGlidesWithinItsRange)).empty());
 }
 
-/// Takes any finite gain, and one below 0 mutes it for good, as a header might say.
+/// Takes any finite gain. One below 0 mutes it, for a tenth of a second once the gain is back, or for good.
 struct Muter {
+    static constexpr int kMutedFrames = 4410;
+
+    explicit Muter(bool mutesForGood) : forGood(mutesForGood) {}
+
     void Process(Block& block) {
-        for (int c = 0; c < block.channels; ++c)
-            for (int i = 0; i < block.frames; ++i) block.out[c][i] = muted ? 0 : gain * block.in[c][i];
+        for (int i = 0; i < block.frames; ++i) {
+            const bool muted = mutedFrames > 0;
+            if (muted && gain >= 0 && !forGood) --mutedFrames;
+            for (int c = 0; c < block.channels; ++c) block.out[c][i] = muted ? 0 : gain * block.in[c][i];
+        }
     }
     void SetGain(float value) {
         if (!std::isfinite(value)) return;
         gain = value;
-        muted = muted || value < 0;
+        if (value < 0) mutedFrames = kMutedFrames;
     }
 
+    bool forGood;
     float gain = 1;
-    bool muted = false;
+    int mutedFrames = 0;
 };
 
-// What a value beyond the range leaves is a fault, unless the entry names a value that the processor takes,
-// and that leaves as much: then it is memory of a setting.
+// What a value beyond the range leaves is a fault, unless the entry names a value that leaves as much: an end
+// of a wider range at which the processor clamps, which is as legal as the ends of the range, or a value that
+// it takes as it is, where what is left dies away within the second.
 TEST(Contract, OnlyAValueThatItTakesMakesWhatIsLeftMemory) {
-    Entry<Muter> entry{
-        .name = "support/Muter",
-        .parameters = {{"gain", 0, 2, &Muter::SetGain}},
-        .limits = {.channels = {1}},
-    };
-    const auto recovers = [&] {
+    const struct {
+        bool forGood;
+        std::vector<double> clampedAt, alsoTakes;
+        bool recovers;
+    } cases[] = {
+        {false, {}, {}, false}, {false, {}, {-1}, true}, {true, {}, {-1}, false}, {true, {-1}, {}, true}};
+    for (const auto& c : cases) {
+        const Entry<Muter> entry{
+            .name = "support/Muter",
+            .make = [&](const Format&) { return std::make_unique<Muter>(c.forGood); },
+            .parameters = {{"gain", 0, 2, &Muter::SetGain, Scale::kLinear, c.clampedAt, c.alsoTakes}},
+            .limits = {.channels = {1}},
+        };
         const ContractTest& test =
             *std::ranges::find(ContractTests(), Promise::kBadSetting, &ContractTest::promise);
-        return !test.run(entry.Describe());
-    };
-    EXPECT_FALSE(recovers());
-    entry.parameters[0].alsoTakes = {-1};
-    EXPECT_TRUE(recovers());
+        EXPECT_EQ(!test.run(entry.Describe()), c.recovers)
+            << (c.forGood ? "for good" : "for a while") << ", " << c.clampedAt.size() << " clamped at, "
+            << c.alsoTakes.size() << " also taken";
+    }
 }
 
 /// Keeps every value that its host sends it.
