@@ -25,8 +25,7 @@ void Comb::SetBufferSize(unsigned size) {
 }
 
 void Comb::SetDampingHF(float damping) {
-    dampingHF_ = damping;
-    loop_.dampingHFComplement = 1 - damping;
+    if (dsp::detail::TakeWithin(dampingHF_, damping, 0, 1)) loop_.dampingHFComplement = 1 - dampingHF_;
 }
 
 void Comb::Reset() {

@@ -9,6 +9,7 @@
 
 #include <kivcore/export.h>
 #include <kivcore/small_block_allocator.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 
 #include <array>
 #include <cstddef>
@@ -19,6 +20,9 @@ namespace dsp::PlateReverb {
 
 /// A feedback comb that loses high and low frequencies on every pass. Nothing is fed back until both
 /// SetFeedback() and SetDampingHF() have been called.
+///
+/// Its setters refuse a NaN or an infinity, and take a value beyond their ranges as the nearest end, where
+/// the echoes would grow without end.
 class ZERIZIZERID_API Comb {
 public:
     static constexpr std::size_t kBankSize = 8;
@@ -29,14 +33,16 @@ public:
     /// Also silences the line.
     void SetBufferSize(unsigned size);
 
+    /// From -1 to 1.
     float GetFeedback() const { return loop_.feedback; }
-    void SetFeedback(float feedback) { loop_.feedback = feedback; }
+    void SetFeedback(float feedback) { dsp::detail::TakeWithin(loop_.feedback, feedback, -1, 1); }
 
     /// From 0 (none) to 1.
     float GetDampingHF() const { return dampingHF_; }
     void SetDampingHF(float damping);
+    /// From 0 to 1, which leaves no low frequencies in the echoes.
     float GetDampingLF() const { return loop_.dampingLF; }
-    void SetDampingLF(float damping) { loop_.dampingLF = damping; }
+    void SetDampingLF(float damping) { dsp::detail::TakeWithin(loop_.dampingLF, damping, 0, 1); }
 
     void Reset();
 
@@ -67,6 +73,9 @@ private:
 };
 
 /// A diffuser: a feedback comb minus its input. Despite the name, its magnitude response is not flat.
+///
+/// SetFeedback() refuses a NaN or an infinity, and takes a value beyond +-1, where the echoes would grow
+/// without end, as the nearest end.
 class ZERIZIZERID_API AllPass {
 public:
     explicit AllPass(unsigned size) : buffer_(size) {}
@@ -75,7 +84,7 @@ public:
     void SetBufferSize(unsigned size);
 
     float GetFeedback() const { return feedback_; }
-    void SetFeedback(float feedback) { feedback_ = feedback; }
+    void SetFeedback(float feedback) { dsp::detail::TakeWithin(feedback_, feedback, -1, 1); }
 
     void Reset();
 

@@ -30,6 +30,11 @@ constexpr float kAllPassFeedback = 0.5f;
 constexpr float kMaxReflectionsDelayMs = 100;
 /// Far beyond any room, and short enough that the lines stay a few megabytes.
 constexpr float kLongestReflectionsDelayMs = 10000;
+/// The room sizes that make the combs' feedback -1 and 1: beyond them the tail grows.
+constexpr float kLeastRoomSize = (-1 - kLeastFeedback) / kFeedbackPerRoomSize;
+constexpr float kMostRoomSize = (1 - kLeastFeedback) / kFeedbackPerRoomSize;
+/// Beyond it the comb's damping would amplify what it is meant to take away.
+constexpr float kMostDamping = 1 / kDampingScale;
 constexpr std::size_t kChunkFrames = 512;
 
 std::size_t PreDelayLength(float ms, float sampleRate) {
@@ -74,18 +79,15 @@ void PlateReverb::SetChannelCount(int channels) {
 }
 
 void PlateReverb::SetRoomSize(float size) {
-    roomSize_ = size;
-    UpdateCombs();
+    if (dsp::detail::TakeWithin(roomSize_, size, kLeastRoomSize, kMostRoomSize)) UpdateCombs();
 }
 
 void PlateReverb::SetDampingLF(float damping) {
-    dampingLF_ = damping;
-    UpdateCombs();
+    if (dsp::detail::TakeWithin(dampingLF_, damping, 0, kMostDamping)) UpdateCombs();
 }
 
 void PlateReverb::SetDampingHF(float damping) {
-    dampingHF_ = damping;
-    UpdateCombs();
+    if (dsp::detail::TakeWithin(dampingHF_, damping, 0, kMostDamping)) UpdateCombs();
 }
 
 void PlateReverb::SetReflectionsDelay(float ms) {
@@ -95,23 +97,19 @@ void PlateReverb::SetReflectionsDelay(float ms) {
 }
 
 void PlateReverb::SetLowCutoffFreq(float hz) {
-    cutoffs_[kLowCut].hz = hz;
-    CalculateCutoffCoefficients(kLowCut, true);
+    if (dsp::detail::TakeFinite(cutoffs_[kLowCut].hz, hz)) CalculateCutoffCoefficients(kLowCut, true);
 }
 
 void PlateReverb::SetLowCutoffQ(float q) {
-    cutoffs_[kLowCut].q = q;
-    CalculateCutoffCoefficients(kLowCut, true);
+    if (dsp::detail::TakeFinite(cutoffs_[kLowCut].q, q)) CalculateCutoffCoefficients(kLowCut, true);
 }
 
 void PlateReverb::SetHighCutoffFreq(float hz) {
-    cutoffs_[kHighCut].hz = hz;
-    CalculateCutoffCoefficients(kHighCut, true);
+    if (dsp::detail::TakeFinite(cutoffs_[kHighCut].hz, hz)) CalculateCutoffCoefficients(kHighCut, true);
 }
 
 void PlateReverb::SetHighCutoffQ(float q) {
-    cutoffs_[kHighCut].q = q;
-    CalculateCutoffCoefficients(kHighCut, true);
+    if (dsp::detail::TakeFinite(cutoffs_[kHighCut].q, q)) CalculateCutoffCoefficients(kHighCut, true);
 }
 
 void PlateReverb::UpdateAudioConfig() {
@@ -157,6 +155,8 @@ void PlateReverb::CalculateCutoffCoefficients(unsigned filter, bool keepState) {
     if (filter >= cutoffs_.size()) return;
     const double hz = cutoffs_[filter].hz;
     const double q = cutoffs_[filter].q;
+    // Below 0 Hz or a Q of 0 the sections would be unstable.
+    if (!(hz > 0 && q > 0)) return;
     std::array<double, 6> coefficients;
     if (filter == kLowCut)
         HighpassCoefficients(coefficients.data(), sampleRate_, hz, q);
