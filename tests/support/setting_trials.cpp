@@ -69,7 +69,7 @@ std::string SettingFaults(const SettingCase& setting, float value, const Setting
         if (!AllFinite(out.Slice(restore))) {
             faults += "not finite once back; ";
         } else if (const double db = DifferenceDb(clean, out.Slice(frames - compared));
-                   !(db <= kRecoveredDb)) {
+                   setting.forgets && !(db <= kRecoveredDb)) {
             std::ostringstream text;
             text << "the last second is " << db << " dB from the clean run's; ";
             faults += text.str();

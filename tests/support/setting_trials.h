@@ -34,6 +34,8 @@ struct SettingCase {
     float usual;                 ///< A value in range, which the setting has at first and goes back to.
     bool finiteInForce = true;   ///< Whether the output stays finite while a bad value is in force.
     double settleSeconds = 0.5;  ///< How long the processor may remember, once the value is back.
+    bool forgets =
+        true;  ///< Whether the output returns to the clean run's; an LFO keeps the phase it reached.
 };
 
 struct SettingStream {
@@ -44,7 +46,8 @@ struct SettingStream {
 
 /// Plays the programme with `value` in force from 0.5 s to 1 s, and says what went wrong: an exception, a
 /// getter that does not keep the usual value over a NaN or an infinity, output that is not finite (while the
-/// value is in force too, where the case says so), or a last second more than -60 dB from the clean run's.
+/// value is in force too, where the case says so), or, where it forgets, a last second more than -60 dB from
+/// the clean run's.
 /// Empty if nothing did.
 std::string SettingFaults(const SettingCase& setting, float value, const SettingStream& stream = {});
 
