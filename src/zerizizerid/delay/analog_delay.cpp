@@ -5,6 +5,7 @@
 #include <zerizizerid/utils/detail/format_range.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace dsp::analogdelay {
@@ -22,6 +23,8 @@ constexpr std::array<Character, 3> kCharacters{{{500, 5500, 0.38f}, {333, 4000, 
 constexpr float kWobbleDepthMs = 0.1f;
 constexpr unsigned kOverdrivenMode = 2;
 constexpr float kMaxOverdriveDb = 20;
+/// Beyond this the curves' powers and gains overflow, and below 0 they divide by 0 at some values.
+constexpr float kMostTrash = 100;
 
 constexpr std::array kNoteBeats{0.09375f, 0.0625f, 1.0f / 24, 0.1875f, 0.125f, 1.0f / 12,
                                 0.375f,   0.25f,   1.0f / 6,  0.75f,   0.5f,   1.0f / 3,
@@ -56,8 +59,7 @@ void AnalogDelayDSP::SetChannelCount(int channels) {
 }
 
 void AnalogDelayDSP::SetDelay(float ms) {
-    manualDelayMs_ = ms;
-    Retarget();
+    if (dsp::detail::TakeFinite(manualDelayMs_, ms)) Retarget();
 }
 
 void AnalogDelayDSP::SetHostTempoSync(bool sync) {
@@ -66,6 +68,7 @@ void AnalogDelayDSP::SetHostTempoSync(bool sync) {
 }
 
 void AnalogDelayDSP::SetHostTempo(float tempo, float beatsPerBar) {
+    if (!std::isfinite(tempo) || !std::isfinite(beatsPerBar)) return;
     if (tempo == tempo_ && beatsPerBar == beatsPerBar_) return;
     tempo_ = tempo;
     beatsPerBar_ = beatsPerBar;
@@ -88,8 +91,8 @@ float AnalogDelayDSP::GetHostTempoSyncRatioMultiplier(unsigned ratio, float beat
 }
 
 void AnalogDelayDSP::SetTrash(float trash) {
-    trash_ = trash;
-    shaper_ = detail::TrashShaper(trash / 100);
+    if (!dsp::detail::TakeWithin(trash_, trash, 0, kMostTrash)) return;
+    shaper_ = detail::TrashShaper(trash_ / 100);
     UpdateWetDrive();
     UpdateWetOutAdjust();
 }
