@@ -3,6 +3,7 @@
 #include <zerizizerid/filters/biquad_design.h>
 #include <zerizizerid/guitarsuite/detail/recursion.h>
 #include <zerizizerid/utils/clamp.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
@@ -54,13 +55,12 @@ void Rez::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout)
 }
 
 void Rez::SetCutoff(float hz) {
-    cutoffHz_ = hz;
-    UpdateAll();
+    if (dsp::detail::TakeFinite(cutoffHz_, hz)) UpdateAll();
 }
 
 void Rez::SetResonance(float resonance) {
-    resonance_ = resonance;
-    UpdateAll();
+    // Beyond its range the loop is unstable near the top cutoff, or with any cutoff once the damping is gone.
+    if (dsp::detail::TakeWithin(resonance_, resonance, 0, 1)) UpdateAll();
 }
 
 void Rez::SetMode(unsigned mode) {

@@ -14,8 +14,9 @@ enum Mode : unsigned { kLowPass, kHighPass, kBandPass };
 /// A two-pole state-variable filter. Its Q runs from about 2 to 12.5, which is also the gain at the cutoff.
 /// With the cutoff at its top, the high-pass boosts half the sample rate by up to 34 dB.
 ///
-/// Ready once constructed, and without latency. Parameters act at once, keep the filter's state and are not
-/// checked. Only construction, copying and a new layout allocate. One thread at a time.
+/// Ready once constructed, and without latency. Parameters act at once and keep the filter's state. A NaN or
+/// an infinity is refused and leaves the value in force; a resonance is held to its range, beyond which the
+/// loop is unstable. Only construction, copying and a new layout allocate. One thread at a time.
 class ZERIZIZERID_API Rez : public kivcore::utility::RefCountedObject,
                             public virtual kivcore::utility::RefCountedInterface {
 public:
@@ -31,7 +32,7 @@ public:
     /// 20 to 20000 Hz, 1000 by default. The filter follows it up to GetMaxCutoffFreq().
     void SetCutoff(float hz);
 
-    /// 0 to 1, 0.2 by default.
+    /// 0 to 1, 0.2 by default. A value beyond is taken as the nearest end.
     void SetResonance(float resonance);
 
     /// A Mode, low-pass by default. Any other value bypasses the filter and freezes its state.

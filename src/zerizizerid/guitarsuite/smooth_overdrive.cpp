@@ -5,6 +5,8 @@
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/rational_clip.h>
 
+#include <algorithm>
+#include <cmath>
 #include <span>
 
 namespace dsp::guitarsuite::smoothoverdrive {
@@ -21,7 +23,7 @@ SmoothOverdrive::SmoothOverdrive(const kivmediatypes::AudioChannelLayout& layout
 }
 
 void SmoothOverdrive::SetTrash(float trash) {
-    trashGain_ = DbToGain(kMaxTrashDb * trash);
+    if (std::isfinite(trash)) trashGain_ = DbToGain(std::min(kMaxTrashDb * trash, kHighestGainDb));
 }
 
 void SmoothOverdrive::ProcessInPlace(unsigned frames, float* const* channels,

@@ -23,8 +23,9 @@ StraightFuzz::StraightFuzz(const kivmediatypes::AudioChannelLayout& layout) : Di
 }
 
 void StraightFuzz::SetTrash(float trash) {
+    if (!std::isfinite(trash)) return;
     clipLevel_ = DbToGain(kLowestClipDb * trash);
-    makeUpGain_ = DbToGain(kMaxMakeUpDb * trash);
+    makeUpGain_ = DbToGain(std::min(kMaxMakeUpDb * trash, kHighestGainDb));
 }
 
 void StraightFuzz::ProcessInPlace(unsigned frames, float* const* channels,
