@@ -69,7 +69,8 @@ public:
     /// In samples, for the size and mode last set: 512 by default. 0 between a new format and its rebuild.
     int GetLatency() const override;
 
-    /// Does not apply the bounds. Ignores an unknown index, and NaN for the size or the mode.
+    /// Ignores an unknown index, a NaN and an infinity. Does not apply the bounds, except that a negative
+    /// reduction or release, which the engine cannot run, is taken as 0.
     void SetParameter(int index, float value);
 
     /// 0 for an unknown index.

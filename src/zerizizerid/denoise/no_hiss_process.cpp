@@ -2,13 +2,23 @@
 
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/complex_math.h>
+#include <zerizizerid/denoise/detail/finite_record.h>
 #include <zerizizerid/denoise/detail/frame_scheme.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace dsp::nohiss {
 namespace {
+
+constexpr std::array kSettingFields{&NOHISS::transitionDb, &NOHISS::reductionDb, &NOHISS::smoothingPercent};
+
+/// Beyond it the smoothed magnitudes would grow without end, and below 0 they would ring.
+constexpr float kMostSmoothingPercent = 100;
+
+/// A boost, by a negative reduction, beyond 240 dB would no longer be a finite float.
+constexpr float kLeastReductionDb = -480;
 
 namespace vec = kivaccelerate::utility;
 
@@ -36,6 +46,7 @@ NoHissProcess::NoHissProcess() = default;
 NoHissProcess::NoHissProcess(const NOHISS* p) {
     CopyParameter(p, &record_);
     InitFrames(record_.channels);
+    denoise::KeepFiniteSettings(record_, kSettingFields, taken_);
 }
 
 NoHissProcess::~NoHissProcess() {
@@ -53,6 +64,7 @@ void NoHissProcess::SetParamFromMultiChannelParam(NOHISS* p, int channel) {
 
 void NoHissProcess::InitAsSingleChannel(const NOHISS* p, int channel) {
     CopyChannel(*p, channel, record_);
+    denoise::KeepFiniteSettings(record_, kSettingFields, taken_);
     InitFrames(1);
     running_ = false;
 }
@@ -70,6 +82,9 @@ void NoHissProcess::ParameterChanged() {
 }
 
 void NoHissProcess::UpdateParameter() {
+    denoise::KeepFiniteSettings(record_, kSettingFields, taken_);
+    record_.smoothingPercent = std::clamp(record_.smoothingPercent, 0.0f, kMostSmoothingPercent);
+    record_.reductionDb = std::max(record_.reductionDb, kLeastReductionDb);
     release_ = record_.smoothingPercent / 100;
     floorGain_ = std::pow(10.0f, -record_.reductionDb / 40);
     rampRatio_ = std::pow(10.0f, -record_.transitionDb / 20);

@@ -1,6 +1,8 @@
 #include <zerizizerid/denoise/detail/adaptive/reducer.h>
 #include <zerizizerid/utils/detail/format_range.h>
 
+#include <cmath>
+
 namespace dsp::denoise {
 namespace {
 
@@ -31,9 +33,10 @@ void AdaptiveReducer::SetSampleRate(int sampleRate) {
 }
 
 void AdaptiveReducer::SetParameter(int index, float value) {
+    if (!std::isfinite(value)) return;
     rebuildPending_ |= settings_.Set(index, value);
     const AdaptiveSettings::EngineField field = AdaptiveSettings::LiveField(index);
-    if (field && stream_) stream_->SetParameterValue(field, value);
+    if (field && stream_) stream_->SetParameterValue(field, settings_.parameters[index]);
 }
 
 void AdaptiveReducer::Resume() {

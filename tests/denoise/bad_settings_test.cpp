@@ -1,0 +1,137 @@
+#include <zerizizerid/denoise/adaptive_noise.h>
+#include <zerizizerid/denoise/capture_noise_print.h>
+#include <zerizizerid/denoise/no_hiss_process.h>
+#include <zerizizerid/denoise/no_noise_process.h>
+#include <zerizizerid/denoise/single_channel_adaptive_noise.h>
+
+#include <gtest/gtest.h>
+#include <support/setting_trials.h>
+#include <support/signals.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace dsp::test {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kPrintSize = 4096;
+const SettingStream kStereo{.sampleRate = kRate};
+
+/// A noise remover with the print of quiet white noise.
+std::shared_ptr<nonoise::NoNoiseProcess> NoiseRemover() {
+    nonoise::NONOISE record;
+    SetDefaultParameter(&record);
+    record.fftSize = kPrintSize;
+    nonoise::CaptureNoisePrint capture(&record);
+    Signal noise = NoiseSignal(2, 8 * kPrintSize, 0.01);
+    capture.SetSelection(0, static_cast<long long>(noise.Frames()));
+    capture.Start(nullptr);
+    for (long long at = 0; !capture.IsCompleted();) {
+        const long long taken = capture.Analyze(noise.Pointers(at), 2, kPrintSize);
+        if (taken <= 0) break;
+        at += taken;
+    }
+    capture.Done();
+    auto process = std::make_shared<nonoise::NoNoiseProcess>(capture.GetParam());
+    process->Resume();
+    return process;
+}
+
+SettingCase RemoverCase(const std::string& name, double nonoise::NONOISE::*field, float usual) {
+    const auto make = [=] {
+        auto process = NoiseRemover();
+        return SettingRig{
+            [process](float** in, float** out, int frames) { process->Process(in, out, 2, frames); },
+            [process, field](float value) {
+                process->GetParam()->*field = value;
+                process->ParameterChanged();
+            },
+            [process, field] { return static_cast<float>(process->GetParam()->*field); }};
+    };
+    return {"NoNoiseProcess " + name, make, usual};
+}
+
+SettingCase HissCase(const std::string& name, float nohiss::NOHISS::*field, float usual) {
+    const auto make = [=] {
+        nohiss::NOHISS record;
+        SetDefaultParameter(&record);
+        record.channels = 2;
+        record.sampleRate = kRate;
+        auto process = std::make_shared<nohiss::NoHissProcess>(&record);
+        for (int c = 0; c < 2; ++c) std::fill_n(process->GetParam()->floor[c], record.fftSize, 1e-3f);
+        process->Resume();
+        return SettingRig{
+            [process](float** in, float** out, int frames) { process->Process(in, out, 2, frames); },
+            [process, field](float value) {
+                process->GetParam()->*field = value;
+                process->ParameterChanged();
+            },
+            [process, field] { return process->GetParam()->*field; }};
+    };
+    return {"NoHissProcess " + name, make, usual};
+}
+
+// The adaptive reducers learn the noise afresh over seconds, and in time take a steady tone for noise too.
+constexpr double kLearningSeconds = 4;
+
+template <class Effect>
+SettingCase AdaptiveCase(int index, float usual, bool mono = false) {
+    const auto make = [=] {
+        auto effect = std::make_shared<Effect>();
+        if constexpr (std::is_same_v<Effect, AdaptiveNoise>) {
+            effect->SetIOConfig(2, kRate);
+            effect->Start();
+        } else {
+            effect->SetSampleRate(kRate);
+            effect->Resume();
+        }
+        return SettingRig{[effect, mono](float** in, float** out, int frames) {
+                              if constexpr (std::is_same_v<Effect, AdaptiveNoise>) {
+                                  effect->Process(in, out, 2, frames);
+                              } else {
+                                  effect->Process(in[0], out[0], frames);
+                              }
+                          },
+                          [effect, index](float value) { effect->SetParameter(index, value); },
+                          [effect, index] { return effect->GetParameter(index); }};
+    };
+    const std::string name = mono ? "SingleChannelAdaptiveNoise " : "AdaptiveNoise ";
+    return {name + std::to_string(index), make, usual, true, kLearningSeconds};
+}
+
+TEST(DenoiseSettings, ABadValueLeavesNothingBehindOnceTheUsualOneIsBack) {
+    using nohiss::NOHISS;
+    using nonoise::NONOISE;
+    const SettingCase removerCases[] = {
+        RemoverCase("curveOffset", &NONOISE::curveOffset, 1),
+        RemoverCase("gainDb", &NONOISE::gainDb, 0),
+        RemoverCase("ratioExponent", &NONOISE::ratioExponent, 1),
+        RemoverCase("reductionDb", &NONOISE::reductionDb, 40),
+        RemoverCase("smoothingPercent", &NONOISE::smoothingPercent, 65),
+        HissCase("transitionDb", &NOHISS::transitionDb, 7),
+        HissCase("reductionDb", &NOHISS::reductionDb, 24),
+        HissCase("smoothingPercent", &NOHISS::smoothingPercent, 65),
+    };
+    for (const SettingCase& setting : removerCases)
+        for (const float value : kBadSettingValues)
+            EXPECT_EQ(SettingFaults(setting, value, kStereo), "") << setting.name << " = " << value;
+
+    const std::pair<int, float> adaptiveUsual[] = {{0, 20}, {1, 2}, {2, 2.5f}, {4, 30}, {6, 100}, {10, 140}};
+    for (const auto& [index, usual] : adaptiveUsual) {
+        for (SettingCase setting : {AdaptiveCase<AdaptiveNoise>(index, usual),
+                                    AdaptiveCase<SingleChannelAdaptiveNoise>(index, usual, true)}) {
+            // Far beyond their ranges, the readiness and the strength change what the reducer has learnt for
+            // longer than it takes here to unlearn it; of them, only a finite output is asked.
+            setting.forgets = index != 2 && index != 4;
+            const SettingStream stream{.sampleRate = kRate,
+                                       .channels = setting.name.starts_with("Single") ? 1 : 2};
+            for (const float value : kBadSettingValues)
+                EXPECT_EQ(SettingFaults(setting, value, stream), "") << setting.name << " = " << value;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dsp::test
