@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace dsp::noise {
@@ -29,6 +30,9 @@ constexpr ParameterTable<kNumParameters> kTable{{
 }};
 
 constexpr float kSourceFullScale = 32767;
+
+/// The loudest sample stays a finite float through every filter of the colours.
+constexpr float kLoudestDb = 240;
 
 /// The spatial relation mixes three sources, and so is turned down. Brown noise sets its level at the source.
 double OutputLevelDb(const detail::NoiseSources::Settings& settings) {
@@ -61,6 +65,8 @@ void NoiseDSP::SetSampleRate(int rate) {
 }
 
 void NoiseDSP::SetParameter(int index, float value) {
+    if (!std::isfinite(value)) return;
+    if (index == kLevel) value = std::min(value, kLoudestDb);
     if (!parameters_.Store(index, value)) return;
     setup_.parametersChanged = true;
     if (index == kColor) SampleRateDependentInitialization();

@@ -6,6 +6,7 @@
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dsp::tones {
 namespace {
@@ -13,6 +14,9 @@ namespace {
 constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr float kSilenceDb = -120;
+
+/// With every partial at it, the sum stays a finite float.
+constexpr float kLoudestDb = 240;
 constexpr float kLowestFrequencyHz = 0.01f;
 
 constexpr Parameter kFrequencies[] = {kStartFrequency,        kEndFrequency,        kStartModulationDepth,
@@ -80,7 +84,12 @@ void TonesDSP::SetSampleRate(int rate) {
 }
 
 void TonesDSP::SetParameter(int index, float value) {
-    if (!detail::ToneParameters::IsValid(index)) return;
+    if (!detail::ToneParameters::IsValid(index) || !std::isfinite(value)) return;
+    // Beyond its bounds, a rate would leave every frequency at one end.
+    const ParameterInfo& rates = kTable[kSampleRate];
+    if (index == kSampleRate && !(value >= rates.min && value <= rates.max)) return;
+    if (IsLevel(index) || index == kGain) value = std::min(value, kLoudestDb);
+    if (index == kStartShape || index == kEndShape) value = std::max(value, 0.0f);
     if (IsLevel(index)) value = static_cast<float>(DbToGain(double{value}));
     if (value == parameters_[index]) return;
 
