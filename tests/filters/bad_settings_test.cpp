@@ -170,6 +170,23 @@ TEST(FilterSettings, ABadValueLeavesNothingBehindOnceTheUsualOneIsBack) {
             EXPECT_EQ(SettingFaults(setting, value, kMono), "") << setting.name << " = " << value;
 }
 
+/// The gain at 100 Hz, 1 kHz and 10 kHz of a section set up at 1 kHz and +6 dB with the given Q.
+template <class Section>
+std::vector<float> Responses(float q) {
+    Section section;
+    section.Setup(kRate, 1000, 6, q, 0, 0);
+    section.TerminateRamp();
+    return {section.computeResponse(100, 1), section.computeResponse(1000, 1),
+            section.computeResponse(10000, 1)};
+}
+
+// A host may leave a shelf's Q at 0, since the shelves do not use it; to the bell it is the widest band.
+TEST(FilterSettings, AQOfZeroIsStillDesigned) {
+    EXPECT_EQ(Responses<fLOSHELVE2>(0), Responses<fLOSHELVE2>(2));
+    EXPECT_EQ(Responses<dHISHELVE2>(0), Responses<dHISHELVE2>(2));
+    for (const float gain : Responses<fPARA>(0)) EXPECT_NEAR(gain, 2, 0.05);
+}
+
 TEST(FilterSettings, AnOrderBeyondReachLeavesTheFilterAsItWas) {
     const Samples input = Noise(4096, 0.5);
     const auto filtered = [&](std::initializer_list<int> orders) {

@@ -168,9 +168,11 @@ void FilterSectionT<T>::ClearCoefficients() {
 
 template <typename T>
 void FilterSectionT<T>::Design(SectionShape shape, float sampleRate, float frequency, float gainDb, float q) {
+    // A Q of 0 gives an infinite bandwidth, which the bell and the notch take as their widest and the shelves
+    // do not use; an infinite Q, as a first-order shelf hands on, gives their narrowest.
     const float bandwidthHz = IsFirstOrder(shape) ? parameters_.bandwidthHz : frequency / q;
     if (!std::isfinite(sampleRate) || !std::isfinite(frequency) || !std::isfinite(gainDb) ||
-        !std::isfinite(bandwidthHz))
+        std::isnan(bandwidthHz))
         return;
     parameters_.sampleRate = sampleRate;
     parameters_.frequency = frequency;

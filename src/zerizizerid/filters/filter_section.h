@@ -67,10 +67,11 @@ public:
                        float reserved2);
 
     /// Designs a new target and starts a ramp to it. The rate and frequency are in Hz and `gain` in dB.
-    /// A NaN or an infinite rate, frequency or gain, or a Q that leaves no finite bandwidth (frequency / Q),
-    /// is refused, and leaves everything as it was. Other values that give no finite design are recorded, but
-    /// leave the previous target. A negative frequency, at which the shelves are unstable, is designed as
-    /// 0.00001 of the rate, and a negative bandwidth as that too.
+    /// A NaN or an infinite rate, frequency or gain, or a Q that leaves no bandwidth (frequency / Q) at all,
+    /// as a NaN does, is refused, and leaves everything as it was. A Q of 0 gives the bell and the notch
+    /// their widest band, and an infinite one their narrowest. Other values that give no finite design are
+    /// recorded, but leave the previous target. A negative frequency, at which the shelves are unstable, is
+    /// designed as 0.00001 of the rate, and a negative bandwidth as that too.
     virtual void SetupCoefficients(float sampleRate, float frequency, float gain, float q, float reserved1,
                                    float reserved2) = 0;
 
