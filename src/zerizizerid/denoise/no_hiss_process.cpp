@@ -4,6 +4,7 @@
 #include <kivaccelerate/complex_math.h>
 #include <zerizizerid/denoise/detail/finite_record.h>
 #include <zerizizerid/denoise/detail/frame_scheme.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 
 #include <algorithm>
 #include <array>
@@ -17,8 +18,9 @@ constexpr std::array kSettingFields{&NOHISS::transitionDb, &NOHISS::reductionDb,
 /// Beyond it the smoothed magnitudes would grow without end, and below 0 they would ring.
 constexpr float kMostSmoothingPercent = 100;
 
-/// A boost, by a negative reduction, beyond 240 dB would no longer be a finite float.
-constexpr float kLeastReductionDb = -480;
+/// The floor is a power gain, so a boost by a negative reduction reaches the highest gain at twice its
+/// decibels; beyond it the output would no longer be a finite float.
+constexpr float kLeastReductionDb = -2 * dsp::detail::kHighestGainDb;
 
 namespace vec = kivaccelerate::utility;
 

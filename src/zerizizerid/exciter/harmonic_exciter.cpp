@@ -22,9 +22,6 @@ constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr float kMaxAmountDb = 15;
 
-/// 240 dB: the loudest sample that the exciter takes in, 2^20, stays a finite float through the drive.
-constexpr float kLoudestAmountDb = 240;
-
 // Undriven, full scale reaches 0.8 of the way up the sine; the normaliser brings that back to full scale.
 constexpr float kTapeRadians = 0.8f * (std::numbers::pi_v<float> / 2);
 constexpr float kTapeNormalizer = 0.95105654f;
@@ -62,7 +59,7 @@ void HarmonicExciter::SetChannelCount(int channels) {
 }
 
 void HarmonicExciter::SetAmount(float db) {
-    if (!dsp::detail::TakeAtMost(amountDb_, db, kLoudestAmountDb)) return;
+    if (!dsp::detail::TakeAtMost(amountDb_, db, dsp::detail::kHighestGainDb)) return;
     retroDrive_ = DbToGain(amountDb_);
     tapeDrive_ = DbToGain(amountDb_ / kMaxAmountDb * kMaxTapeDriveDb);
     tubeDrive_ = DbToGain((amountDb_ - kTubeUnityAmountDb) * 0.5f);

@@ -3,6 +3,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/utility.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -30,9 +31,6 @@ constexpr ParameterTable<kNumParameters> kTable{{
 }};
 
 constexpr float kSourceFullScale = 32767;
-
-/// The loudest sample stays a finite float through every filter of the colours.
-constexpr float kLoudestDb = 240;
 
 /// The spatial relation mixes three sources, and so is turned down. Brown noise sets its level at the source.
 double OutputLevelDb(const detail::NoiseSources::Settings& settings) {
@@ -66,7 +64,8 @@ void NoiseDSP::SetSampleRate(int rate) {
 
 void NoiseDSP::SetParameter(int index, float value) {
     if (!std::isfinite(value)) return;
-    if (index == kLevel) value = std::min(value, kLoudestDb);
+    // The loudest sample stays a finite float through every filter of the colours.
+    if (index == kLevel) value = std::min(value, dsp::detail::kHighestGainDb);
     if (!parameters_.Store(index, value)) return;
     setup_.parametersChanged = true;
     if (index == kColor) SampleRateDependentInitialization();

@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -15,8 +16,6 @@ constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr float kSilenceDb = -120;
 
-/// With every partial at it, the sum stays a finite float.
-constexpr float kLoudestDb = 240;
 constexpr float kLowestFrequencyHz = 0.01f;
 
 constexpr Parameter kFrequencies[] = {kStartFrequency,        kEndFrequency,        kStartModulationDepth,
@@ -88,7 +87,8 @@ void TonesDSP::SetParameter(int index, float value) {
     // Beyond its bounds, a rate would leave every frequency at one end.
     const ParameterInfo& rates = kTable[kSampleRate];
     if (index == kSampleRate && !(value >= rates.min && value <= rates.max)) return;
-    if (IsLevel(index) || index == kGain) value = std::min(value, kLoudestDb);
+    // With every partial at the highest gain, the sum stays a finite float.
+    if (IsLevel(index) || index == kGain) value = std::min(value, dsp::detail::kHighestGainDb);
     if (index == kStartShape || index == kEndShape) value = std::max(value, 0.0f);
     if (IsLevel(index)) value = static_cast<float>(DbToGain(double{value}));
     if (value == parameters_[index]) return;

@@ -1,6 +1,7 @@
 #include <zerizizerid/guitarsuite/distortion.h>
 
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
 
 #include <algorithm>
@@ -24,12 +25,13 @@ void Distortion::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& 
 }
 
 void Distortion::SetInputGain(float db) {
-    if (std::isfinite(db)) gains_.input = DbToGain(std::min(db, kHighestGainDb));
+    if (std::isfinite(db)) gains_.input = DbToGain(std::min(db, dsp::detail::kHighestGainDb));
 }
 
 void Distortion::SetOverdrive(float overdrive) {
     if (std::isfinite(overdrive))
-        gains_.drive = DbToGain(std::min(kMaxDriveDb * (overdrive / kMaxOverdrive), kHighestGainDb));
+        gains_.drive =
+            DbToGain(std::min(kMaxDriveDb * (overdrive / kMaxOverdrive), dsp::detail::kHighestGainDb));
 }
 
 void Distortion::SetMixPercent(float percent) {
@@ -40,7 +42,7 @@ void Distortion::SetMixPercent(float percent) {
 }
 
 void Distortion::SetOutputGain(float db) {
-    if (std::isfinite(db)) gains_.output = DbToGain(std::min(db, kHighestGainDb));
+    if (std::isfinite(db)) gains_.output = DbToGain(std::min(db, dsp::detail::kHighestGainDb));
 }
 
 }  // namespace dsp::guitarsuite

@@ -42,9 +42,6 @@ public:
 protected:
     static constexpr float kDefaultTrash = 0.4f;
 
-    /// The loudest sample that the shapers take in, 2^20, stays a finite float through a gain of this.
-    static constexpr float kHighestGainDb = 240;
-
     struct Gains {
         float input = 1;
         float drive = 1;

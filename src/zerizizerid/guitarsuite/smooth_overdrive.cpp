@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/rational_clip.h>
 
@@ -23,7 +24,8 @@ SmoothOverdrive::SmoothOverdrive(const kivmediatypes::AudioChannelLayout& layout
 }
 
 void SmoothOverdrive::SetTrash(float trash) {
-    if (std::isfinite(trash)) trashGain_ = DbToGain(std::min(kMaxTrashDb * trash, kHighestGainDb));
+    if (std::isfinite(trash))
+        trashGain_ = DbToGain(std::min(kMaxTrashDb * trash, dsp::detail::kHighestGainDb));
 }
 
 void SmoothOverdrive::ProcessInPlace(unsigned frames, float* const* channels,

@@ -29,8 +29,6 @@ constexpr float kTurn = 2 * std::numbers::pi_v<float>;
 constexpr std::size_t kMaxStages = 6;
 constexpr std::size_t kChunkFrames = 256;
 
-/// 240 dB: the loudest sample that the phaser takes in, 2^20, stays a finite float.
-constexpr float kHighestGainDb = 240;
 /// The largest radius and feedback below 1, beyond which the stages and their loop would grow without end.
 constexpr float kLargestRadius = 0.99999994f;
 constexpr float kLargestFeedbackPercent = 99.99999f;
@@ -103,7 +101,7 @@ void ComplexPhaser::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayou
 }
 
 void ComplexPhaser::SetGain(float db) {
-    if (dsp::detail::TakeAtMost(gainDb_, db, kHighestGainDb)) gain_ = DbToGain(gainDb_);
+    if (dsp::detail::TakeAtMost(gainDb_, db, dsp::detail::kHighestGainDb)) gain_ = DbToGain(gainDb_);
 }
 
 void ComplexPhaser::SetDryoutPercent(float percent) {
