@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <support/setting_trials.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -84,6 +86,92 @@ TEST(ReverbSettings, ABadValueLeavesNothingBehindOnceTheUsualOneIsBack) {
     for (const SettingCase& setting : cases)
         for (const float value : kBadSettingValues)
             EXPECT_EQ(SettingFaults(setting, value), "") << setting.name << " = " << value;
+}
+
+struct CombSettings {
+    float feedback, dampingHF, dampingLF;
+};
+
+/// An impulse through a comb of 1117 samples for `frames`.
+Samples CombResponse(const CombSettings& settings, std::size_t frames) {
+    PlateReverb::Comb comb(1117);
+    comb.SetFeedback(settings.feedback);
+    comb.SetDampingHF(settings.dampingHF);
+    comb.SetDampingLF(settings.dampingLF);
+    Samples out(frames);
+    for (std::size_t i = 0; i < frames; ++i) out[i] = comb.ProcessSample(i == 0 ? 1.0f : 0.0f);
+    return out;
+}
+
+// Each of these is beyond the usual range of one setting, but with the others its echoes die away.
+TEST(ReverbSettings, ACombThatDiesAwayRunsItsSettingsAsTheyAre) {
+    const CombSettings cases[] = {
+        {1.05f, 0.3f, 0.2f},  // damping of the lows takes more than the extra feedback gives
+        {-1.2f, 0.5f, 0.5f},  // likewise with the sign turned over
+        {0.3f, -0.5f, 0},     // the highs come back three times as loud, but at a third of the feedback
+        {0.5f, 0.3f, 1.2f},   // the lows' filter is stable up to 2
+    };
+    for (const CombSettings& c : cases) {
+        const Samples response = CombResponse(c, 48000);
+        std::vector<float> line(1117);
+        float high = 0, low = 0;
+        for (std::size_t i = 0; i < response.size(); ++i) {
+            float& slot = line[i % line.size()];
+            const float delayed = slot;
+            high += (delayed - high) * (1 - c.dampingHF);
+            low += (high - low) * c.dampingLF;
+            slot = (i == 0 ? 1.0f : 0.0f) + (high - low) * c.feedback;
+            ASSERT_EQ(response[i], delayed)
+                << c.feedback << " " << c.dampingHF << " " << c.dampingLF << " at " << i;
+        }
+    }
+}
+
+// Without a hold these would reach infinity within seconds.
+TEST(ReverbSettings, ACombThatWouldGrowIsHeldJustBelowALoopGainOfOne) {
+    const CombSettings cases[] = {
+        {1.2f, 0.3f, 0},      // louder at low frequencies
+        {0.9f, -0.5f, 0.1f},  // the highs amplified
+        {0.9f, 0.3f, 1.9f},   // the lows' remainder amplified near half the rate
+        {0.5f, 0.3f, -0.1f},  // the lows' filter unstable on its own
+        {0.5f, 3, 0.1f},      // and the highs'
+    };
+    for (const CombSettings& c : cases) {
+        const Samples response = CombResponse(c, 20 * 48000);
+        const auto peak = [](auto first, auto last) {
+            return std::ranges::max(std::ranges::subrange(first, last), {},
+                                    [](float x) { return std::abs(x); });
+        };
+        ASSERT_TRUE(std::ranges::all_of(response, [](float x) { return std::isfinite(x); }))
+            << c.feedback << " " << c.dampingHF << " " << c.dampingLF;
+        // The first echoes after the impulse, and the last second of twenty.
+        const float early = std::abs(peak(response.begin() + 1, response.begin() + 48000));
+        const float late = std::abs(peak(response.end() - 48000, response.end()));
+        EXPECT_LE(late, early) << c.feedback << " " << c.dampingHF << " " << c.dampingLF;
+        EXPECT_LT(early, 1e3f) << c.feedback << " " << c.dampingHF << " " << c.dampingLF;
+    }
+}
+
+// Damping of the lows lets a room beyond the feedback of 1 ring longer, and still die away.
+TEST(ReverbSettings, ALargerRoomWithDampedLowsRingsLongerAndDiesAway) {
+    const auto tailPeak = [](float roomSize, double fromSeconds, double toSeconds) {
+        Plate plate(kRate, 1);
+        plate.SetDryOutPercent(0);
+        plate.SetWetOutPercent(100);
+        plate.SetDampingLF(0.2f);
+        plate.SetRoomSize(roomSize);
+        Samples signal(static_cast<std::size_t>(toSeconds * kRate));
+        signal[0] = 1;
+        float* channels[] = {signal.data()};
+        plate.ProcessInPlace(static_cast<unsigned>(signal.size()), channels);
+        float peak = 0;
+        for (std::size_t i = static_cast<std::size_t>(fromSeconds * kRate); i < signal.size(); ++i)
+            peak = std::max(peak, std::abs(signal[i]));
+        return peak;
+    };
+    // 1.3 gives the combs a feedback of 1.064, but the lows' damping keeps every echo at 0.96 of the last.
+    EXPECT_GT(tailPeak(1.3f, 4, 5), 4 * tailPeak(1.07f, 4, 5));
+    EXPECT_LT(tailPeak(1.3f, 19, 20), tailPeak(1.3f, 4, 5));
 }
 
 }  // namespace

@@ -30,11 +30,6 @@ constexpr float kAllPassFeedback = 0.5f;
 constexpr float kMaxReflectionsDelayMs = 100;
 /// Far beyond any room, and short enough that the lines stay a few megabytes.
 constexpr float kLongestReflectionsDelayMs = 10000;
-/// The room sizes that make the combs' feedback -1 and 1: beyond them the tail grows.
-constexpr float kLeastRoomSize = (-1 - kLeastFeedback) / kFeedbackPerRoomSize;
-constexpr float kMostRoomSize = (1 - kLeastFeedback) / kFeedbackPerRoomSize;
-/// Beyond it the comb's damping would amplify what it is meant to take away.
-constexpr float kMostDamping = 1 / kDampingScale;
 constexpr std::size_t kChunkFrames = 512;
 
 std::size_t PreDelayLength(float ms, float sampleRate) {
@@ -79,15 +74,15 @@ void PlateReverb::SetChannelCount(int channels) {
 }
 
 void PlateReverb::SetRoomSize(float size) {
-    if (dsp::detail::TakeWithin(roomSize_, size, kLeastRoomSize, kMostRoomSize)) UpdateCombs();
+    if (dsp::detail::TakeFinite(roomSize_, size)) UpdateCombs();
 }
 
 void PlateReverb::SetDampingLF(float damping) {
-    if (dsp::detail::TakeWithin(dampingLF_, damping, 0, kMostDamping)) UpdateCombs();
+    if (dsp::detail::TakeFinite(dampingLF_, damping)) UpdateCombs();
 }
 
 void PlateReverb::SetDampingHF(float damping) {
-    if (dsp::detail::TakeWithin(dampingHF_, damping, 0, kMostDamping)) UpdateCombs();
+    if (dsp::detail::TakeFinite(dampingHF_, damping)) UpdateCombs();
 }
 
 void PlateReverb::SetReflectionsDelay(float ms) {

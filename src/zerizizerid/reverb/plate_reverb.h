@@ -18,8 +18,9 @@ namespace dsp::PlateReverb {
 /// every rate, so the room shrinks as the rate goes up.
 ///
 /// Ready once constructed, with at least one channel. Setters do not smooth, and they refuse a NaN or an
-/// infinity, which leaves the value that they had. They hold values beyond their ranges only where the tail
-/// would grow without end, or a filter would have no stable design. No latency.
+/// infinity, which leaves the value that they had. Values beyond their ranges are taken as they are; only a
+/// room and dampings whose tail would grow without end are held in the combs (see Comb), and a cut filter
+/// with no stable design is left as it was. No latency.
 /// Processing never allocates. A copy shares its combs, all-passes and filters with its source, so only one
 /// of the two may process at a time. One thread at a time.
 class ZERIZIZERID_API PlateReverb : public kivcore::utility::RefCountedObject {
@@ -54,13 +55,16 @@ public:
     void SetWidth(float width) { dsp::detail::TakeFinite(width_, width); }
     float GetWidth() const { return width_; }
 
-    /// Up to 1, default 0.8. From about 1.07 up the tail would grow, and is held instead: a larger size is
-    /// taken as that one, and a size below about -6.07 likewise as that one.
+    /// Up to 1, default 0.8. Without damping of the lows, a size from about 1.07 up would make the tail grow;
+    /// the combs then run a little below that. Damping of the lows lets a larger size die away, and runs as
+    /// it is.
     void SetRoomSize(float size);
     float GetRoomSize() const { return roomSize_; }
 
-    /// How fast the lows (default 0) and the highs (default 0.73) die away, from 0 to 1. Beyond 2.5, or below
-    /// 0, the tail would grow, and such a value is taken as the nearest of the two.
+    /// How fast the lows (default 0) and the highs (default 0.73) die away, from 0 to 1. A damping of the
+    /// highs above 2.5 or from -2.5 down, or of the lows below 0 or from 5 up, leaves a comb's filter
+    /// unstable, and runs at the nearest stable end; with the room, the combs hold whatever would make the
+    /// tail grow.
     void SetDampingLF(float damping);
     float GetDampingLF() const { return dampingLF_; }
     void SetDampingHF(float damping);
