@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 #include <support/setting_trials.h>
 
+#include <support/signals.h>
+
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace dsp::test {
@@ -93,6 +98,51 @@ TEST(GuitarSettings, ABadValueLeavesNothingBehindOnceTheUsualOneIsBack) {
     for (const SettingCase& setting : cases)
         for (const float value : kBadSettingValues)
             EXPECT_EQ(SettingFaults(setting, value), "") << setting.name << " = " << value;
+}
+
+struct RezSetting {
+    float cutoffHz, resonance;
+};
+
+/// Rez's low-pass output for one channel of noise.
+Samples RezLowPass(const RezSetting& setting, double seconds) {
+    rez::Rez filter(kRate,
+                    kivmediatypes::AudioChannelLayout{kivmediatypes::AudioChannelDescription::kCenter});
+    filter.SetCutoff(setting.cutoffHz);
+    filter.SetResonance(setting.resonance);
+    Samples samples = Noise(static_cast<std::size_t>(seconds * kRate), 0.5, 7);
+    float* channels[] = {samples.data()};
+    filter.ProcessInPlace(static_cast<unsigned>(samples.size()), channels, {});
+    return samples;
+}
+
+// The state-variable loop is stable while its damping is above 0 and below (4 - f^2) / 2f.
+TEST(GuitarSettings, RezRunsAResonanceBeyondItsRangeAsItIsWhileTheLoopIsStable) {
+    const RezSetting cases[] = {{1000, 1.19f}, {1000, -0.5f}, {1000, -30}, {13000, -0.05f}};
+    for (const RezSetting& c : cases) {
+        const Samples input = Noise(static_cast<std::size_t>(kRate), 0.5, 7);
+        const Samples output = RezLowPass(c, 1);
+        const double f =
+            std::min(2 * std::sin(std::numbers::pi * std::clamp(c.cutoffHz / kRate, 0.0f, 0.5f)), 1.55);
+        const float damping = 0.49f + c.resonance * (0.08f - 0.49f);
+        double low = 0, band = 0;
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            low += f * band;
+            const double high = (input[i] - band) * damping - low;
+            band += f * high;
+            ASSERT_EQ(output[i], static_cast<float>(low * (1.0 / damping)))
+                << c.cutoffHz << " Hz, resonance " << c.resonance << ", at " << i;
+        }
+    }
+}
+
+TEST(GuitarSettings, RezHoldsAResonanceThatWouldGrowJustInsideTheStableEdge) {
+    const RezSetting cases[] = {{1000, 1.2f}, {1000, 1e30f}, {13000, -0.3f}, {1000, -40}, {1000, -1e30f}};
+    for (const RezSetting& c : cases) {
+        const Samples output = RezLowPass(c, 5);
+        EXPECT_TRUE(std::ranges::all_of(output, [](float x) { return std::isfinite(x); }))
+            << c.cutoffHz << " Hz, resonance " << c.resonance;
+    }
 }
 
 }  // namespace
