@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <support/setting_trials.h>
 
+#include <support/signals.h>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -58,6 +61,62 @@ TEST(DelaySettings, ABadTempoLeavesTheSyncedDelay) {
         delay.SetHostTempo(100, tempo);
         EXPECT_EQ(delay.GetDelayMillisOverride(), synced) << tempo;
     }
+}
+
+/// Two seconds of stereo through a delay in `mode` at `trash`: silence, noise, and a few of the loudest
+/// samples that the delay takes in.
+Signal Trashed(unsigned mode, float trash) {
+    Delay delay(kRate, 2, true, true);
+    delay.SetDistortionMode(mode);
+    delay.SetDelay(200);
+    delay.SetTrash(trash);
+    Signal in = NoiseSignal(2, static_cast<std::size_t>(2 * kRate), 0.9);
+    for (Samples& channel : in) {
+        std::fill_n(channel.begin(), 20000, 0.0f);
+        for (const std::size_t at : {30000, 30001, 50000}) channel[at] = 1048576;
+    }
+    Signal out(2, in.Frames());
+    constexpr int kBlock = 500;
+    for (std::size_t first = 0; first < in.Frames(); first += kBlock) {
+        kivcore::utility::ChannelFlags silence;
+        delay.Process(in.Pointers(first), out.Pointers(first), kBlock, {}, silence);
+    }
+    return out;
+}
+
+bool AllFinite(const Signal& signal) {
+    return std::ranges::all_of(signal, [](const Samples& channel) {
+        return std::ranges::all_of(channel, [](float x) { return std::isfinite(x); });
+    });
+}
+
+TEST(DelaySettings, ATrashBeyondItsRangeRunsAsItIsWhereTheCurvesHold) {
+    const struct {
+        unsigned mode;
+        float trash, nearestEnd;
+    } cases[] = {{0, -50, 0}, {0, 30000, 100}, {1, -50, 0}, {1, 30000, 100}, {2, -50, 0}, {2, 3000, 100}};
+    for (const auto& c : cases) {
+        const Signal beyond = Trashed(c.mode, c.trash);
+        EXPECT_TRUE(AllFinite(beyond)) << "mode " << c.mode << ", trash " << c.trash;
+        EXPECT_NE(beyond[0], Trashed(c.mode, c.nearestEnd)[0]) << "mode " << c.mode << ", trash " << c.trash;
+    }
+}
+
+// On a stage that would break down the delay runs the nearest trash that it can.
+TEST(DelaySettings, ATrashWhereACurveWouldBreakDownIsHeldThere) {
+    const struct {
+        unsigned mode;
+        float trash;
+    } cases[] = {
+        {0, -8.77193f},  // the strong sine's stretch is 0
+        {1, -3e38f},     // the gentle sine's phase beyond a float
+        {1, 50000},      // the clip's gain beyond a float
+        {2, 4000},       // the overdrive's gain beyond a float
+        {2, -300},       // a loud sample's power below the smallest float
+        {0, 3e38f},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(AllFinite(Trashed(c.mode, c.trash))) << "mode " << c.mode << ", trash " << c.trash;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace dsp::analogdelay {
@@ -23,8 +24,8 @@ constexpr std::array<Character, 3> kCharacters{{{500, 5500, 0.38f}, {333, 4000, 
 constexpr float kWobbleDepthMs = 0.1f;
 constexpr unsigned kOverdrivenMode = 2;
 constexpr float kMaxOverdriveDb = 20;
-/// Beyond this the curves' powers and gains overflow, and below 0 they divide by 0 at some values.
-constexpr float kMostTrash = 100;
+/// The overdriven mode's drive is held to the largest float, which keeps silence silent.
+constexpr float kLargestWetDrive = std::numeric_limits<float>::max();
 
 constexpr std::array kNoteBeats{0.09375f, 0.0625f, 1.0f / 24, 0.1875f, 0.125f, 1.0f / 12,
                                 0.375f,   0.25f,   1.0f / 6,  0.75f,   0.5f,   1.0f / 3,
@@ -91,7 +92,7 @@ float AnalogDelayDSP::GetHostTempoSyncRatioMultiplier(unsigned ratio, float beat
 }
 
 void AnalogDelayDSP::SetTrash(float trash) {
-    if (!dsp::detail::TakeWithin(trash_, trash, 0, kMostTrash)) return;
+    if (!dsp::detail::TakeFinite(trash_, trash)) return;
     shaper_ = detail::TrashShaper(trash_ / 100);
     UpdateWetDrive();
     UpdateWetOutAdjust();
@@ -144,7 +145,9 @@ void AnalogDelayDSP::Retarget() {
 }
 
 void AnalogDelayDSP::UpdateWetDrive() {
-    wetDrive_ = mode_ == kOverdrivenMode ? DbToGain(kMaxOverdriveDb * (trash_ / 100)) : 1.0f;
+    wetDrive_ = mode_ == kOverdrivenMode
+                    ? std::min(DbToGain(kMaxOverdriveDb * (trash_ / 100)), kLargestWetDrive)
+                    : 1.0f;
 }
 
 void AnalogDelayDSP::UpdateWetOutAdjust() {

@@ -20,8 +20,9 @@ namespace dsp::analogdelay {
 ///
 /// The delay in force is 8001 ms until a delay or tempo setter is called, and nothing wobbles until
 /// SetDistortionMode() is. The echo comes one frame later than the delay. Setters refuse a NaN or an
-/// infinity, which leaves the value that they had. Beyond that only the trash is held to its range, and the
-/// delay in force is kept within 0 to 15999 ms. No latency. Only construction, copying and a new format
+/// infinity, which leaves the value that they had. Other values are taken as they are, but the delay in force
+/// is kept within 0 to 15999 ms, and the trash is held only where its curves would break down (see
+/// SetTrash()). No latency. Only construction, copying and a new format
 /// allocate. A copy shares its filters with its source, so only one of the two may process at a time. One
 /// thread at a time.
 class ZERIZIZERID_API AnalogDelayDSP : public kivcore::utility::RefCountedObject {
@@ -69,8 +70,10 @@ public:
     /// The synced delay in ms, whether or not it is in force.
     float GetDelayMillisOverride() const;
 
-    /// The strength of the saturation: 0 to 100, default 25. Beyond them the curves break down, and a value
-    /// is taken as the nearest of the two.
+    /// The strength of the saturation: 0 to 100, default 25. Values beyond run as they are, and stay finite,
+    /// except where a curve would break down: there the stage runs at the nearest value that it can. That
+    /// holds the overdriven mode's drive at the largest float from a trash of about 3850 up, the clip of
+    /// mode 1 from about 42,000 up, and the sine curves where their stretch is 0 or beyond a float.
     void SetTrash(float trash);
     float GetTrash() const { return trash_; }
 
