@@ -133,5 +133,26 @@ TEST(DenoiseSettings, ABadValueLeavesNothingBehindOnceTheUsualOneIsBack) {
     }
 }
 
+/// Two seconds of noise, in blocks of 512, through the hiss remover at `smoothingPercent`.
+Signal Dehissed(float smoothingPercent) {
+    const SettingRig rig = HissCase("smoothingPercent", &nohiss::NOHISS::smoothingPercent, 65).make();
+    rig.set(smoothingPercent);
+    Signal in = NoiseSignal(2, 512 * 172, 0.01);
+    Signal out(2, in.Frames());
+    for (std::size_t at = 0; at < in.Frames(); at += 512) rig.process(in.Pointers(at), out.Pointers(at), 512);
+    return out;
+}
+
+// A falling bin rings with a smoothing below 0, and settles down to about -244.
+TEST(DenoiseSettings, TheHissRemoversSmoothingRunsBelow0WhileItSettles) {
+    EXPECT_FALSE(Dehissed(-200) == Dehissed(0)) << "a smoothing of -200 ran as 0";
+    const SettingCase smoothing = HissCase("smoothingPercent", &nohiss::NOHISS::smoothingPercent, 65);
+    for (const float settles : {-100.f, -240.f})
+        EXPECT_EQ(SettingFaults(smoothing, settles, kStereo), "") << settles;
+    // Further down the smoothed spectrum would grow without end and stay after the value; it is held.
+    for (const float grows : {-300.f, -1e4f})
+        EXPECT_EQ(SettingFaults(smoothing, grows, kStereo), "") << grows;
+}
+
 }  // namespace
 }  // namespace dsp::test

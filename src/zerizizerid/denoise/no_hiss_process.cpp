@@ -15,7 +15,10 @@ namespace {
 
 constexpr std::array kSettingFields{&NOHISS::transitionDb, &NOHISS::reductionDb, &NOHISS::smoothingPercent};
 
-/// Beyond it the smoothed magnitudes would grow without end, and below 0 they would ring.
+/// Beyond these the smoothed magnitudes grow from frame to frame without end. Above 100 a falling bin rises;
+/// below about -244 it overshoots its neighbours' estimate by so much that the overshoot feeds itself. Down
+/// to there a falling bin rings and settles.
+constexpr float kLeastSmoothingPercent = -240;
 constexpr float kMostSmoothingPercent = 100;
 
 /// The floor is a power gain, so a boost by a negative reduction reaches the highest gain at twice its
@@ -85,7 +88,8 @@ void NoHissProcess::ParameterChanged() {
 
 void NoHissProcess::UpdateParameter() {
     denoise::KeepFiniteSettings(record_, kSettingFields, taken_);
-    record_.smoothingPercent = std::clamp(record_.smoothingPercent, 0.0f, kMostSmoothingPercent);
+    record_.smoothingPercent =
+        std::clamp(record_.smoothingPercent, kLeastSmoothingPercent, kMostSmoothingPercent);
     record_.reductionDb = std::max(record_.reductionDb, kLeastReductionDb);
     release_ = record_.smoothingPercent / 100;
     floorGain_ = std::pow(10.0f, -record_.reductionDb / 40);

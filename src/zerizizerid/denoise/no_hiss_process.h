@@ -32,8 +32,9 @@ public:
 
     /// Edit the settings or the floor between blocks, then call ParameterChanged(). Leave the sizes alone.
     /// ParameterChanged() puts back the value in force in place of a NaN or an infinity among the settings.
-    /// A smoothing beyond 0 to 100, at which the spectrum would ring or grow, is taken as the nearest end,
-    /// and a reduction below -480 dB as that.
+    /// A smoothing below 0 makes a falling bin ring, and runs as it is down to -240; beyond -240 to 100,
+    /// past which the smoothed spectrum would grow without end, it is taken as the nearest end. A reduction
+    /// below -480 dB is taken as that.
     NOHISS* GetParam() { return &record_; }
 
     /// Takes the settings of `p` with the floor of one channel, of all for -1, or of the first if it has no
