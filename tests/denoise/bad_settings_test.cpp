@@ -9,6 +9,7 @@
 #include <support/signals.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,17 @@ SettingCase AdaptiveCase(int index, float usual, bool mono = false) {
     return {name + std::to_string(index), make, usual, true, kLearningSeconds};
 }
 
+const std::pair<int, float> kAdaptiveUsual[] = {{0, 20}, {1, 2}, {2, 2.5f}, {4, 30}, {6, 100}, {10, 140}};
+
+std::array<SettingCase, 2> AdaptiveCases(int index, float usual) {
+    return {AdaptiveCase<AdaptiveNoise>(index, usual),
+            AdaptiveCase<SingleChannelAdaptiveNoise>(index, usual, true)};
+}
+
+SettingStream StreamFor(const SettingCase& setting) {
+    return {.sampleRate = kRate, .channels = setting.name.starts_with("Single") ? 1 : 2};
+}
+
 TEST(DenoiseSettings, ABadValueLeavesNothingBehindOnceTheUsualOneIsBack) {
     using nohiss::NOHISS;
     using nonoise::NONOISE;
@@ -118,18 +130,24 @@ TEST(DenoiseSettings, ABadValueLeavesNothingBehindOnceTheUsualOneIsBack) {
         for (const float value : kBadSettingValues)
             EXPECT_EQ(SettingFaults(setting, value, kStereo), "") << setting.name << " = " << value;
 
-    const std::pair<int, float> adaptiveUsual[] = {{0, 20}, {1, 2}, {2, 2.5f}, {4, 30}, {6, 100}, {10, 140}};
-    for (const auto& [index, usual] : adaptiveUsual) {
-        for (SettingCase setting : {AdaptiveCase<AdaptiveNoise>(index, usual),
-                                    AdaptiveCase<SingleChannelAdaptiveNoise>(index, usual, true)}) {
-            // Far beyond their ranges, the readiness and the strength change what the reducer has learnt for
-            // longer than it takes here to unlearn it; of them, only a finite output is asked.
-            setting.forgets = index != 2 && index != 4;
-            const SettingStream stream{.sampleRate = kRate,
-                                       .channels = setting.name.starts_with("Single") ? 1 : 2};
+    for (const auto& [index, usual] : kAdaptiveUsual) {
+        for (const SettingCase& setting : AdaptiveCases(index, usual)) {
             for (const float value : kBadSettingValues)
-                EXPECT_EQ(SettingFaults(setting, value, stream), "") << setting.name << " = " << value;
+                EXPECT_EQ(SettingFaults(setting, value, StreamFor(setting)), "")
+                    << setting.name << " = " << value;
         }
+    }
+}
+
+// Beyond their spans the threshold, the readiness and the strength teach the reducers a profile that no
+// setting within them would, of tones as much as of noise.
+TEST(DenoiseSettings, TheAdaptiveReducersForgetWhatTheyLearntBeyondTheirSpans) {
+    const std::pair<int, float> beyond[] = {{1, -100}, {2, 30}, {2, 300}, {4, 150}, {4, 1000}};
+    for (const auto& [index, value] : beyond) {
+        const float usual = std::ranges::find(kAdaptiveUsual, index, &std::pair<int, float>::first)->second;
+        for (const SettingCase& setting : AdaptiveCases(index, usual))
+            EXPECT_EQ(SettingFaults(setting, value, StreamFor(setting)), "")
+                << setting.name << " = " << value;
     }
 }
 

@@ -70,7 +70,10 @@ public:
     int GetLatency() const override;
 
     /// Ignores an unknown index, a NaN and an infinity. Does not apply the bounds, except that a negative
-    /// reduction or release, which the engine cannot run, is taken as 0.
+    /// reduction or release, which the engine cannot run, is taken as 0. Beyond its bounds the threshold,
+    /// the readiness or the strength teaches the reducer a profile that no value within them would, of tones
+    /// too; once all three are back within them, what was learnt in the meantime is forgotten, and learnt
+    /// afresh.
     void SetParameter(int index, float value);
 
     /// 0 for an unknown index.

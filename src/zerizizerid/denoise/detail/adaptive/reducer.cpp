@@ -36,7 +36,9 @@ void AdaptiveReducer::SetParameter(int index, float value) {
     if (!std::isfinite(value)) return;
     rebuildPending_ |= settings_.Set(index, value);
     const AdaptiveSettings::EngineField field = AdaptiveSettings::LiveField(index);
-    if (field && stream_) stream_->SetParameterValue(field, settings_.parameters[index]);
+    if (!field || !stream_) return;
+    stream_->SetParameterValue(field, settings_.parameters[index]);
+    stream_->FollowLearning(settings_);
 }
 
 void AdaptiveReducer::Resume() {
@@ -63,6 +65,7 @@ void AdaptiveReducer::Initialize() {
     if (settings_.channels < 1) return;
     settings_.parameters[AdaptiveSettings::kOverlap] = static_cast<float>(settings_.Geometry().overlap);
     stream_.emplace(settings_, noiseRandom_);
+    stream_->FollowLearning(settings_);
 }
 
 void AdaptiveReducer::Deinitialize() {

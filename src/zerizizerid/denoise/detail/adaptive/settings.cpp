@@ -1,6 +1,7 @@
 #include <zerizizerid/denoise/detail/adaptive/settings.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -55,6 +56,13 @@ bool AdaptiveSettings::Set(int index, float value) {
     if (index == kFFTSize) return parameters.Store(index, SnapFFTSize(value));
     parameters[index] = ParamUtils::IsTrue(value) ? 1.0f : 0.0f;
     return true;
+}
+
+bool AdaptiveSettings::LearnsBeyondTheTable() const {
+    return std::ranges::any_of(std::array{kThresholdOffsetDb, kSensitivity, kStrength}, [this](int index) {
+        const float value = parameters[index];
+        return value < kTable[index].min || value > kTable[index].max;
+    });
 }
 
 AdaptiveSettings::EngineField AdaptiveSettings::LiveField(int index) {
