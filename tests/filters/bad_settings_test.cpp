@@ -164,6 +164,42 @@ std::vector<SettingCase> Cases() {
     return cases;
 }
 
+// Poles at 1.5: the output overflows a float within a block, and the double history soon after. Once stable
+// coefficients are back, with the history kept, what the filter gives must be what it gives had it never had
+// the unstable ones.
+TEST(FilterSettings, AnIirFilterRecoversFromUnstableCoefficientsSetDirectly) {
+    const double unstable[] = {1, 0, 0, 1, -3, 2.25};
+    const double lowPass[] = {0.2, 0.4, 0.2, 1, -0.3, 0.1};
+    const Samples input = Noise(3 * 4800, 0.5);
+    enum Call { kBlock, kSingleFloat, kSingleDouble };
+    const auto filtered = [&](unsigned sections, Call call, bool unstableFirst) {
+        std::vector<double> coefficients;
+        for (unsigned s = 0; s < sections; ++s)
+            coefficients.insert(coefficients.end(), std::begin(lowPass), std::end(lowPass));
+        IIRFilter filter(2, coefficients.data(), sections);
+        if (unstableFirst) {
+            std::vector<double> bad = coefficients;
+            std::copy(std::begin(unstable), std::end(unstable), bad.begin());
+            filter.SetCoefficients(bad.data(), true);
+        }
+        Samples out(input.size());
+        for (std::size_t first = 0; first < input.size(); first += 480) {
+            if (first == 4800) filter.SetCoefficients(coefficients.data(), true);
+            for (std::size_t i = first; i < first + 480; ++i) {
+                if (call == kSingleFloat) out[i] = filter.ProcessSingle(input[i]);
+                if (call == kSingleDouble)
+                    out[i] = static_cast<float>(filter.ProcessSingle(static_cast<double>(input[i])));
+            }
+            if (call == kBlock) filter.Process(480, input.data() + first, out.data() + first);
+        }
+        return Slice(out, 2 * 4800);
+    };
+    for (const unsigned sections : {1u, 3u})
+        for (const Call call : {kBlock, kSingleFloat, kSingleDouble})
+            EXPECT_EQ(filtered(sections, call, true), filtered(sections, call, false))
+                << sections << " sections, call " << call;
+}
+
 TEST(FilterSettings, ABadValueLeavesNothingBehindOnceTheUsualOneIsBack) {
     for (const SettingCase& setting : Cases())
         for (const float value : kBadSettingValues)
