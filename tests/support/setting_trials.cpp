@@ -45,6 +45,11 @@ double DifferenceDb(const Signal& clean, const Signal& actual) {
     return 10 * std::log10(differenceEnergy / cleanEnergy);
 }
 
+/// The largest difference of a sample over the peak of `clean`, in dB.
+double PeakDifferenceDb(const Signal& clean, const Signal& actual) {
+    return 20 * std::log10(MaxDifference(actual, clean) / Peak(clean));
+}
+
 }  // namespace
 
 std::string SettingFaults(const SettingCase& setting, float value, const SettingStream& stream) {
@@ -72,6 +77,11 @@ std::string SettingFaults(const SettingCase& setting, float value, const Setting
                    setting.forgets && !(db <= kRecoveredDb)) {
             std::ostringstream text;
             text << "the last second is " << db << " dB from the clean run's; ";
+            faults += text.str();
+        } else if (const double peakDb = PeakDifferenceDb(clean, out.Slice(frames - compared));
+                   setting.forgets && setting.everySample && !(peakDb <= kRecoveredDb)) {
+            std::ostringstream text;
+            text << "a sample of the last second is " << peakDb << " dB from the clean run's peak; ";
             faults += text.str();
         }
     } catch (const std::exception& exception) {

@@ -36,6 +36,8 @@ struct SettingCase {
     double settleSeconds = 0.5;  ///< How long the processor may remember, once the value is back.
     bool forgets =
         true;  ///< Whether the output returns to the clean run's; an LFO keeps the phase it reached.
+    bool everySample = false;  ///< Whether each sample of that last second, not only its energy, must come
+                               ///< within -60 dB of the clean run's peak.
 };
 
 struct SettingStream {
@@ -47,7 +49,7 @@ struct SettingStream {
 /// Plays the programme with `value` in force from 0.5 s to 1 s, and says what went wrong: an exception, a
 /// getter that does not keep the usual value over a NaN or an infinity, output that is not finite (while the
 /// value is in force too, where the case says so), or, where it forgets, a last second more than -60 dB from
-/// the clean run's.
+/// the clean run's (sample by sample, where the case says so).
 /// Empty if nothing did.
 std::string SettingFaults(const SettingCase& setting, float value, const SettingStream& stream = {});
 
