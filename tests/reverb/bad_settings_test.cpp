@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace dsp::test {
@@ -103,6 +105,43 @@ Samples CombResponse(const CombSettings& settings, std::size_t frames) {
     return out;
 }
 
+/// The comb as a plain loop, running its settings as they are.
+Samples CombTwin(const CombSettings& settings, std::size_t frames) {
+    std::vector<float> line(1117);
+    float high = 0, low = 0;
+    Samples out(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        float& slot = line[i % line.size()];
+        out[i] = slot;
+        high += (out[i] - high) * (1 - settings.dampingHF);
+        low += (high - low) * settings.dampingLF;
+        slot = (i == 0 ? 1.0f : 0.0f) + (high - low) * settings.feedback;
+    }
+    return out;
+}
+
+/// The largest gain, over a fine grid of frequencies, of what the comb's two dampings give back of an echo.
+double DampingPeakOnAGrid(float dampingHF, float dampingLF) {
+    constexpr int kSteps = 100000;
+    const double highPole = dampingHF;
+    const double lowPole = 1.0 - dampingLF;
+    double peak = 0;
+    for (int step = 1; step <= kSteps; ++step) {
+        const std::complex<double> delay = std::polar(1.0, -std::numbers::pi * step / kSteps);
+        const std::complex<double> high = (1 - highPole) / (1.0 - highPole * delay);
+        const std::complex<double> low = (1 - lowPole) / (1.0 - lowPole * delay);
+        peak = std::max(peak, std::abs(high * (1.0 - low)));
+    }
+    return peak;
+}
+
+/// The loudest sample of the second from `fromSecond` on.
+float PeakOfSecond(const Samples& response, int fromSecond) {
+    const auto first = response.begin() + fromSecond * 48000;
+    return std::abs(std::ranges::max(std::ranges::subrange(first, first + 48000), {},
+                                     [](float x) { return std::abs(x); }));
+}
+
 // Each of these is beyond the usual range of one setting, but with the others its echoes die away.
 TEST(ReverbSettings, ACombThatDiesAwayRunsItsSettingsAsTheyAre) {
     const CombSettings cases[] = {
@@ -111,18 +150,31 @@ TEST(ReverbSettings, ACombThatDiesAwayRunsItsSettingsAsTheyAre) {
         {0.3f, -0.5f, 0},     // the highs come back three times as loud, but at a third of the feedback
         {0.5f, 0.3f, 1.2f},   // the lows' filter is stable up to 2
     };
-    for (const CombSettings& c : cases) {
-        const Samples response = CombResponse(c, 48000);
-        std::vector<float> line(1117);
-        float high = 0, low = 0;
-        for (std::size_t i = 0; i < response.size(); ++i) {
-            float& slot = line[i % line.size()];
-            const float delayed = slot;
-            high += (delayed - high) * (1 - c.dampingHF);
-            low += (high - low) * c.dampingLF;
-            slot = (i == 0 ? 1.0f : 0.0f) + (high - low) * c.feedback;
-            ASSERT_EQ(response[i], delayed)
-                << c.feedback << " " << c.dampingHF << " " << c.dampingLF << " at " << i;
+    for (const CombSettings& c : cases)
+        EXPECT_EQ(CombResponse(c, 48000), CombTwin(c, 48000))
+            << c.feedback << " " << c.dampingHF << " " << c.dampingLF;
+}
+
+// Just either side of giving back every echo whole at its loudest frequency, for dampings that put that
+// frequency at 0, at half the rate and in between.
+TEST(ReverbSettings, ACombRunsAsSetBelowALoopGainOf1AndIsHeldJustBelowItAbove) {
+    const struct {
+        float dampingHF, dampingLF;
+    } dampings[] = {{0.3f, 0},     {-0.5f, 0},   {0.3f, 0.2f}, {0.5f, 0.5f},
+                    {-0.5f, 0.1f}, {0.3f, 1.9f}, {-0.6f, 1.5f}};
+    for (const auto& d : dampings) {
+        const double peak = DampingPeakOnAGrid(d.dampingHF, d.dampingLF);
+        const CombSettings below{static_cast<float>(0.98 / peak), d.dampingHF, d.dampingLF};
+        EXPECT_EQ(CombResponse(below, 48000), CombTwin(below, 48000)) << d.dampingHF << " " << d.dampingLF;
+        for (const float sign : {1.0f, -1.0f}) {
+            const CombSettings above{sign * static_cast<float>(1.02 / peak), d.dampingHF, d.dampingLF};
+            const Samples response = CombResponse(above, 20 * 48000);
+            ASSERT_TRUE(std::ranges::all_of(response, [](float x) { return std::isfinite(x); }))
+                << above.feedback << " " << d.dampingHF << " " << d.dampingLF;
+            // Ten seconds on it has died away, but slowly: the hold takes no more of an echo than it must.
+            const float early = PeakOfSecond(response, 9), late = PeakOfSecond(response, 19);
+            EXPECT_LT(late, early) << above.feedback << " " << d.dampingHF << " " << d.dampingLF;
+            EXPECT_GT(late, early / 10) << above.feedback << " " << d.dampingHF << " " << d.dampingLF;
         }
     }
 }
