@@ -151,6 +151,30 @@ TEST(DenoiseSettings, TheAdaptiveReducersForgetWhatTheyLearntBeyondTheirSpans) {
     }
 }
 
+// A threshold above its bounds only raises the profile, and the profile's ceiling, which follows the
+// threshold in force, takes that back within frames: once the threshold is back, the reducer plays on as
+// after the highest threshold within them.
+TEST(DenoiseSettings, TheAdaptiveReducersLeaveOfAThresholdAboveItsBoundsWhatTheHighestLeaves) {
+    constexpr std::size_t kSecond = 86 * 512;  // in whole blocks
+    const auto lastSecond = [](const SettingCase& setting, float threshold) {
+        const SettingRig rig = setting.make();
+        const std::size_t change = 4 * kSecond, restore = 6 * kSecond;
+        Signal in = Programme(StreamFor(setting).channels, 10 * kSecond, kRate);
+        Signal out(in.Channels(), in.Frames());
+        for (std::size_t at = 0; at < in.Frames(); at += 512) {
+            if (at == change) rig.set(threshold);
+            if (at == restore) rig.set(setting.usual);
+            rig.process(in.Pointers(at), out.Pointers(at), 512);
+        }
+        return out.Slice(9 * kSecond);
+    };
+    for (const SettingCase& setting : AdaptiveCases(1, 2)) {
+        const Signal highest = lastSecond(setting, 10);
+        for (const float above : {10.5f, 100.f, 1e30f})
+            EXPECT_TRUE(lastSecond(setting, above) == highest) << setting.name << " = " << above;
+    }
+}
+
 /// Two seconds of noise, in blocks of 512, through the hiss remover at `smoothingPercent`.
 Signal Dehissed(float smoothingPercent) {
     const SettingRig rig = HissCase("smoothingPercent", &nohiss::NOHISS::smoothingPercent, 65).make();

@@ -1,7 +1,6 @@
 #include <zerizizerid/denoise/detail/adaptive/settings.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 
@@ -58,11 +57,14 @@ bool AdaptiveSettings::Set(int index, float value) {
     return true;
 }
 
+// A threshold above its span only raises the profile, and the profile's ceiling, which follows the threshold
+// in force, takes that back within frames once it is lower again.
 bool AdaptiveSettings::LearnsBeyondTheTable() const {
-    return std::ranges::any_of(std::array{kThresholdOffsetDb, kSensitivity, kStrength}, [this](int index) {
-        const float value = parameters[index];
-        return value < kTable[index].min || value > kTable[index].max;
-    });
+    const auto beyond = [this](int index) {
+        return parameters[index] < kTable[index].min || parameters[index] > kTable[index].max;
+    };
+    return parameters[kThresholdOffsetDb] < kTable[kThresholdOffsetDb].min || beyond(kSensitivity) ||
+           beyond(kStrength);
 }
 
 AdaptiveSettings::EngineField AdaptiveSettings::LiveField(int index) {
