@@ -1,13 +1,15 @@
 #include <zerizizerid/delay/analog_delay.h>
 
 #include <gtest/gtest.h>
+#include <support/masked_process.h>
+#include <support/measures.h>
 #include <support/setting_trials.h>
-
 #include <support/signals.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace dsp::test {
 namespace {
@@ -84,12 +86,6 @@ Signal Trashed(unsigned mode, float trash) {
     return out;
 }
 
-bool AllFinite(const Signal& signal) {
-    return std::ranges::all_of(signal, [](const Samples& channel) {
-        return std::ranges::all_of(channel, [](float x) { return std::isfinite(x); });
-    });
-}
-
 TEST(DelaySettings, ATrashBeyondItsRangeRunsAsItIsWhereTheCurvesHold) {
     const struct {
         unsigned mode;
@@ -99,6 +95,40 @@ TEST(DelaySettings, ATrashBeyondItsRangeRunsAsItIsWhereTheCurvesHold) {
         const Signal beyond = Trashed(c.mode, c.trash);
         EXPECT_TRUE(AllFinite(beyond)) << "mode " << c.mode << ", trash " << c.trash;
         EXPECT_NE(beyond[0], Trashed(c.mode, c.nearestEnd)[0]) << "mode " << c.mode << ", trash " << c.trash;
+    }
+}
+
+// A steady input settles on the curve of its mode, which the trash shapes beyond its range as within it.
+TEST(DelaySettings, ATrashBeyondItsRangeSettlesOnTheCurveItGives) {
+    const auto sine = [](double x, double drive) {
+        return std::sin(std::numbers::pi / 2 * x * drive) / std::sin(std::numbers::pi / 2 * drive);
+    };
+    const auto curve = [&](unsigned mode, double trash, double x) {
+        const double amount = trash / 100;
+        if (mode == 0) return sine(x, 0.1 + 1.14 * amount);
+        if (mode == 1) {
+            const double driven = FromDb(1.8 * amount) * sine(x, 0.01 + 0.61 * amount);
+            return driven / (1 + std::abs(driven));
+        }
+        const double exponent = 1 + 6.5 * amount;
+        const double level = std::pow(std::atan(std::pow(x * FromDb(20 * amount), exponent)), 1 / exponent);
+        return -(1 - 0.5 * amount) * level;
+    };
+    for (const float trash : {-50.f, -5.f, 130.f, 300.f}) {
+        for (unsigned mode = 0; mode < 3; ++mode) {
+            Delay delay(kRate, 1, false, true);
+            delay.SetDryOutPercent(0);
+            delay.SetWetOutPercent(100);
+            delay.SetFeedback(0);
+            delay.SetDelay(10);
+            delay.Reset();
+            delay.SetTrash(trash);
+            delay.SetDistortionMode(mode);
+            const double expected = curve(mode, trash, 0.12);
+            EXPECT_NEAR(RunMasked(delay, {Constant(2000, 0.12)})[0].back(), expected,
+                        1e-5 * std::max(1.0, std::abs(expected)))
+                << "mode " << mode << ", trash " << trash;
+        }
     }
 }
 
