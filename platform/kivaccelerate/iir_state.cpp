@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cmath>
 #include <utility>
 
 namespace kivaccelerate {
@@ -84,6 +85,10 @@ void IIRState_Double::SetTaps(std::span<const double> taps) {
 
 void IIRState_Double::Clear() {
     std::ranges::fill(delays_, 0.0);
+}
+
+bool IIRState_Double::HistoryIsWithin(double limit) const {
+    return std::ranges::all_of(delays_, [limit](double delay) { return std::abs(delay) <= limit; });
 }
 
 void IIRState_Double::Process(std::size_t count, const double* in, double* out) {

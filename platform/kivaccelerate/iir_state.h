@@ -29,6 +29,10 @@ public:
     /// Forgets the history and keeps the taps.
     void Clear();
 
+    /// Whether every value of the history lies within +-`limit`, which a NaN does not: an unstable section's
+    /// history grows until it overflows.
+    bool HistoryIsWithin(double limit) const;
+
     /// Filters any number of samples. `out` may be `in`. Floats are rounded once, after the last section.
     void Process(std::size_t count, const double* in, double* out);
     void Process(std::size_t count, const float* in, float* out);

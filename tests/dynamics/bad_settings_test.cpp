@@ -10,14 +10,13 @@
 #include <zerizizerid/framework/data_tail.h>
 
 #include <support/blocks.h>
-#include <support/measures.h>
+#include <support/setting_trials.h>
 #include <support/signals.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -33,28 +32,12 @@ using Tube = TubeLimiter::TubeLimiter;
 
 constexpr int kRate = 44100;
 constexpr int kBlock = 512;
-constexpr std::size_t kBlocksPerHalfSecond = 43;
-constexpr std::size_t kChange = kBlocksPerHalfSecond * kBlock;
-constexpr std::size_t kRestore = 2 * kChange;
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kBadValues[] = {kNaN, kInfinity, -kInfinity, 1e30f, -1e30f, -1};
-
-/// One processor with one of its settings in reach.
-struct Rig {
-    std::function<void(float** in, float** out, int frames)> process;
-    std::function<void(float)> set;
-    std::function<float()> get{};  ///< Empty where the processor reports nothing.
-};
-
-struct Setting {
-    std::string name;
-    std::function<Rig()> make;
-    float usual;               ///< A value in range, which the setting has at first and goes back to.
-    double settleSeconds = 1;  ///< How long the processor may take to forget, once the value is back.
-    int channels = 2;
-};
+/// Every sample of the last second must come back, not only its energy.
+SettingCase Setting(std::string name, std::function<SettingRig()> make, float usual,
+                    double settleSeconds = 1) {
+    return {std::move(name), std::move(make), usual, true, settleSeconds, true, true};
+}
 
 template <class T>
 using Setter = void (T::*)(float);
@@ -62,10 +45,10 @@ template <class T>
 using Getter = float (T::*)() const;
 
 template <class T, class Process>
-Rig RigOf(std::shared_ptr<T> object, Process process,
-          std::type_identity_t<std::function<void(T&, float)>> set, Getter<T> get = nullptr) {
-    Rig rig{[=](float** in, float** out, int frames) { process(*object, in, out, frames); },
-            [=](float value) { set(*object, value); }};
+SettingRig RigOf(std::shared_ptr<T> object, Process process,
+                 std::type_identity_t<std::function<void(T&, float)>> set, Getter<T> get = nullptr) {
+    SettingRig rig{[=](float** in, float** out, int frames) { process(*object, in, out, frames); },
+                   [=](float value) { set(*object, value); }};
     if (get) rig.get = [=] { return (*object.*get)(); };
     return rig;
 }
@@ -93,9 +76,10 @@ void ThroughBand(DynamicsBand& band, float** in, float** out, int frames) {
     band.Process(static_cast<unsigned>(frames), in, out, {}, silence);
 }
 
-Setting BandSetting(std::string name, Setter<DynamicsBand> set, Getter<DynamicsBand> get, float usual) {
-    return {"DynamicsBand " + name, [=] { return RigOf(Band(), ThroughBand, set, get); }, usual,
-            kBandMemorySeconds};
+SettingCase BandSetting(std::string name, Setter<DynamicsBand> set, Getter<DynamicsBand> get, float usual) {
+    return Setting(
+        "DynamicsBand " + name, [=] { return RigOf(Band(), ThroughBand, set, get); }, usual,
+        kBandMemorySeconds);
 }
 
 std::shared_ptr<SingleBandCompressorDSP> Compressor() {
@@ -108,18 +92,19 @@ std::shared_ptr<SingleBandCompressorDSP> Compressor() {
     return compressor;
 }
 
-Setting CompressorSetting(std::string name, Setter<SingleBandCompressorDSP> set,
-                          Getter<SingleBandCompressorDSP> get, float usual) {
+SettingCase CompressorSetting(std::string name, Setter<SingleBandCompressorDSP> set,
+                              Getter<SingleBandCompressorDSP> get, float usual) {
     const auto process = [](SingleBandCompressorDSP& compressor, float** in, float** out, int frames) {
         compressor.Process(in, out, frames, {});
     };
     // The make-up gain remembers two seconds.
-    return {"SingleBandCompressorDSP " + name, [=] { return RigOf(Compressor(), process, set, get); }, usual,
-            2.5};
+    return Setting(
+        "SingleBandCompressorDSP " + name, [=] { return RigOf(Compressor(), process, set, get); }, usual,
+        2.5);
 }
 
-Setting MaximizerSetting(MaximizerDSP::Mode mode, std::string name, Setter<MaximizerDSP> set,
-                         Getter<MaximizerDSP> get, float usual) {
+SettingCase MaximizerSetting(MaximizerDSP::Mode mode, std::string name, Setter<MaximizerDSP> set,
+                             Getter<MaximizerDSP> get, float usual) {
     const auto process = [](MaximizerDSP& maximizer, float** in, float** out, int frames) {
         for (int c = 0; c < 2; ++c) std::copy_n(in[c], frames, out[c]);
         maximizer.Process(static_cast<unsigned>(frames), out);
@@ -133,10 +118,10 @@ Setting MaximizerSetting(MaximizerDSP::Mode mode, std::string name, Setter<Maxim
         maximizer->SetHistogramEnabled(true);
         return RigOf(maximizer, process, set, get);
     };
-    return {"MaximizerDSP mode " + std::to_string(mode) + " " + name, make, usual};
+    return Setting("MaximizerDSP mode " + std::to_string(mode) + " " + name, make, usual);
 }
 
-Setting PdrSetting(std::string name, Setter<PDRLimiter> set, float usual) {
+SettingCase PdrSetting(std::string name, Setter<PDRLimiter> set, float usual) {
     const auto process = [](PDRLimiter& limiter, float** in, float** out, int frames) {
         limiter.Process(in, frames, out);
     };
@@ -149,10 +134,11 @@ Setting PdrSetting(std::string name, Setter<PDRLimiter> set, float usual) {
         limiter->SetStereoLinking(50);
         return RigOf(limiter, process, set);
     };
-    return {"PDRLimiter " + name, make, usual};
+    return Setting("PDRLimiter " + name, make, usual);
 }
 
-Setting TubeSetting(std::string name, Setter<Tube> set, Getter<Tube> get, float usual, bool prevent = false) {
+SettingCase TubeSetting(std::string name, Setter<Tube> set, Getter<Tube> get, float usual,
+                        bool prevent = false) {
     const auto process = [](Tube& tube, float** in, float** out, int frames) {
         tube.Process(static_cast<unsigned>(frames), in, out);
     };
@@ -163,7 +149,7 @@ Setting TubeSetting(std::string name, Setter<Tube> set, Getter<Tube> get, float 
         tube->SetPreventIntersampleClips(prevent);
         return RigOf(tube, process, set, get);
     };
-    return {std::string("TubeLimiter ") + (prevent ? "preventing " : "") + name, make, usual};
+    return Setting(std::string("TubeLimiter ") + (prevent ? "preventing " : "") + name, make, usual);
 }
 
 /// A simple limiter with the window that it looks ahead in.
@@ -184,13 +170,14 @@ struct WindowedLimiter {
     DataTail window;
 };
 
-Setting SimpleSetting(std::string name, Setter<SimplePDRLimiter> set, float usual) {
+SettingCase SimpleSetting(std::string name, Setter<SimplePDRLimiter> set, float usual) {
     const auto process = [](WindowedLimiter& windowed, float** in, float** out, int frames) {
         windowed.Process(in, out, frames);
     };
     const auto setLimiter = [set](WindowedLimiter& windowed, float value) { (windowed.limiter.*set)(value); };
-    return {"SimplePDRLimiter " + name,
-            [=] { return RigOf(std::make_shared<WindowedLimiter>(), process, setLimiter); }, usual};
+    return Setting(
+        "SimplePDRLimiter " + name,
+        [=] { return RigOf(std::make_shared<WindowedLimiter>(), process, setLimiter); }, usual);
 }
 
 /// A limiter's envelope of channel 0, with its magnitude as both level and blend.
@@ -239,12 +226,13 @@ private:
     float releaseWindowLimit_ = 0.006f;
 };
 
-Setting EnvelopeSetting(std::string name, Setter<Envelope> set, float usual, bool constrained = false) {
+SettingCase EnvelopeSetting(std::string name, Setter<Envelope> set, float usual, bool constrained = false) {
     const auto process = [](Envelope& envelope, float** in, float** out, int frames) {
         envelope.Process(in, out, frames);
     };
-    return {"LimEnvelope " + name,
-            [=] { return RigOf(std::make_shared<Envelope>(constrained), process, set); }, usual, 1, 1};
+    return Setting(
+        "LimEnvelope " + name, [=] { return RigOf(std::make_shared<Envelope>(constrained), process, set); },
+        usual);
 }
 
 /// An excitation detector with one of its times in reach.
@@ -269,14 +257,15 @@ private:
     float window_ = 0.05f;
 };
 
-Setting DetectorSetting(std::string name, Setter<Detector> set, float usual) {
+SettingCase DetectorSetting(std::string name, Setter<Detector> set, float usual) {
     const auto process = [](Detector& detector, float** in, float** out, int frames) {
         detector.Process(in, out, frames);
     };
-    return {"Excitation " + name, [=] { return RigOf(std::make_shared<Detector>(), process, set); }, usual};
+    return Setting(
+        "Excitation " + name, [=] { return RigOf(std::make_shared<Detector>(), process, set); }, usual);
 }
 
-Setting ClipLevellerSetting(IntraClip::Parameter index, float usual) {
+SettingCase ClipLevellerSetting(IntraClip::Parameter index, float usual) {
     const auto make = [=] {
         auto leveller = std::make_shared<IntraClip>();
         leveller->SetIOConfig(2, kRate);
@@ -285,18 +274,18 @@ Setting ClipLevellerSetting(IntraClip::Parameter index, float usual) {
             clip.Process(in, out, 2, frames);
         };
         const auto set = [index](IntraClip& clip, float value) { clip.SetParameter(index, value); };
-        Rig rig = RigOf(leveller, process, set);
+        SettingRig rig = RigOf(leveller, process, set);
         rig.get = [=] { return leveller->GetParameter(index); };
         return rig;
     };
     // Its noise floor rises over five seconds.
-    return {"IntraClip " + std::to_string(index), make, usual, 6};
+    return Setting("IntraClip " + std::to_string(index), make, usual, 6);
 }
 
-const std::vector<Setting>& Settings() {
+const std::vector<SettingCase>& Settings() {
     using Comp = SingleBandCompressorDSP;
     using Max = MaximizerDSP;
-    static const std::vector<Setting> settings = {
+    static const std::vector<SettingCase> settings = {
         BandSetting("compThreshold", &DynamicsBand::SetCompThreshold, &DynamicsBand::GetCompThreshold, -24),
         BandSetting("compRatio", &DynamicsBand::SetCompRatio, &DynamicsBand::GetCompRatio, 4),
         BandSetting("compAttack", &DynamicsBand::SetCompAttack, &DynamicsBand::GetCompAttack, 10),
@@ -310,12 +299,13 @@ const std::vector<Setting>& Settings() {
         BandSetting("gateAttack", &DynamicsBand::SetGateAttack, &DynamicsBand::GetGateAttack, 10),
         BandSetting("gateRelease", &DynamicsBand::SetGateRelease, &DynamicsBand::GetGateRelease, 100),
         BandSetting("outputGain", &DynamicsBand::SetOutputGain, &DynamicsBand::GetOutputGain, 0),
-        {"DynamicsBand peak factorDetection",
-         [] {
-             return RigOf(Band(false), ThroughBand, &DynamicsBand::SetFactorDetection,
-                          &DynamicsBand::GetFactorDetection);
-         },
-         0.998411f, kBandMemorySeconds},
+        Setting(
+            "DynamicsBand peak factorDetection",
+            [] {
+                return RigOf(Band(false), ThroughBand, &DynamicsBand::SetFactorDetection,
+                             &DynamicsBand::GetFactorDetection);
+            },
+            0.998411f, kBandMemorySeconds),
 
         CompressorSetting("threshold", &Comp::SetThreshold, &Comp::GetThreshold, -18),
         CompressorSetting("ratio", &Comp::SetRatio, &Comp::GetRatio, 4),
@@ -369,48 +359,26 @@ const std::vector<Setting>& Settings() {
     return settings;
 }
 
-/// The output when the setting takes `value` after half a second, and its usual value again half a second
-/// later.
-Signal Played(const Setting& setting, float value, const Signal& input) {
-    Rig rig = setting.make();
-    rig.set(setting.usual);
-    std::size_t done = 0;
-    return RunInBlocks(input, kBlock, [&](float** in, float** out, int frames) {
-        if (done == kChange) {
-            rig.set(value);
-            if (rig.get && !std::isfinite(value)) {
-                EXPECT_EQ(rig.get(), setting.usual) << "refused";
-            }
-        }
-        if (done == kRestore) rig.set(setting.usual);
-        rig.process(in, out, frames);
-        done += static_cast<std::size_t>(frames);
-    });
-}
-
 TEST(DynamicsSettings, ABadValueIsForgottenOnceTheUsualOneIsBack) {
-    for (const Setting& setting : Settings()) {
-        const std::size_t compared = FramesIn(1, kRate);
-        const std::size_t frames = kRestore + FramesIn(setting.settleSeconds, kRate) + compared;
-        const Signal input = Programme(setting.channels, frames, kRate);
-        const Signal clean = Played(setting, setting.usual, input).Slice(frames - compared);
-        const double cleanPeak = Peak(clean);
-        for (const float value : kBadValues) {
-            SCOPED_TRACE(setting.name + " at " + std::to_string(value));
-            Signal out;
-            EXPECT_NO_THROW(out = Played(setting, value, input));
-            EXPECT_TRUE(AllFinite(out));
-            EXPECT_LE(MaxDifference(out.Slice(frames - compared), clean), 1e-3 * cleanPeak);
-        }
+    for (const SettingCase& setting : Settings()) {
+        // The envelope follows one channel.
+        const SettingStream stream{.sampleRate = kRate,
+                                   .channels = setting.name.starts_with("LimEnvelope") ? 1 : 2};
+        for (const float value : kBadSettingValues)
+            EXPECT_EQ(SettingFaults(setting, value, stream), "") << setting.name << " = " << value;
     }
 }
 
 TEST(DynamicsSettings, ABehaviourBelow0ActsAs0) {
-    const Signal input = Programme(2, kRestore + FramesIn(0.5, kRate), kRate);
-    for (const Setting& setting : Settings()) {
-        if (setting.name == "PDRLimiter behavior" || setting.name == "SimplePDRLimiter behavior") {
-            EXPECT_EQ(Played(setting, -1, input), Played(setting, 0, input)) << setting.name;
-        }
+    const Signal input = Programme(2, FramesIn(1.5, kRate), kRate);
+    for (const SettingCase& setting : {PdrSetting("behavior", &PDRLimiter::SetBehavior, 0.5f),
+                                       SimpleSetting("behavior", &SimplePDRLimiter::SetBehavior, 0.5f)}) {
+        const auto played = [&](float behaviour) {
+            SettingRig rig = setting.make();
+            rig.set(behaviour);
+            return RunInBlocks(input, kBlock, rig.process);
+        };
+        EXPECT_EQ(played(-1), played(0)) << setting.name;
     }
 }
 

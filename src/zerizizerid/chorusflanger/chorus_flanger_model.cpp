@@ -1,6 +1,7 @@
 #include <zerizizerid/chorusflanger/chorus_flanger_model.h>
 
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
@@ -88,7 +89,9 @@ void ChorusFlangerModel::Process(float** in, float** out, int frames,
 }
 
 void ChorusFlangerModel::CorrectMinDelay() {
-    minDelaySeconds_ = (std::exp2(depthSemitones_ * (1.0f / 12)) - 1) / (rateHz_ * 12);
+    // No swing needs no room, even at a rate of 0.
+    const float swing = std::exp2(depthSemitones_ * (1.0f / 12)) - 1;
+    minDelaySeconds_ = swing == 0 ? 0 : swing / (rateHz_ * 12);
     dsp_.target.voice.delaySeconds = std::max(minDelaySeconds_, delayMs_ * 0.001f);
 }
 
@@ -98,65 +101,64 @@ void ChorusFlangerModel::UpdateSwing() {
 }
 
 void ChorusFlangerModel::SetDelay(unsigned voice, float ms) {
-    if (voice != 0) return;
-    delayMs_ = ms;
-    UpdateSwing();
+    if (voice == 0 && dsp::detail::TakeFinite(delayMs_, ms)) UpdateSwing();
 }
 
 void ChorusFlangerModel::SetDelayModDepth(unsigned voice, float semitones) {
-    if (voice != 0) return;
-    depthSemitones_ = semitones;
-    UpdateSwing();
+    if (voice == 0 && dsp::detail::TakeFinite(depthSemitones_, semitones)) UpdateSwing();
 }
 
 void ChorusFlangerModel::SetDelayModRate(unsigned voice, float hz) {
-    if (voice != 0) return;
-    rateHz_ = dsp_.target.voice.rateHz = hz;
+    if (voice != 0 || !dsp::detail::TakeFinite(rateHz_, hz)) return;
+    dsp_.target.voice.rateHz = hz;
     UpdateSwing();
 }
 
 void ChorusFlangerModel::SetWetGain(unsigned voice, float gain) {
-    if (voice == 0) dsp_.target.voice.wetGain = gain;
+    if (voice == 0) dsp::detail::TakeFinite(dsp_.target.voice.wetGain, gain);
 }
 
 void ChorusFlangerModel::SetGainModDepth(unsigned voice, float depth) {
-    if (voice == 0) dsp_.target.voice.gainModDepth = depth;
+    if (voice == 0) dsp::detail::TakeFinite(dsp_.target.voice.gainModDepth, depth);
 }
 
 void ChorusFlangerModel::SetGainModRate(unsigned voice, float hz) {
-    if (voice == 0) dsp_.target.voice.gainModRateHz = hz;
+    if (voice == 0) dsp::detail::TakeFinite(dsp_.target.voice.gainModRateHz, hz);
 }
 
 void ChorusFlangerModel::SetDistAmount(unsigned voice, float amount) {
-    if (voice == 0) dsp_.target.voice.saturation = amount;
+    if (voice == 0) dsp::detail::TakeFinite(dsp_.target.voice.saturation, amount);
 }
 
 void ChorusFlangerModel::SetDryGain(float gain) {
-    dsp_.target.dryGain = gain;
+    dsp::detail::TakeFinite(dsp_.target.dryGain, gain);
 }
 
 void ChorusFlangerModel::SetFeedbackGain(float gain) {
-    dsp_.target.feedback = gain;
+    dsp::detail::TakeWithin(dsp_.target.feedback, gain, -1, 1);
 }
 
+// Below 0 the smoothers of the cutoffs would grow without end; at 0 they stand still.
 void ChorusFlangerModel::SetLowCutoff(float cutoff) {
-    dsp_.SetLowCutoff(cutoff);
+    if (std::isfinite(cutoff)) dsp_.SetLowCutoff(std::max(cutoff, 0.0f));
 }
 
 void ChorusFlangerModel::SetHighCutoff(float cutoff) {
-    dsp_.SetHighCutoff(cutoff);
+    if (std::isfinite(cutoff)) dsp_.SetHighCutoff(std::max(cutoff, 0.0f));
 }
 
+// A negative speed would sink the slow envelopes without end.
 void ChorusFlangerModel::SetTransSpeed(float speed) {
-    dsp_.transientSpeed = speed > kFastestTransientSpeed ? kInstantTransientSpeed : speed;
+    if (std::isfinite(speed))
+        dsp_.transientSpeed = speed > kFastestTransientSpeed ? kInstantTransientSpeed : std::max(speed, 0.0f);
 }
 
 void ChorusFlangerModel::SetTransEnhDry(float amount) {
-    dsp_.dryEnhancement = amount;
+    dsp::detail::TakeFinite(dsp_.dryEnhancement, amount);
 }
 
 void ChorusFlangerModel::SetTransEnhWet(float amount) {
-    dsp_.wetEnhancement = amount;
+    dsp::detail::TakeFinite(dsp_.wetEnhancement, amount);
 }
 
 void ChorusFlangerModel::SetPitchShift(bool on) {

@@ -12,8 +12,9 @@ namespace dsp::chorusflanger {
 
 /// The modulated delay behind the chorus and the flanger. Its wet signal is inverted on odd channels.
 ///
-/// There is one voice, number 0; a setter ignores any other. Setters do not clamp, but the tap stays within
-/// 32768 samples and, when it shifts pitch, at least 8 back. The delay glides by a tenth of a sample a frame.
+/// There is one voice, number 0; a setter ignores any other. Setters refuse a NaN or an infinity, which
+/// leaves the value in force, and do not clamp, except where stated; the tap stays within 32768 samples and,
+/// when it shifts pitch, at least 8 back. The delay glides by a tenth of a sample a frame.
 /// The gains and the feedback glide by 5 a second, or by 10 in blocks of more than 32 frames, so while they
 /// move the output depends on the block size. An offset of about -200 dB is added, so silence is never exact.
 ///
@@ -65,16 +66,18 @@ public:
     /// The saturation of the wet signal's positive half: 0 to 10, default 1.
     void SetDistAmount(unsigned voice, float amount);
 
-    /// 0 to 1, default 0.5. It also scales the wet signal, except that exactly 0 gives the whole tap.
+    /// 0 to 1, default 0.5. It also scales the wet signal, except that exactly 0 gives the whole tap. Beyond
+    /// +-1, where the echoes would grow without end, the nearest of the two is taken.
     void SetFeedbackGain(float gain);
 
     /// 20 to 50000, default 10000. The "low" cutoff is a low-pass at `cutoff` / 2 pi Hz, and the "high"
-    /// cutoff a high-pass at `cutoff` / 4 pi Hz.
+    /// cutoff a high-pass at `cutoff` / 4 pi Hz. A negative cutoff, whose filter would be unstable, is taken
+    /// as 0, where the filter stands still.
     void SetLowCutoff(float cutoff);
     void SetHighCutoff(float cutoff);
 
     /// How fast a level may rise, a second, before it counts as an onset: 0.01 to 100, default 5. Onsets are
-    /// kept out of the delay. Above 99 hardly anything counts.
+    /// kept out of the delay. Above 99 hardly anything counts. A negative speed is taken as 0.
     void SetTransSpeed(float speed);
 
     /// How much onsets are lifted: 0 to 4, default 1.

@@ -5,6 +5,8 @@
 #include <zerizizerid/utils/detail/format_range.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace dsp::analogdelay {
@@ -22,6 +24,8 @@ constexpr std::array<Character, 3> kCharacters{{{500, 5500, 0.38f}, {333, 4000, 
 constexpr float kWobbleDepthMs = 0.1f;
 constexpr unsigned kOverdrivenMode = 2;
 constexpr float kMaxOverdriveDb = 20;
+/// The overdriven mode's drive is held to the largest float, which keeps silence silent.
+constexpr float kLargestWetDrive = std::numeric_limits<float>::max();
 
 constexpr std::array kNoteBeats{0.09375f, 0.0625f, 1.0f / 24, 0.1875f, 0.125f, 1.0f / 12,
                                 0.375f,   0.25f,   1.0f / 6,  0.75f,   0.5f,   1.0f / 3,
@@ -56,8 +60,7 @@ void AnalogDelayDSP::SetChannelCount(int channels) {
 }
 
 void AnalogDelayDSP::SetDelay(float ms) {
-    manualDelayMs_ = ms;
-    Retarget();
+    if (dsp::detail::TakeFinite(manualDelayMs_, ms)) Retarget();
 }
 
 void AnalogDelayDSP::SetHostTempoSync(bool sync) {
@@ -66,6 +69,7 @@ void AnalogDelayDSP::SetHostTempoSync(bool sync) {
 }
 
 void AnalogDelayDSP::SetHostTempo(float tempo, float beatsPerBar) {
+    if (!std::isfinite(tempo) || !std::isfinite(beatsPerBar)) return;
     if (tempo == tempo_ && beatsPerBar == beatsPerBar_) return;
     tempo_ = tempo;
     beatsPerBar_ = beatsPerBar;
@@ -88,8 +92,8 @@ float AnalogDelayDSP::GetHostTempoSyncRatioMultiplier(unsigned ratio, float beat
 }
 
 void AnalogDelayDSP::SetTrash(float trash) {
-    trash_ = trash;
-    shaper_ = detail::TrashShaper(trash / 100);
+    if (!dsp::detail::TakeFinite(trash_, trash)) return;
+    shaper_ = detail::TrashShaper(trash_ / 100);
     UpdateWetDrive();
     UpdateWetOutAdjust();
 }
@@ -141,7 +145,9 @@ void AnalogDelayDSP::Retarget() {
 }
 
 void AnalogDelayDSP::UpdateWetDrive() {
-    wetDrive_ = mode_ == kOverdrivenMode ? DbToGain(kMaxOverdriveDb * (trash_ / 100)) : 1.0f;
+    wetDrive_ = mode_ == kOverdrivenMode
+                    ? std::min(DbToGain(kMaxOverdriveDb * (trash_ / 100)), kLargestWetDrive)
+                    : 1.0f;
 }
 
 void AnalogDelayDSP::UpdateWetOutAdjust() {

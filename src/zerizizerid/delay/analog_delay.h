@@ -7,6 +7,7 @@
 #include <zerizizerid/delay/detail/tape_transport.h>
 #include <zerizizerid/delay/detail/trash_shaper.h>
 #include <zerizizerid/filters/iir_filter.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 
 #include <array>
 #include <memory>
@@ -18,10 +19,12 @@ namespace dsp::analogdelay {
 /// A tape-like echo: every repeat is saturated and darkened, and the tap wobbles slowly.
 ///
 /// The delay in force is 8001 ms until a delay or tempo setter is called, and nothing wobbles until
-/// SetDistortionMode() is. The echo comes one frame later than the delay. Setters do not clamp, but the delay
-/// in force is kept within 0 to 15999 ms. No latency. Only construction, copying and a new format allocate.
-/// A copy shares its filters with its source, so only one of the two may process at a time. One thread at a
-/// time.
+/// SetDistortionMode() is. The echo comes one frame later than the delay. Setters refuse a NaN or an
+/// infinity, which leaves the value that they had. Other values are taken as they are, but the delay in force
+/// is kept within 0 to 15999 ms, and the trash is held only where its curves would break down (see
+/// SetTrash()). No latency. Only construction, copying and a new format
+/// allocate. A copy shares its filters with its source, so only one of the two may process at a time. One
+/// thread at a time.
 class ZERIZIZERID_API AnalogDelayDSP : public kivcore::utility::RefCountedObject {
 public:
     /// With `resetOnDelayChange` a new delay holds at once, on cleared lines. Without, the tap glides there
@@ -39,9 +42,9 @@ public:
     void SetChannelCount(int channels);
 
     /// 0 to 100. At first the dry level is 70 and the wet level 30.
-    void SetDryOutPercent(float percent) { dryOutPercent_ = percent; }
+    void SetDryOutPercent(float percent) { dsp::detail::TakeFinite(dryOutPercent_, percent); }
     float GetDryOutPercent() const { return dryOutPercent_; }
-    void SetWetOutPercent(float percent) { wetOutPercent_ = percent; }
+    void SetWetOutPercent(float percent) { dsp::detail::TakeFinite(wetOutPercent_, percent); }
     float GetWetOutPercent() const { return wetOutPercent_; }
 
     /// The delay without tempo sync: 10 to 8000 ms, default 200.
@@ -49,10 +52,11 @@ public:
     float GetDelay() const { return manualDelayMs_; }
 
     /// 0 to 200, default 20. Above 100 a soft limiter holds the echoes below full scale.
-    void SetFeedback(float percent) { feedbackPercent_ = percent; }
+    void SetFeedback(float percent) { dsp::detail::TakeFinite(feedbackPercent_, percent); }
     float GetFeedback() const { return feedbackPercent_; }
 
-    /// Off at first, at 120 beats a minute and 4 beats a bar.
+    /// Off at first, at 120 beats a minute and 4 beats a bar. A tempo with a NaN or an infinity in it is
+    /// refused.
     void SetHostTempoSync(bool sync);
     bool GetHostTempoSync() const { return tempoSync_; }
     void SetHostTempo(float tempo, float beatsPerBar);
@@ -66,7 +70,10 @@ public:
     /// The synced delay in ms, whether or not it is in force.
     float GetDelayMillisOverride() const;
 
-    /// The strength of the saturation: 0 to 100, default 25.
+    /// The strength of the saturation: 0 to 100, default 25. Values beyond run as they are, and stay finite,
+    /// except where a curve would break down: there the stage runs at the nearest value that it can. That
+    /// holds the overdriven mode's drive at the largest float from a trash of about 3850 up, the clip of
+    /// mode 1 from about 42,000 up, and the sine curves where their stretch is 0 or beyond a float.
     void SetTrash(float trash);
     float GetTrash() const { return trash_; }
 
@@ -76,7 +83,7 @@ public:
     unsigned GetDistortionMode() const { return mode_; }
 
     /// The width of a stereo pair's echoes: 0 (mono) to 200, default 100.
-    void SetSpread(float percent) { spreadPercent_ = percent; }
+    void SetSpread(float percent) { dsp::detail::TakeFinite(spreadPercent_, percent); }
     float GetSpread() const { return spreadPercent_; }
 
     /// The linear gains, and the delay in force.

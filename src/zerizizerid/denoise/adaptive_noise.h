@@ -69,7 +69,11 @@ public:
     /// In samples, for the size and mode last set: 512 by default. 0 between a new format and its rebuild.
     int GetLatency() const override;
 
-    /// Does not apply the bounds. Ignores an unknown index, and NaN for the size or the mode.
+    /// Ignores an unknown index, a NaN and an infinity. Does not apply the bounds, except that a negative
+    /// reduction or release, which the engine cannot run, is taken as 0. A threshold below its bounds, or a
+    /// readiness or strength beyond them, teaches the reducer a profile that no value within them would, of
+    /// tones too; once all three are back within them, what was learnt in the meantime is forgotten, and
+    /// learnt afresh. A threshold above its bounds leaves nothing once it is back that the highest would not.
     void SetParameter(int index, float value);
 
     /// 0 for an unknown index.

@@ -2,13 +2,28 @@
 
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/complex_math.h>
+#include <zerizizerid/denoise/detail/finite_record.h>
 #include <zerizizerid/denoise/detail/frame_scheme.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace dsp::nohiss {
 namespace {
+
+constexpr std::array kSettingFields{&NOHISS::transitionDb, &NOHISS::reductionDb, &NOHISS::smoothingPercent};
+
+/// Beyond these the smoothed magnitudes grow from frame to frame without end. Above 100 a falling bin rises;
+/// below about -244 it overshoots its neighbours' estimate by so much that the overshoot feeds itself. Down
+/// to there a falling bin rings and settles.
+constexpr float kLeastSmoothingPercent = -240;
+constexpr float kMostSmoothingPercent = 100;
+
+/// The floor is a power gain, so a boost by a negative reduction reaches the highest gain at twice its
+/// decibels; beyond it the output would no longer be a finite float.
+constexpr float kLeastReductionDb = -2 * dsp::detail::kHighestGainDb;
 
 namespace vec = kivaccelerate::utility;
 
@@ -36,6 +51,7 @@ NoHissProcess::NoHissProcess() = default;
 NoHissProcess::NoHissProcess(const NOHISS* p) {
     CopyParameter(p, &record_);
     InitFrames(record_.channels);
+    denoise::KeepFiniteSettings(record_, kSettingFields, taken_);
 }
 
 NoHissProcess::~NoHissProcess() {
@@ -53,6 +69,7 @@ void NoHissProcess::SetParamFromMultiChannelParam(NOHISS* p, int channel) {
 
 void NoHissProcess::InitAsSingleChannel(const NOHISS* p, int channel) {
     CopyChannel(*p, channel, record_);
+    denoise::KeepFiniteSettings(record_, kSettingFields, taken_);
     InitFrames(1);
     running_ = false;
 }
@@ -70,6 +87,10 @@ void NoHissProcess::ParameterChanged() {
 }
 
 void NoHissProcess::UpdateParameter() {
+    denoise::KeepFiniteSettings(record_, kSettingFields, taken_);
+    record_.smoothingPercent =
+        std::clamp(record_.smoothingPercent, kLeastSmoothingPercent, kMostSmoothingPercent);
+    record_.reductionDb = std::max(record_.reductionDb, kLeastReductionDb);
     release_ = record_.smoothingPercent / 100;
     floorGain_ = std::pow(10.0f, -record_.reductionDb / 40);
     rampRatio_ = std::pow(10.0f, -record_.transitionDb / 20);

@@ -5,6 +5,7 @@
 #include <zerizizerid/denoise/no_hiss_param.h>
 #include <zerizizerid/fft/overlap_save.h>
 
+#include <array>
 #include <vector>
 
 namespace dsp::nohiss {
@@ -30,6 +31,10 @@ public:
     ~NoHissProcess() override;
 
     /// Edit the settings or the floor between blocks, then call ParameterChanged(). Leave the sizes alone.
+    /// ParameterChanged() puts back the value in force in place of a NaN or an infinity among the settings.
+    /// A smoothing below 0 makes a falling bin ring, and runs as it is down to -240; beyond -240 to 100,
+    /// past which the smoothed spectrum would grow without end, it is taken as the nearest end. A reduction
+    /// below -480 dB is taken as that.
     NOHISS* GetParam() { return &record_; }
 
     /// Takes the settings of `p` with the floor of one channel, of all for -1, or of the first if it has no
@@ -53,6 +58,7 @@ private:
     float GainFor(float magnitude, float floor) const;
 
     NOHISS record_;
+    std::array<float, 3> taken_{};  ///< The record's settings as last taken, with neither NaN nor infinity.
     std::vector<HissSmoother<float>> smoothers_;
     std::vector<float> magnitudes_;
     float release_ = 0;

@@ -1,19 +1,29 @@
 #include <zerizizerid/denoise/no_noise_process.h>
 
+#include <zerizizerid/denoise/detail/finite_record.h>
 #include <zerizizerid/denoise/detail/frame_scheme.h>
 #include <zerizizerid/denoise/detail/noise_reducer.h>
 #include <zerizizerid/denoise/detail/print_window.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace dsp::nonoise {
+namespace {
+
+constexpr std::array kSettingFields{&NONOISE::curveOffset, &NONOISE::gainDb, &NONOISE::ratioExponent,
+                                    &NONOISE::reductionDb, &NONOISE::smoothingPercent};
+constexpr double kMostSmoothingPercent = 100;
+
+}  // namespace
 
 NoNoiseProcess::NoNoiseProcess() = default;
 
 NoNoiseProcess::NoNoiseProcess(const NONOISE* p) {
     CopyNoNoise(p, &record_, true);
     InitFrames(record_.channels);
+    KeepFiniteSettings();
 }
 
 NoNoiseProcess::~NoNoiseProcess() {
@@ -41,6 +51,7 @@ void NoNoiseProcess::InitAsSingleChannel(const NONOISE* p, int channel) {
     suspended_ = false;
     InitFrames(1);
     SetScaler(1, 1);
+    KeepFiniteSettings();
 }
 
 void NoNoiseProcess::ParameterChanged() {
@@ -86,7 +97,14 @@ void NoNoiseProcess::InitFrames(int channels) {
 }
 
 void NoNoiseProcess::UpdateParameter() {
+    KeepFiniteSettings();
+    // Beyond 100 % the smoothed magnitudes would grow without end.
+    record_.smoothingPercent = std::min(record_.smoothingPercent, kMostSmoothingPercent);
     if (reducer_) reducer_->SetParameters(record_);
+}
+
+void NoNoiseProcess::KeepFiniteSettings() {
+    denoise::KeepFiniteSettings(record_, kSettingFields, taken_);
 }
 
 }  // namespace dsp::nonoise

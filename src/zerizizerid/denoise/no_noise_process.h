@@ -4,6 +4,7 @@
 #include <zerizizerid/denoise/no_noise_param.h>
 #include <zerizizerid/fft/overlap_save.h>
 
+#include <array>
 #include <memory>
 
 namespace dsp::nonoise {
@@ -29,6 +30,8 @@ public:
     ~NoNoiseProcess() override;
 
     /// Edit the settings or the print between blocks, then call ParameterChanged(). Leave the sizes alone.
+    /// ParameterChanged() puts back the value in force in place of a NaN or an infinity among the settings,
+    /// and takes a smoothing above 100 %, at which the spectrum would grow without end, as 100 %.
     NONOISE* GetParam() { return &record_; }
 
     /// Takes the settings of `p` and the print of one of its channels, which then serves the first channel of
@@ -49,8 +52,10 @@ private:
 
     void InitFrames(int channels);
     void UpdateParameter();
+    void KeepFiniteSettings();
 
     NONOISE record_;
+    std::array<double, 5> taken_{};  ///< The record's settings as last taken, with neither NaN nor infinity.
     std::unique_ptr<NOISEREDUCER> reducer_;  ///< From Resume() to Suspend().
     bool suspended_ = false;
 };

@@ -4,6 +4,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/transcendental.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/rational_clip.h>
@@ -58,14 +59,14 @@ void HarmonicExciter::SetChannelCount(int channels) {
 }
 
 void HarmonicExciter::SetAmount(float db) {
-    amountDb_ = db;
-    retroDrive_ = DbToGain(db);
-    tapeDrive_ = DbToGain(db / kMaxAmountDb * kMaxTapeDriveDb);
-    tubeDrive_ = DbToGain((db - kTubeUnityAmountDb) * 0.5f);
+    if (!dsp::detail::TakeAtMost(amountDb_, db, dsp::detail::kHighestGainDb)) return;
+    retroDrive_ = DbToGain(amountDb_);
+    tapeDrive_ = DbToGain(amountDb_ / kMaxAmountDb * kMaxTapeDriveDb);
+    tubeDrive_ = DbToGain((amountDb_ - kTubeUnityAmountDb) * 0.5f);
 }
 
 void HarmonicExciter::SetMixPercent(float percent) {
-    mixPercent_ = percent;
+    dsp::detail::TakeFinite(mixPercent_, percent);
 }
 
 void HarmonicExciter::SetMode(unsigned mode) {

@@ -28,10 +28,11 @@ public:
     void SetSampleRate(float sampleRate);
     void SetChannelCount(int channels);
 
-    /// The drive, 0 to 15 dB. At 0, the default, the effect is bypassed exactly.
+    /// The drive, 0 to 15 dB. At 0, the default, the effect is bypassed exactly. A NaN or an infinity is
+    /// refused, and a drive above 240 dB taken as 240 dB.
     void SetAmount(float db);
 
-    /// The wet share, 0 to 100 (the default).
+    /// The wet share, 0 to 100 (the default). A NaN or an infinity is refused.
     void SetMixPercent(float percent);
 
     /// A Mode, Tube by default. Any other value bypasses the effect.

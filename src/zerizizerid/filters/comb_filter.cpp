@@ -71,7 +71,11 @@ void CombFilter::Process(float** in, float** out, std::vector<double> f0, double
     const std::size_t frames = static_cast<std::size_t>(frameCount_) * std::max(interpolationLength_, 0);
     const float* input = ordinary.Admit({in[0], frames}).data();
 
+    // Sections whose zeros are their poles, which add nothing, stand in for a first frame with no finite
+    // setting.
     std::vector<double> current(kSectionLength * harmonics_.size());
+    for (std::size_t first = 0; first < current.size(); first += kSectionLength)
+        current[first] = current[first + kSectionOrder + 1] = 1;
     CalcFilterCoeffs(f0[0], poleMagnitude[0], zeroMagnitude[0], current);
     std::vector<double> previous = current;
     std::vector<double> interpolated = current;
@@ -91,6 +95,7 @@ void CombFilter::Process(float** in, float** out, std::vector<double> f0, double
 
 void CombFilter::CalcFilterCoeffs(double f0, double poleMagnitude, double zeroMagnitude,
                                   std::span<double> sections) const {
+    if (!std::isfinite(f0) || !std::isfinite(poleMagnitude) || !std::isfinite(zeroMagnitude)) return;
     auto next = sections.begin();
     for (const int harmonic : harmonics_) {
         const double position = -2 * std::cos(f0 * detail::kRadiansPerCycle * harmonic / sampleRate_);

@@ -47,8 +47,9 @@ public:
 
     /// Reads frame count x interpolation length samples of `in[0]`, and adds to 2L - 2 more than that in
     /// `out[0]`, which the caller clears or carries over and which must not overlap the input. `f0` (in Hz)
-    /// and the radii of the poles and the zeros hold one value for each frame. A NaN, an infinity or a sample
-    /// beyond 2^20 in magnitude counts as silence.
+    /// and the radii of the poles and the zeros hold one value for each frame. A frame with a NaN or an
+    /// infinity among its three keeps the filter of the frame before, and a first frame adds nothing. A NaN,
+    /// an infinity or a sample beyond 2^20 in magnitude counts as silence.
     void Process(float** in, float** out, std::vector<double> f0, double* poleMagnitude,
                  double* zeroMagnitude);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <tuple>
 
 #include <kivaccelerate/denormal_guard.h>
@@ -27,6 +29,12 @@ void ForEachValue(Visitor visit) {
     const auto visitAll = [&](auto... values) { (visit(values), ...); };
     std::apply(visitAll, kDirectValues<T>);
     std::apply(visitAll, kStateVariableValues<T>);
+}
+
+/// Whether a value of the history can still give a float output; an unstable section's grows until it cannot.
+template <typename T>
+bool FitsFloat(T value) {
+    return std::abs(value) <= std::numeric_limits<float>::max();
 }
 
 }  // namespace
@@ -160,10 +168,16 @@ void FilterSectionT<T>::ClearCoefficients() {
 
 template <typename T>
 void FilterSectionT<T>::Design(SectionShape shape, float sampleRate, float frequency, float gainDb, float q) {
+    // A Q of 0 gives an infinite bandwidth, which the bell and the notch take as their widest and the shelves
+    // do not use; an infinite Q, as a first-order shelf hands on, gives their narrowest.
+    const float bandwidthHz = IsFirstOrder(shape) ? parameters_.bandwidthHz : frequency / q;
+    if (!std::isfinite(sampleRate) || !std::isfinite(frequency) || !std::isfinite(gainDb) ||
+        std::isnan(bandwidthHz))
+        return;
     parameters_.sampleRate = sampleRate;
     parameters_.frequency = frequency;
     parameters_.gainDb = gainDb;
-    if (!IsFirstOrder(shape)) parameters_.bandwidthHz = frequency / q;
+    parameters_.bandwidthHz = bandwidthHz;
     detail::DesignSection({shape, sampleRate, frequency, gainDb, parameters_.bandwidthHz}, target_);
     SetupRamp();
 }
@@ -183,6 +197,7 @@ T FilterSectionT<T>::ProcessSample(T x) {
     const T y = firstOrder_      ? detail::StepFirstOrder<float>(current_, history_, x)
                 : stateVariable_ ? detail::StepStateVariable<float>(current_, history_, x)
                                  : detail::StepDirect<float>(current_, history_, x);
+    if (!FitsFloat(y)) history_.Clear();
     if (IsRamping()) SmoothCoefficients();
     return y;
 }
@@ -197,6 +212,8 @@ void FilterSectionT<T>::ProcessSteadyBlock(Sample* samples, int count) {
     } else {
         detail::RunBlock<detail::StepDirect<T, T>>(current_, history_, samples, count);
     }
+    const auto& h = history_;
+    if (!FitsFloat(h.x1) || !FitsFloat(h.x2) || !FitsFloat(h.y1) || !FitsFloat(h.y2)) history_.Clear();
 }
 
 template class FilterSectionT<float>;

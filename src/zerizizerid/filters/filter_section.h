@@ -53,7 +53,9 @@ public:
     virtual double dprocessOneSample(double x) = 0;
 
     /// Filter a block in the section's own precision. A block that starts during a ramp goes sample by sample
-    /// instead, so the last bits depend on where the blocks are cut around a ramp.
+    /// instead, so the last bits depend on where the blocks are cut around a ramp. A history that an unstable
+    /// section has taken beyond the range of a float starts again from rest, after the sample in the
+    /// single-sample calls and after the block otherwise.
     virtual void processInplace(float* samples, int count) = 0;
     virtual void dprocessInplace(double* samples, int count) = 0;
 
@@ -65,7 +67,11 @@ public:
                        float reserved2);
 
     /// Designs a new target and starts a ramp to it. The rate and frequency are in Hz and `gain` in dB.
-    /// Values that give no finite design are recorded, but leave the previous target.
+    /// A NaN or an infinite rate, frequency or gain, or a Q that leaves no bandwidth (frequency / Q) at all,
+    /// as a NaN does, is refused, and leaves everything as it was. A Q of 0 gives the bell and the notch
+    /// their widest band, and an infinite one their narrowest. Other values that give no finite design are
+    /// recorded, but leave the previous target. A negative frequency, at which the shelves are unstable, is
+    /// designed as 0.00001 of the rate, and a negative bandwidth as that too.
     virtual void SetupCoefficients(float sampleRate, float frequency, float gain, float q, float reserved1,
                                    float reserved2) = 0;
 

@@ -41,7 +41,8 @@ using dLOSHELVE2 = FilterSectionKind<double, SectionShape::kLowShelf2>;
 using fPARA = FilterSectionKind<float, SectionShape::kPeaking>;
 using dPARA = FilterSectionKind<double, SectionShape::kPeaking>;
 
-/// The same bell, limited only in its greatest width. It takes a negative gain to make it a cut.
+/// The same bell, limited only in its greatest width, and in a negative one, which it takes as the least.
+/// It takes a negative gain to make it a cut.
 using fNotch = FilterSectionKind<float, SectionShape::kNotch>;
 using dNotch = FilterSectionKind<double, SectionShape::kNotch>;
 

@@ -5,6 +5,7 @@
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace dsp {
 namespace {
 
 constexpr int kLeastOrder = 2;
+constexpr int kMostOrder = 1 << 20;
 
 float LowPassTap(double cutoff, int order, std::size_t tap) {
     const int centre = order / 2;
@@ -25,6 +27,7 @@ float LowPassTap(double cutoff, int order, std::size_t tap) {
 FIRFilter::~FIRFilter() = default;
 
 void FIRFilter::GenerateFIRCoeffs(double lowerEdge, double upperEdge, int order) {
+    if (!std::isfinite(lowerEdge) || !std::isfinite(upperEdge) || order > kMostOrder) return;
     const Design design{lowerEdge, upperEdge, std::max(order, kLeastOrder)};
     if (design != design_) {
         std::vector<float> taps(static_cast<std::size_t>(design.order) + 1);

@@ -19,7 +19,8 @@ public:
 
     /// Designs order + 1 taps, clears the history and enables the filter. The edges (-6 dB) are fractions of
     /// the sample rate, and a lower edge of 0 gives a low-pass. The order should be even, and is raised to at
-    /// least 2. A call that repeats the last design only enables the filter.
+    /// least 2. A call that repeats the last design only enables the filter. A NaN or an infinite edge, or an
+    /// order above 2^20, is refused and changes nothing.
     void GenerateFIRCoeffs(double lowerEdge, double upperEdge, int order);
 
     /// Clears the history.

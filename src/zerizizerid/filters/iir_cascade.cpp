@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 
 #include <kivaccelerate/denormal_guard.h>
@@ -150,6 +151,7 @@ void DesignIIRCascade(IIRCascade* rec, double frequency, double upperFrequency, 
 
 void SetIIRCascadeCutoff(IIRCascade* rec, double frequency, double upperFrequency, bool ramp,
                          int rampSamples) {
+    if (!std::isfinite(frequency) || !std::isfinite(upperFrequency)) return;
     DesignTargets(*rec, frequency, upperFrequency);
     if (ramp && rampSamples >= 1) {
         StartRamp(*rec, rampSamples);
@@ -175,6 +177,12 @@ void detail::ProcessAdmitted(IIRCascade& rec, float* samples, int count, int str
         }
     }
     if (rec.ramp) AdvanceRamp(rec, count);
+    // A band type that has gone unstable on a ramp leaves no history behind once it overflows a float.
+    const auto fitsFloat = [](double value) { return std::abs(value) <= std::numeric_limits<float>::max(); };
+    if (!std::ranges::all_of(rec.outputHistories, fitsFloat)) {
+        std::ranges::fill(rec.inputHistories, 0.0);
+        std::ranges::fill(rec.outputHistories, 0.0);
+    }
 }
 
 }  // namespace dsp

@@ -53,8 +53,8 @@ inline constexpr int kIIRCascadeBandstop = 4;
 ZERIZIZERID_API void DesignIIRCascade(IIRCascade* rec, double frequency, double upperFrequency, int type,
                                       int order);
 
-/// Moves the edges and keeps the history. Edges that the design would refuse leave the coefficients as they
-/// are.
+/// Moves the edges and keeps the history. Edges that the design would refuse, and a NaN or an infinity, leave
+/// the coefficients as they are.
 ///
 /// With `ramp`, the coefficients move in a straight line over the next `rampSamples` samples, one step after
 /// each block, and stop on the target; fewer than 1 means at once. A band type may be unstable on the way
@@ -63,7 +63,7 @@ ZERIZIZERID_API void SetIIRCascadeCutoff(IIRCascade* rec, double frequency, doub
                                          int rampSamples);
 
 /// Filters the `count` samples `samples[i * stride]` in place. A NaN, an infinity or a sample beyond 2^20 in
-/// magnitude counts as silence.
+/// magnitude counts as silence. A history beyond the range of a float starts again from rest after the block.
 ZERIZIZERID_API void ProcessIIRCascade(IIRCascade* rec, float* samples, int count, int stride);
 
 namespace detail {

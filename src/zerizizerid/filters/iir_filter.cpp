@@ -1,8 +1,10 @@
 #include <zerizizerid/filters/iir_filter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstddef>
+#include <limits>
 #include <span>
 
 #include <kivaccelerate/copy.h>
@@ -15,6 +17,9 @@ namespace dsp {
 namespace {
 
 using Complex = std::complex<double>;
+
+/// Beyond this the history of an unstable filter gives no float output, and is forgotten.
+constexpr double kLargestHistory = std::numeric_limits<float>::max();
 
 std::size_t SectionLength(unsigned order) {
     return 2 * std::size_t{order} + 2;
@@ -59,6 +64,9 @@ IIRFilter::IIRFilter(unsigned order, const double* coeffs, unsigned sections)
 
 void IIRFilter::SetCoefficients(const double* coeffs, bool keepState) {
     if (!state_) return;
+    if (coeffs != nullptr &&
+        !std::all_of(coeffs, coeffs + coefficients_.size(), [](double c) { return std::isfinite(c); }))
+        return;
     StoreCoefficients(coeffs);
     NormaliseCoefficients();
     state_->SetTaps(coefficients_);
@@ -71,6 +79,13 @@ void IIRFilter::Reset() {
 
 void IIRFilter::Allocate(unsigned /*maxBlock*/) {}
 
+double IIRFilter::ProcessSingle(double x) {
+    if (!state_) return x;
+    const double y = state_->Process(detail::AdmitSample(x));
+    if (!(std::abs(y) <= kLargestHistory)) state_->Clear();
+    return y;
+}
+
 void IIRFilter::Process(unsigned n, const float* in, float* out) {
     if (state_) detail::ProcessAdmitted(*this, n, detail::AdmitIntoOutput({in, n}, out), out);
 }
@@ -79,6 +94,7 @@ void detail::ProcessAdmitted(IIRFilter& filter, unsigned n, const float* in, flo
     if (!filter.state_) return;
     const kivaccelerate::DenormalGuard guard;
     filter.state_->Process(n, in, out);
+    if (!filter.state_->HistoryIsWithin(kLargestHistory)) filter.state_->Clear();
 }
 
 void IIRFilter::GetCoefficients(kivcore::utility::SmallBlockAllocator::vector<double>& out) const {

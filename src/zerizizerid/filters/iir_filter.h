@@ -32,7 +32,12 @@ public:
     IIRFilter(unsigned order, const double* coeffs, unsigned sections);
 
     /// Loads new coefficients and divides each section by its a0, unless that is 0. With `keepState` the
-    /// history stays, so that a small change does not click.
+    /// history stays, so that a small change does not click. Coefficients with a NaN or an infinity among
+    /// them are refused, and leave those in force.
+    ///
+    /// Finite coefficients run as they are, unstable ones too: their output grows until it overflows the
+    /// range of a float, and the history then starts again from rest at the end of the block, so that none of
+    /// it outlives them.
     void SetCoefficients(const double* coeffs, bool keepState);
 
     /// Forgets the history and keeps the coefficients.
@@ -43,9 +48,10 @@ public:
 
     /// Filter one sample. Unlike the block calls, they leave the flushing of denormals to the caller. A bad
     /// sample counts as silence; a double is tested as it is, so one just beyond 2^20 is bad even where it
-    /// would round to 2^20 as a float.
+    /// would round to 2^20 as a float. A result beyond the range of a float starts the history again from
+    /// rest.
     float ProcessSingle(float x) { return static_cast<float>(ProcessSingle(static_cast<double>(x))); }
-    double ProcessSingle(double x) { return state_ ? state_->Process(detail::AdmitSample(x)) : x; }
+    double ProcessSingle(double x);
 
     /// Filters `n` samples. `out` may be `in`. A bad sample counts as silence.
     void Process(unsigned n, const float* in, float* out);

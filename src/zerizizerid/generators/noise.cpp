@@ -3,11 +3,13 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/utility.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace dsp::noise {
@@ -61,6 +63,9 @@ void NoiseDSP::SetSampleRate(int rate) {
 }
 
 void NoiseDSP::SetParameter(int index, float value) {
+    if (!std::isfinite(value)) return;
+    // The loudest sample stays a finite float through every filter of the colours.
+    if (index == kLevel) value = std::min(value, dsp::detail::kHighestGainDb);
     if (!parameters_.Store(index, value)) return;
     setup_.parametersChanged = true;
     if (index == kColor) SampleRateDependentInitialization();

@@ -31,7 +31,8 @@ public:
     /// above 768 kHz is refused, and at one of 0 or less nothing is written.
     void SetSampleRate(int rate);
 
-    /// `index` is a Parameter. Any other is ignored, and reads 0.
+    /// `index` is a Parameter. Any other is ignored, and reads 0. A NaN or an infinity is refused, and a
+    /// level above 240 dB is taken as 240 dB.
     void SetParameter(int index, float value);
     float GetParameter(int index) const { return parameters_.Get(index); }
     void GetBounds(int index, float& min, float& max) const { parameters_.GetBounds(index, min, max); }

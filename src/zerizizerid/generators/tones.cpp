@@ -2,10 +2,12 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dsp::tones {
 namespace {
@@ -13,6 +15,7 @@ namespace {
 constexpr dsp::detail::FormatRange kFormats{};
 
 constexpr float kSilenceDb = -120;
+
 constexpr float kLowestFrequencyHz = 0.01f;
 
 constexpr Parameter kFrequencies[] = {kStartFrequency,        kEndFrequency,        kStartModulationDepth,
@@ -80,7 +83,13 @@ void TonesDSP::SetSampleRate(int rate) {
 }
 
 void TonesDSP::SetParameter(int index, float value) {
-    if (!detail::ToneParameters::IsValid(index)) return;
+    if (!detail::ToneParameters::IsValid(index) || !std::isfinite(value)) return;
+    // Beyond its bounds, a rate would leave every frequency at one end.
+    const ParameterInfo& rates = kTable[kSampleRate];
+    if (index == kSampleRate && !(value >= rates.min && value <= rates.max)) return;
+    // With every partial at the highest gain, the sum stays a finite float.
+    if (IsLevel(index) || index == kGain) value = std::min(value, dsp::detail::kHighestGainDb);
+    if (index == kStartShape || index == kEndShape) value = std::max(value, 0.0f);
     if (IsLevel(index)) value = static_cast<float>(DbToGain(double{value}));
     if (value == parameters_[index]) return;
 

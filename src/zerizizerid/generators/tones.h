@@ -25,7 +25,9 @@ public:
     /// refused, and at one of 0 or less nothing is written.
     void SetSampleRate(int rate);
 
-    /// `index` is a Parameter. Any other is ignored, and reads 0.
+    /// `index` is a Parameter. Any other is ignored, and reads 0. A NaN or an infinity is refused, and so is
+    /// a rate for kSampleRate below 0 or above 192000. A level or gain above 240 dB is taken as 240 dB,
+    /// and a negative shape, whose curve would divide by 0, as 0.
     void SetParameter(int index, float value);
     float GetParameter(int index) const;
     void GetBounds(int index, float& min, float& max) const { parameters_.GetBounds(index, min, max); }

@@ -6,6 +6,7 @@
 #include <zerizizerid/framework/delay_line.h>
 #include <zerizizerid/guitarsuite/box_impulses.h>
 #include <zerizizerid/guitarsuite/detail/tail_convolver.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/pieces.h>
@@ -59,16 +60,15 @@ void BoxModeler::SetMaxProcessingBlockSize(int maxBlockSize) {
 }
 
 void BoxModeler::SetMixPercent(float percent) {
-    mixPercent_ = percent;
+    dsp::detail::TakeFinite(mixPercent_, percent);
 }
 
 void BoxModeler::SetMicSeparation(float ms) {
-    separationMs_ = ms;
-    UpdateSeparation();
+    if (dsp::detail::TakeFinite(separationMs_, ms)) UpdateSeparation();
 }
 
 void BoxModeler::SetMicSpread(float spread) {
-    spread_ = spread;
+    dsp::detail::TakeFinite(spread_, spread);
 }
 
 void BoxModeler::SetBoxModel(unsigned model) {

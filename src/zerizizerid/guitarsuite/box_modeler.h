@@ -23,7 +23,8 @@ namespace dsp::guitarsuite::boxmodeler {
 
 /// Plays every channel through one of 15 speaker cabinets and one of 3 microphones (see GenerateImpulse()).
 ///
-/// Ready once constructed, and without latency. A new model, microphone, rate or layout allocates, is slow
+/// Ready once constructed, and without latency. Its setters refuse a NaN or an infinity, which leaves the
+/// value in force. A new model, microphone, rate or layout allocates, is slow
 /// away from 44.1 kHz and cuts off what is still ringing. A new block size may allocate; nothing else does.
 /// One thread at a time.
 class ZERIZIZERID_API BoxModeler : public kivcore::utility::RefCountedObject,

@@ -1,7 +1,11 @@
 #include <zerizizerid/guitarsuite/distortion.h>
 
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace dsp::guitarsuite {
 namespace {
@@ -21,21 +25,24 @@ void Distortion::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& 
 }
 
 void Distortion::SetInputGain(float db) {
-    gains_.input = DbToGain(db);
+    if (std::isfinite(db)) gains_.input = DbToGain(std::min(db, dsp::detail::kHighestGainDb));
 }
 
 void Distortion::SetOverdrive(float overdrive) {
-    gains_.drive = DbToGain(kMaxDriveDb * (overdrive / kMaxOverdrive));
+    if (std::isfinite(overdrive))
+        gains_.drive =
+            DbToGain(std::min(kMaxDriveDb * (overdrive / kMaxOverdrive), dsp::detail::kHighestGainDb));
 }
 
 void Distortion::SetMixPercent(float percent) {
+    if (!std::isfinite(percent)) return;
     const float wetShare = percent * 0.01f;
     gains_.dry = 1 - wetShare;
     gains_.wet = wetShare * wetTrim_;
 }
 
 void Distortion::SetOutputGain(float db) {
-    gains_.output = DbToGain(db);
+    if (std::isfinite(db)) gains_.output = DbToGain(std::min(db, dsp::detail::kHighestGainDb));
 }
 
 }  // namespace dsp::guitarsuite

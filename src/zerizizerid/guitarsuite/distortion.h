@@ -14,8 +14,9 @@ namespace dsp::guitarsuite {
 ///                 +---------------------- dry -+
 ///
 /// All three are ready once constructed, have neither memory nor latency, and do not oversample, so they
-/// alias. Parameters act at once and are not clamped. Only construction, copying and a new layout allocate.
-/// One thread at a time.
+/// alias. Parameters act at once and are not clamped, except that no gain goes beyond 240 dB, which keeps
+/// the output finite. A NaN or an infinity is refused, and leaves the value in force. Only construction,
+/// copying and a new layout allocate. One thread at a time.
 class ZERIZIZERID_API Distortion : public kivcore::utility::RefCountedObject,
                                    public virtual kivcore::utility::RefCountedInterface {
 public:

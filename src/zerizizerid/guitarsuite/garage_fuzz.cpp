@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace dsp::guitarsuite::garagefuzz {
 namespace {
@@ -24,7 +25,7 @@ GarageFuzz::GarageFuzz(const kivmediatypes::AudioChannelLayout& layout) : Distor
 }
 
 void GarageFuzz::SetTrash(float trash) {
-    steepness_ = 1 + kSteepnessRange * trash;
+    if (std::isfinite(trash)) steepness_ = 1 + kSteepnessRange * trash;
 }
 
 void GarageFuzz::ProcessInPlace(unsigned frames, float* const* channels,

@@ -3,6 +3,7 @@
 #include <zerizizerid/filters/biquad_design.h>
 #include <zerizizerid/guitarsuite/detail/recursion.h>
 #include <zerizizerid/utils/clamp.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
@@ -67,13 +68,11 @@ void Retro::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layou
 }
 
 void Retro::SetCutoff(float hz) {
-    cutoffHz_ = hz;
-    UpdateAll();
+    if (dsp::detail::TakeFinite(cutoffHz_, hz)) UpdateAll();
 }
 
 void Retro::SetResonance(float resonance) {
-    resonance_ = resonance;
-    UpdateAll();
+    if (dsp::detail::TakeFinite(resonance_, resonance)) UpdateAll();
 }
 
 void Retro::SetMode(unsigned mode) {

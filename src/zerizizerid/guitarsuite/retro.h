@@ -27,7 +27,9 @@ enum Mode : unsigned { kLowPass, kHighPass, kBandPass };
 /// and near its top the filter sings on its own.
 ///
 /// Ready once constructed, and without latency. Parameters act at once, keep the filter's state and are not
-/// checked. Only construction, copying and a new layout allocate. One thread at a time.
+/// checked, except that a NaN or an infinity is refused and leaves the value in force. A state that
+/// overflows starts again from rest. Only construction, copying and a new layout allocate. One thread at a
+/// time.
 class ZERIZIZERID_API Retro : public kivcore::utility::RefCountedObject,
                               public virtual kivcore::utility::RefCountedInterface {
 public:

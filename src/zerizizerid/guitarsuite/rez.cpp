@@ -3,11 +3,13 @@
 #include <zerizizerid/filters/biquad_design.h>
 #include <zerizizerid/guitarsuite/detail/recursion.h>
 #include <zerizizerid/utils/clamp.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace dsp::guitarsuite::rez {
@@ -23,6 +25,21 @@ constexpr double kMaxFrequency = 1.55;
 constexpr float kMaxCutoffPerRate = 0.2823f;
 
 constexpr double kDisplayQ = 0.63f;
+
+/// A damping that has run out, or turned over, is held just above 0: the filter then rings at its cutoff
+/// with a huge but finite gain.
+constexpr float kLeastHeldDamping = 0x1p-100f;
+
+/// The largest damping at which the loop is stable. With the state (low, band) the loop's matrix is
+/// [1, f; -f, 1 - f d - f^2]: its determinant, 1 - f d, stays below 1 for any damping above 0, and its
+/// trace stays above -1 - det while f^2 + 2 f d < 4.
+float MostStableDamping(double frequency) {
+    const double edge = (4 - frequency * frequency) / (2 * frequency);
+    // A cutoff near 0 Hz takes any damping, and its edge would not fit a float.
+    if (!(edge < std::numeric_limits<float>::max())) return std::numeric_limits<float>::max();
+    const float rounded = static_cast<float>(edge);
+    return rounded < edge ? rounded : std::nextafter(rounded, 0.0f);
+}
 
 }  // namespace
 
@@ -54,13 +71,11 @@ void Rez::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout)
 }
 
 void Rez::SetCutoff(float hz) {
-    cutoffHz_ = hz;
-    UpdateAll();
+    if (dsp::detail::TakeFinite(cutoffHz_, hz)) UpdateAll();
 }
 
 void Rez::SetResonance(float resonance) {
-    resonance_ = resonance;
-    UpdateAll();
+    if (dsp::detail::TakeFinite(resonance_, resonance)) UpdateAll();
 }
 
 void Rez::SetMode(unsigned mode) {
@@ -100,7 +115,10 @@ float Rez::GetMaxCutoffFreq(float sampleRate) {
 void Rez::UpdateAll() {
     const float cyclesPerSample = utility::Clamped(cutoffHz_ / sampleRate_, 0, 0.5f);
     const double frequency = std::min(2 * std::sin(std::numbers::pi * cyclesPerSample), kMaxFrequency);
-    const float damping = kMostDamping + resonance_ * (kLeastDamping - kMostDamping);
+    // A resonance from about 1.195 up leaves no damping, and one below 0 can damp more than the loop takes
+    // near the top cutoff; either would grow without end.
+    const float damping = std::clamp(kMostDamping + resonance_ * (kLeastDamping - kMostDamping),
+                                     kLeastHeldDamping, MostStableDamping(frequency));
     tuning_ = {.frequency = frequency, .damping = damping, .outputGain = 1.0 / damping};
 }
 

@@ -14,8 +14,10 @@ enum Mode : unsigned { kLowPass, kHighPass, kBandPass };
 /// A two-pole state-variable filter. Its Q runs from about 2 to 12.5, which is also the gain at the cutoff.
 /// With the cutoff at its top, the high-pass boosts half the sample rate by up to 34 dB.
 ///
-/// Ready once constructed, and without latency. Parameters act at once, keep the filter's state and are not
-/// checked. Only construction, copying and a new layout allocate. One thread at a time.
+/// Ready once constructed, and without latency. Parameters act at once and keep the filter's state. A NaN or
+/// an infinity is refused and leaves the value in force. Other values are taken as they are, unless they
+/// would make the loop grow without end: see SetResonance(). Only construction, copying and a new layout
+/// allocate. One thread at a time.
 class ZERIZIZERID_API Rez : public kivcore::utility::RefCountedObject,
                             public virtual kivcore::utility::RefCountedInterface {
 public:
@@ -31,7 +33,9 @@ public:
     /// 20 to 20000 Hz, 1000 by default. The filter follows it up to GetMaxCutoffFreq().
     void SetCutoff(float hz);
 
-    /// 0 to 1, 0.2 by default.
+    /// 0 to 1, 0.2 by default. Values beyond run as they are while the loop is stable: up to about 1.195,
+    /// where the damping runs out, and down to where it damps more than the loop takes, about -0.06 at the
+    /// top cutoff and lower for lower ones. Beyond those the filter runs just inside that edge.
     void SetResonance(float resonance);
 
     /// A Mode, low-pass by default. Any other value bypasses the filter and freezes its state.

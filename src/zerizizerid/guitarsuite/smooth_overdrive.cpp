@@ -2,9 +2,12 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/rational_clip.h>
 
+#include <algorithm>
+#include <cmath>
 #include <span>
 
 namespace dsp::guitarsuite::smoothoverdrive {
@@ -21,7 +24,8 @@ SmoothOverdrive::SmoothOverdrive(const kivmediatypes::AudioChannelLayout& layout
 }
 
 void SmoothOverdrive::SetTrash(float trash) {
-    trashGain_ = DbToGain(kMaxTrashDb * trash);
+    if (std::isfinite(trash))
+        trashGain_ = DbToGain(std::min(kMaxTrashDb * trash, dsp::detail::kHighestGainDb));
 }
 
 void SmoothOverdrive::ProcessInPlace(unsigned frames, float* const* channels,

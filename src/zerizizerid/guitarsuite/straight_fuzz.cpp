@@ -2,6 +2,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
@@ -23,8 +24,9 @@ StraightFuzz::StraightFuzz(const kivmediatypes::AudioChannelLayout& layout) : Di
 }
 
 void StraightFuzz::SetTrash(float trash) {
+    if (!std::isfinite(trash)) return;
     clipLevel_ = DbToGain(kLowestClipDb * trash);
-    makeUpGain_ = DbToGain(kMaxMakeUpDb * trash);
+    makeUpGain_ = DbToGain(std::min(kMaxMakeUpDb * trash, dsp::detail::kHighestGainDb));
 }
 
 void StraightFuzz::ProcessInPlace(unsigned frames, float* const* channels,

@@ -6,11 +6,14 @@
 #include <kivaccelerate/transcendental.h>
 #include <zerizizerid/phaser/detail/sweep.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace dsp::complexphaser {
@@ -25,6 +28,21 @@ using enum kivmediatypes::AudioChannelDescription;
 constexpr float kTurn = 2 * std::numbers::pi_v<float>;
 constexpr std::size_t kMaxStages = 6;
 constexpr std::size_t kChunkFrames = 256;
+
+/// The largest radius and feedback below 1, beyond which the stages and their loop would grow without end.
+constexpr float kLargestRadius = 0.99999994f;
+constexpr float kLargestFeedbackPercent = 99.99999f;
+
+/// Beyond this a stage's state gives no float output: a sweep that swings from sample to sample can make it
+/// grow.
+constexpr double kLargestState = std::numeric_limits<float>::max();
+
+/// The phase within one turn.
+float Wrapped(float phase) {
+    const float turns = std::fmod(phase, kTurn);
+    const float wrapped = turns < 0 ? turns + kTurn : turns;
+    return wrapped >= 0 && wrapped < kTurn ? wrapped : 0.0f;
+}
 
 }  // namespace
 
@@ -51,6 +69,9 @@ inline float ComplexPhaser::Lfo::Next() {
     const float now = phase;
     phase += increment;
     if (phase >= kTurn) phase -= kTurn;
+    // A negative rate, or one beyond the sample rate, takes the phase out of the turn, where a float would
+    // soon lose it.
+    if (!(phase >= 0 && phase < kTurn)) phase = Wrapped(phase);
     return now;
 }
 
@@ -80,17 +101,30 @@ void ComplexPhaser::SetAudioChannelLayout(const kivmediatypes::AudioChannelLayou
 }
 
 void ComplexPhaser::SetGain(float db) {
-    gainDb_ = db;
-    gain_ = DbToGain(db);
+    if (dsp::detail::TakeAtMost(gainDb_, db, dsp::detail::kHighestGainDb)) gain_ = DbToGain(gainDb_);
+}
+
+void ComplexPhaser::SetDryoutPercent(float percent) {
+    dsp::detail::TakeFinite(dryOutPercent_, percent);
 }
 
 void ComplexPhaser::SetPhaseDiff(float degrees) {
-    phaseDiffDegrees_ = degrees;
-    UpdatePhaseOffsets();
+    if (dsp::detail::TakeFinite(phaseDiffDegrees_, degrees)) UpdatePhaseOffsets();
+}
+
+void ComplexPhaser::SetR(unsigned index, float radius) {
+    if (index < channels_.size())
+        dsp::detail::TakeWithin(channels_[index].settings.radius, radius, -kLargestRadius, kLargestRadius);
+}
+
+void ComplexPhaser::SetFeedbackPercent(unsigned index, float percent) {
+    if (index < channels_.size())
+        dsp::detail::TakeWithin(channels_[index].settings.feedbackPercent, percent, -kLargestFeedbackPercent,
+                                kLargestFeedbackPercent);
 }
 
 void ComplexPhaser::SetRate(unsigned index, float hz) {
-    if (index >= channels_.size()) return;
+    if (index >= channels_.size() || !std::isfinite(hz)) return;
     Channel& channel = channels_[index];
     channel.settings.rateHz = hz;
     channel.lfo.increment = sampleRate_ != 0 ? kTurn * hz / sampleRate_ : 0.0f;
@@ -98,7 +132,7 @@ void ComplexPhaser::SetRate(unsigned index, float hz) {
 }
 
 void ComplexPhaser::Set(unsigned index, float Settings::*field, float value) {
-    if (index < channels_.size()) channels_[index].settings.*field = value;
+    if (index < channels_.size()) dsp::detail::TakeFinite(channels_[index].settings.*field, value);
 }
 
 float ComplexPhaser::Get(unsigned index, float Settings::*field) const {
@@ -214,6 +248,13 @@ void ComplexPhaser::Filter(std::size_t channel, std::span<const double> middles,
     }
     state.lastOutput = wet;
     state.lfo = lfo;
+    const auto overflowed = [](const ComplexPhaserAllpass& stage) {
+        return !(std::abs(stage.s1) <= kLargestState && std::abs(stage.s2) <= kLargestState);
+    };
+    if (!std::isfinite(wet) || std::ranges::any_of(stages, overflowed)) {
+        state.chain->stages.fill({});
+        state.lastOutput = 0;
+    }
 }
 
 }  // namespace dsp::complexphaser

@@ -18,9 +18,11 @@ namespace dsp::complexphaser {
 /// An LFO stands still until SetRate() is called for it. A 5.1 layout's low-frequency channel passes
 /// unchanged; in other layouts it is processed, but its filters are never tuned.
 ///
-/// Setters neither clamp nor smooth. No latency. Only construction, copying and a new layout allocate. A
-/// copy shares its filters with its source, so only one of the two may process at a time. One thread at a
-/// time.
+/// Setters do not smooth, and do not hold their values to the ranges given here, except where stated. They
+/// refuse a NaN or an infinity, which leaves the value that they had. A sweep far beyond the audible one can
+/// swing the all-passes from sample to sample until they overflow; they then start again from silence. No
+/// latency. Only construction, copying and a new layout allocate. A copy shares its filters with its source,
+/// so only one of the two may process at a time. One thread at a time.
 class ZERIZIZERID_API ComplexPhaser : public kivcore::utility::RefCountedObject {
 public:
     ComplexPhaser(float sampleRate, const kivmediatypes::AudioChannelLayout& layout);
@@ -37,12 +39,12 @@ public:
     /// Indices that still exist keep their parameters and their state.
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
 
-    /// The output gain: -18 to 6 dB, default 0.
+    /// The output gain: -18 to 6 dB, default 0. A gain above 240 dB is taken as 240 dB.
     void SetGain(float db);
     float GetGain() const { return gainDb_; }
 
     /// 0 to 100, default 50.
-    void SetDryoutPercent(float percent) { dryOutPercent_ = percent; }
+    void SetDryoutPercent(float percent);
     float GetDryoutPercent() const { return dryOutPercent_; }
 
     /// 1 to 6, default 2. No more than 6 run.
@@ -71,15 +73,16 @@ public:
     void SetFreq(unsigned index, float hz) { Set(index, &Settings::hz, hz); }
     float GetFreq(unsigned index) const { return Get(index, &Settings::hz); }
 
-    /// The radius of the poles: 0.001 to 0.999 (0.95 and 0.92).
-    void SetR(unsigned index, float radius) { Set(index, &Settings::radius, radius); }
+    /// The radius of the poles: 0.001 to 0.999 (0.95 and 0.92). From 1 up, where the all-passes would be
+    /// unstable, the largest float below 1 is taken, and likewise below -1.
+    void SetR(unsigned index, float radius);
     float GetR(unsigned index) const { return Get(index, &Settings::radius); }
 
     /// How far the sweep reaches toward 20 Hz: 0 to 100 (50 and 70).
     void SetDepth(unsigned index, float percent) { Set(index, &Settings::depthPercent, percent); }
     float GetDepth(unsigned index) const { return Get(index, &Settings::depthPercent); }
 
-    /// 0 to 5 Hz (0.5 and 1.3).
+    /// 0 to 5 Hz (0.5 and 1.3). The LFO runs backwards for a negative rate.
     void SetRate(unsigned index, float hz);
     float GetRate(unsigned index) const { return Get(index, &Settings::rateHz); }
 
@@ -87,10 +90,9 @@ public:
     void SetWetOutPercent(unsigned index, float percent) { Set(index, &Settings::wetPercent, percent); }
     float GetWetOutPercent(unsigned index) const { return Get(index, &Settings::wetPercent); }
 
-    /// -90 to 90 (0).
-    void SetFeedbackPercent(unsigned index, float percent) {
-        Set(index, &Settings::feedbackPercent, percent);
-    }
+    /// -90 to 90 (0). From 100 up, where the loop would grow without end, the largest float below 100 is
+    /// taken, and likewise below -100.
+    void SetFeedbackPercent(unsigned index, float percent);
     float GetFeedbackPercent(unsigned index) const { return Get(index, &Settings::feedbackPercent); }
 
     /// `in` and `out` may be the same arrays. A channel in `inSilence` is not written, and its LFO waits. The

@@ -5,8 +5,34 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace dsp::PlateReverb {
+namespace {
+
+/// The largest float below 2: the dampings' poles, 1 minus their steps, stay inside the unit circle.
+constexpr float kLargestDampingStep = 2 - 0x1p-23f;
+
+/// What a held loop gives back of each echo at its loudest frequency.
+constexpr double kHeldLoopGain = 1 - 1.0 / 1024;
+
+/// The largest gain over all frequencies of the loop's two dampings: the one-pole low-pass
+/// c / (1 - (1 - c) z^-1) of the highs, then the remainder of the one-pole low-pass of the lows, l. With
+/// u = 1 - cos w the squared gain is 2 c^2 b^2 u / ((c^2 + 2 a u) (l^2 + 2 b u)), a = 1 - c and b = 1 - l,
+/// which rises from u = 0 up to u = c l / (2 sqrt(a b)) where a b > 0, and all the way to u = 2 otherwise.
+double DampingPeakGain(double complement, double dampingLF) {
+    if (complement == 0) return 0;
+    const double hfPole = 1 - complement;
+    if (dampingLF == 0) return std::max(1.0, complement / (1 + hfPole));
+    const double lfPole = 1 - dampingLF;
+    double u = 2;
+    if (hfPole * lfPole > 0) u = std::min(u, complement * dampingLF / (2 * std::sqrt(hfPole * lfPole)));
+    const double hfSquared = complement * complement / (complement * complement + 2 * hfPole * u);
+    const double lfSquared = 2 * lfPole * lfPole * u / (dampingLF * dampingLF + 2 * lfPole * u);
+    return std::sqrt(hfSquared * lfSquared);
+}
+
+}  // namespace
 
 using dsp::detail::Advanced;
 using dsp::detail::FramesBeforeWrap;
@@ -24,9 +50,30 @@ void Comb::SetBufferSize(unsigned size) {
     if (position_ >= size) position_ = 0;
 }
 
+void Comb::SetFeedback(float feedback) {
+    if (dsp::detail::TakeFinite(settings_.feedback, feedback)) UpdateLoop();
+}
+
 void Comb::SetDampingHF(float damping) {
-    dampingHF_ = damping;
-    loop_.dampingHFComplement = 1 - damping;
+    if (!dsp::detail::TakeFinite(dampingHF_, damping)) return;
+    settings_.dampingHFComplement = 1 - dampingHF_;
+    UpdateLoop();
+}
+
+void Comb::SetDampingLF(float damping) {
+    if (dsp::detail::TakeFinite(settings_.dampingLF, damping)) UpdateLoop();
+}
+
+// Up to a loop gain of 1 the echoes die away, whatever the length of the line; above it, at a long line,
+// some frequency near the loudest comes back louder on every pass.
+void Comb::UpdateLoop() {
+    loop_.dampingHFComplement = std::clamp(settings_.dampingHFComplement, 0.0f, kLargestDampingStep);
+    loop_.dampingLF = std::clamp(settings_.dampingLF, 0.0f, kLargestDampingStep);
+    const double peak = DampingPeakGain(loop_.dampingHFComplement, loop_.dampingLF);
+    const float feedback = settings_.feedback;
+    loop_.feedback = std::abs(feedback) * peak < 1
+                         ? feedback
+                         : std::copysign(static_cast<float>(kHeldLoopGain / peak), feedback);
 }
 
 void Comb::Reset() {

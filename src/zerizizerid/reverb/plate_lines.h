@@ -9,6 +9,7 @@
 
 #include <kivcore/export.h>
 #include <kivcore/small_block_allocator.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 
 #include <array>
 #include <cstddef>
@@ -19,6 +20,12 @@ namespace dsp::PlateReverb {
 
 /// A feedback comb that loses high and low frequencies on every pass. Nothing is fed back until both
 /// SetFeedback() and SetDampingHF() have been called.
+///
+/// Its setters refuse a NaN or an infinity, and otherwise keep the value as it is, beyond its usual range
+/// too. Only a combination whose echoes would grow without end is run as the nearest one that dies away:
+/// a damping beyond the span in which its filter is stable (above 1 or from -1 down for the highs; below 0
+/// or from 2 up for the lows) runs at the nearest end of it, and then a feedback whose echoes would come back
+/// louder at some frequency runs a little below that loop gain of 1. The getters give the values as set.
 class ZERIZIZERID_API Comb {
 public:
     static constexpr std::size_t kBankSize = 8;
@@ -29,14 +36,16 @@ public:
     /// Also silences the line.
     void SetBufferSize(unsigned size);
 
-    float GetFeedback() const { return loop_.feedback; }
-    void SetFeedback(float feedback) { loop_.feedback = feedback; }
+    /// Below 1 in magnitude.
+    float GetFeedback() const { return settings_.feedback; }
+    void SetFeedback(float feedback);
 
     /// From 0 (none) to 1.
     float GetDampingHF() const { return dampingHF_; }
     void SetDampingHF(float damping);
-    float GetDampingLF() const { return loop_.dampingLF; }
-    void SetDampingLF(float damping) { loop_.dampingLF = damping; }
+    /// From 0 to 1, which leaves no low frequencies in the echoes.
+    float GetDampingLF() const { return settings_.dampingLF; }
+    void SetDampingLF(float damping);
 
     void Reset();
 
@@ -60,6 +69,16 @@ private:
     /// Feeds `in` to every comb and writes the sum of their outputs.
     static void ProcessBank(const Bank& bank, std::span<const float> in, float* sum);
 
+    /// Gives the loop the settings, held where its echoes would grow.
+    void UpdateLoop();
+
+    struct Settings {
+        float feedback = 0;
+        float dampingHFComplement = 0;
+        float dampingLF = 0;
+    };
+
+    Settings settings_;
     FeedbackLoop loop_;
     float dampingHF_ = 0;
     kivcore::utility::SmallBlockAllocator::vector<float> buffer_;
@@ -67,6 +86,9 @@ private:
 };
 
 /// A diffuser: a feedback comb minus its input. Despite the name, its magnitude response is not flat.
+///
+/// SetFeedback() refuses a NaN or an infinity, and takes a value beyond +-1, where the echoes would grow
+/// without end, as the nearest end.
 class ZERIZIZERID_API AllPass {
 public:
     explicit AllPass(unsigned size) : buffer_(size) {}
@@ -75,7 +97,7 @@ public:
     void SetBufferSize(unsigned size);
 
     float GetFeedback() const { return feedback_; }
-    void SetFeedback(float feedback) { feedback_ = feedback; }
+    void SetFeedback(float feedback) { dsp::detail::TakeWithin(feedback_, feedback, -1, 1); }
 
     void Reset();
 

@@ -74,18 +74,15 @@ void PlateReverb::SetChannelCount(int channels) {
 }
 
 void PlateReverb::SetRoomSize(float size) {
-    roomSize_ = size;
-    UpdateCombs();
+    if (dsp::detail::TakeFinite(roomSize_, size)) UpdateCombs();
 }
 
 void PlateReverb::SetDampingLF(float damping) {
-    dampingLF_ = damping;
-    UpdateCombs();
+    if (dsp::detail::TakeFinite(dampingLF_, damping)) UpdateCombs();
 }
 
 void PlateReverb::SetDampingHF(float damping) {
-    dampingHF_ = damping;
-    UpdateCombs();
+    if (dsp::detail::TakeFinite(dampingHF_, damping)) UpdateCombs();
 }
 
 void PlateReverb::SetReflectionsDelay(float ms) {
@@ -95,23 +92,19 @@ void PlateReverb::SetReflectionsDelay(float ms) {
 }
 
 void PlateReverb::SetLowCutoffFreq(float hz) {
-    cutoffs_[kLowCut].hz = hz;
-    CalculateCutoffCoefficients(kLowCut, true);
+    if (dsp::detail::TakeFinite(cutoffs_[kLowCut].hz, hz)) CalculateCutoffCoefficients(kLowCut, true);
 }
 
 void PlateReverb::SetLowCutoffQ(float q) {
-    cutoffs_[kLowCut].q = q;
-    CalculateCutoffCoefficients(kLowCut, true);
+    if (dsp::detail::TakeFinite(cutoffs_[kLowCut].q, q)) CalculateCutoffCoefficients(kLowCut, true);
 }
 
 void PlateReverb::SetHighCutoffFreq(float hz) {
-    cutoffs_[kHighCut].hz = hz;
-    CalculateCutoffCoefficients(kHighCut, true);
+    if (dsp::detail::TakeFinite(cutoffs_[kHighCut].hz, hz)) CalculateCutoffCoefficients(kHighCut, true);
 }
 
 void PlateReverb::SetHighCutoffQ(float q) {
-    cutoffs_[kHighCut].q = q;
-    CalculateCutoffCoefficients(kHighCut, true);
+    if (dsp::detail::TakeFinite(cutoffs_[kHighCut].q, q)) CalculateCutoffCoefficients(kHighCut, true);
 }
 
 void PlateReverb::UpdateAudioConfig() {
@@ -157,6 +150,8 @@ void PlateReverb::CalculateCutoffCoefficients(unsigned filter, bool keepState) {
     if (filter >= cutoffs_.size()) return;
     const double hz = cutoffs_[filter].hz;
     const double q = cutoffs_[filter].q;
+    // Below 0 Hz or a Q of 0 the sections would be unstable.
+    if (!(hz > 0 && q > 0)) return;
     std::array<double, 6> coefficients;
     if (filter == kLowCut)
         HighpassCoefficients(coefficients.data(), sampleRate_, hz, q);

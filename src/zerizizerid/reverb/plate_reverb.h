@@ -5,6 +5,7 @@
 #include <kivcore/ref_counted.h>
 #include <zerizizerid/filters/iir_filter.h>
 #include <zerizizerid/reverb/plate_lines.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 
 #include <array>
 #include <memory>
@@ -16,7 +17,10 @@ namespace dsp::PlateReverb {
 /// inputs. The wet signal is then delayed and band-limited. The lines have the same lengths in samples at
 /// every rate, so the room shrinks as the rate goes up.
 ///
-/// Ready once constructed, with at least one channel. Setters neither clamp nor smooth. No latency.
+/// Ready once constructed, with at least one channel. Setters do not smooth, and they refuse a NaN or an
+/// infinity, which leaves the value that they had. Values beyond their ranges are taken as they are; only a
+/// room and dampings whose tail would grow without end are held in the combs (see Comb), and a cut filter
+/// with no stable design is left as it was. No latency.
 /// Processing never allocates. A copy shares its combs, all-passes and filters with its source, so only one
 /// of the two may process at a time. One thread at a time.
 class ZERIZIZERID_API PlateReverb : public kivcore::utility::RefCountedObject {
@@ -41,21 +45,26 @@ public:
     int GetSystemDelay() const { return 0; }
 
     /// 0 to 100. At first the dry level is 100 and the wet level 0.
-    void SetDryOutPercent(float percent) { dryOutPercent_ = percent; }
+    void SetDryOutPercent(float percent) { dsp::detail::TakeFinite(dryOutPercent_, percent); }
     float GetDryOutPercent() const { return dryOutPercent_; }
-    void SetWetOutPercent(float percent) { wetOutPercent_ = percent; }
+    void SetWetOutPercent(float percent) { dsp::detail::TakeFinite(wetOutPercent_, percent); }
     float GetWetOutPercent() const { return wetOutPercent_; }
 
     /// At 1 (the default) a channel gets only its own reverb; at 0 a pair gets the same mix of both. Other
     /// channel counts never mix, but their own reverb is scaled all the same.
-    void SetWidth(float width) { width_ = width; }
+    void SetWidth(float width) { dsp::detail::TakeFinite(width_, width); }
     float GetWidth() const { return width_; }
 
-    /// Up to 1, default 0.8. Above about 1.07 the tail grows.
+    /// Up to 1, default 0.8. Without damping of the lows, a size from about 1.07 up would make the tail grow;
+    /// the combs then run a little below that. Damping of the lows lets a larger size die away, and runs as
+    /// it is.
     void SetRoomSize(float size);
     float GetRoomSize() const { return roomSize_; }
 
-    /// How fast the lows (default 0) and the highs (default 0.73) die away, from 0 to 1.
+    /// How fast the lows (default 0) and the highs (default 0.73) die away, from 0 to 1. A damping of the
+    /// highs above 2.5 or from -2.5 down, or of the lows below 0 or from 5 up, leaves a comb's filter
+    /// unstable, and runs at the nearest stable end; with the room, the combs hold whatever would make the
+    /// tail grow.
     void SetDampingLF(float damping);
     float GetDampingLF() const { return dampingLF_; }
     void SetDampingHF(float damping);
@@ -68,7 +77,8 @@ public:
     float GetReflectionsDelay() const { return reflectionsDelayMs_; }
 
     /// The wet signal's high-pass (default 50 Hz) and low-pass (7000 Hz): 20 to 20000 Hz, and a Q of 0.2 to
-    /// 12 (default 2). A low cutoff above half the sample rate silences the wet signal.
+    /// 12 (default 2). A low cutoff above half the sample rate silences the wet signal. A frequency or a Q at
+    /// or below 0, for which the filter has no stable design, is kept but leaves the filter as it was.
     void SetLowCutoffFreq(float hz);
     float GetLowCutoffFreq() const { return cutoffs_[kLowCut].hz; }
     void SetLowCutoffQ(float q);

@@ -39,7 +39,7 @@ double StereoExpanderDSP::GetDuration() const {
 }
 
 void StereoExpanderDSP::SetParameter(int index, float value) {
-    parametersDirty_ |= parameters_.Store(index, value);
+    if (std::isfinite(value)) parametersDirty_ |= parameters_.Store(index, value);
 }
 
 float StereoExpanderDSP::GetParameter(int index) const {

@@ -30,7 +30,8 @@ public:
     void SetDuration(long long duration);
     double GetDuration() const;
 
-    /// A value is not clamped, and acts from the next block. An unknown index is ignored and reads as 0.
+    /// A value is not clamped, and acts from the next block. An unknown index, a NaN and an infinity are
+    /// ignored; an unknown index reads as 0.
     void SetParameter(int index, float value);
     float GetParameter(int index) const;
     void GetBounds(int index, float& minimum, float& maximum) const;

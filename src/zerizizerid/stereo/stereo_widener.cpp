@@ -1,6 +1,7 @@
 #include <zerizizerid/stereo/stereo_widener.h>
 
 #include <kivaccelerate/denormal_guard.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/side_gain.h>
@@ -44,12 +45,11 @@ void StereoWidener::SetChannelCount(int channels) {
 }
 
 void StereoWidener::SetDelay(float ms) {
-    delayMs_ = ms;
-    RestartDelay();
+    if (dsp::detail::TakeFinite(delayMs_, ms)) RestartDelay();
 }
 
 void StereoWidener::SetWidth(float width) {
-    width_ = width;
+    dsp::detail::TakeFinite(width_, width);
 }
 
 void StereoWidener::ProcessInPlace(unsigned frames, float* const* channels) {

@@ -24,11 +24,13 @@ public:
     void SetChannelCount(int channels);
 
     /// Up to 15 ms delays channel 1, down to -15 ms channel 0; 0 by default. The lag is one frame less than
-    /// the time given, and ends at 15 ms of the highest rate so far. Every call silences the delayed audio.
+    /// the time given, and ends at 15 ms of the highest rate so far. Every call silences the delayed audio,
+    /// except one with a NaN or an infinity, which is refused.
     void SetDelay(float ms);
     float GetDelay() const { return delayMs_; }
 
-    /// From -1 (mono) through 0 (unchanged, the default) to 1 (twice the side signal). Not clamped.
+    /// From -1 (mono) through 0 (unchanged, the default) to 1 (twice the side signal). Not clamped, but a NaN
+    /// or an infinity is refused.
     void SetWidth(float width);
     float GetWidth() const { return width_; }
 

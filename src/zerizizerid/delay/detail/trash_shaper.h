@@ -11,7 +11,9 @@ inline constexpr std::size_t kChunkFrames = 128;
 /// The three saturating curves at the entrance of the delay line.
 class TrashShaper {
 public:
-    /// `amount` runs from 0 to 1.
+    /// `amount` runs from 0 to 1. Beyond, the curves run as they are wherever they stay finite; a drive
+    /// that leaves a sine curve nothing to stretch, or its phase beyond a float, and a clip gain that
+    /// would overflow are held at the nearest that runs.
     explicit TrashShaper(float amount);
 
     /// Shapes at most kChunkFrames samples with the curve of `mode`, which is 0, 1 or 2.

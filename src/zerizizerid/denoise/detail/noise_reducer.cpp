@@ -2,6 +2,7 @@
 
 #include <zerizizerid/denoise/detail/print_window.h>
 #include <zerizizerid/utils/decibels.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,10 @@ void NOISEREDUCER::DeriveBands(const NONOISE& record, int channel) {
         const double maximum = record.binMax[channel][bin];
         const double adjustment = bin > 0 && bin < size_ / 2 ? record.curveAdjust[bin] : 0;
         const double threshold = Threshold(minimum, rms, maximum, record.curveOffset + adjustment);
-        const double factor = maximum != 0 ? gain * std::pow(rms / maximum, record.ratioExponent) : gain;
+        // Raised further, a threshold would no longer be a finite float.
+        const double factor =
+            std::min(maximum != 0 ? gain * std::pow(rms / maximum, record.ratioExponent) : gain,
+                     dsp::detail::kHighestGain);
         const double steadiness = minimum != 0 ? minimum / maximum : 0;
         channels_[channel].bands[bin] = {
             .low = threshold * std::min(factor, 1.0),

@@ -13,15 +13,12 @@ namespace dsp::detail {
 inline constexpr float kLowestThresholdDb = -400;
 inline constexpr float kHighestThresholdDb = 400;
 
-/// Of an output gain, or of a margin above the threshold.
-inline constexpr float kHighestGainDb = 240;
-
 /// TakeWithin() for a limiter's threshold.
 inline bool TakeThresholdDb(float& settingDb, float valueDb) {
     return TakeWithin(settingDb, valueDb, kLowestThresholdDb, kHighestThresholdDb);
 }
 
-/// TakeAtMost() for an output gain or a margin.
+/// TakeAtMost() for an output gain or a margin above the threshold, up to kHighestGainDb.
 inline bool TakeGainDb(float& settingDb, float valueDb) {
     return TakeAtMost(settingDb, valueDb, kHighestGainDb);
 }

@@ -18,7 +18,7 @@ using std::numbers::pi;
 
 constexpr double kMaxShelfFrequency = 0.499;
 constexpr double kMaxDoubleHighShelf2Frequency = 0.49999991059303284;
-constexpr double kMinPeakFrequency = 0.00001;
+constexpr double kMinFrequency = 0.00001;
 constexpr double kMaxPeakFrequency = 0.99999;
 constexpr double kMinBandwidth = 0.00001;
 constexpr double kMaxBandwidth = 0.49999;
@@ -27,8 +27,9 @@ constexpr double kMaxBandwidth = 0.49999;
 constexpr double kLargeGainDb = 6;
 constexpr double kRootTwo = 1.41421356237;
 
-double BelowNyquist(double frequency, double substitute = kMaxShelfFrequency) {
-    return frequency >= 0.5 ? substitute : frequency;
+/// A shelf's frequency: the designs are unstable below 0, and fold back from half the rate up.
+double WithinBand(double frequency, double substitute = kMaxShelfFrequency) {
+    return frequency < 0 ? kMinFrequency : frequency >= 0.5 ? substitute : frequency;
 }
 
 /// The factor on a pre-warped edge that puts the edge gain there.
@@ -101,22 +102,25 @@ DirectForm DesignShape(const SectionRequest& request) {
     const double frequency = request.frequency / request.sampleRate;
     const double gainDb = request.gainDb;
     switch (request.shape) {
-        case SectionShape::kHighShelf: return FirstOrderShelf(true, BelowNyquist(frequency), gainDb);
-        case SectionShape::kLowShelf: return FirstOrderShelf(false, BelowNyquist(frequency), gainDb);
+        case SectionShape::kHighShelf: return FirstOrderShelf(true, WithinBand(frequency), gainDb);
+        case SectionShape::kLowShelf: return FirstOrderShelf(false, WithinBand(frequency), gainDb);
         case SectionShape::kHighShelf2: {
             constexpr double kLimit =
                 std::is_same_v<T, double> ? kMaxDoubleHighShelf2Frequency : kMaxShelfFrequency;
-            return SecondOrderShelf<T>(true, BelowNyquist(frequency, kLimit), gainDb);
+            return SecondOrderShelf<T>(true, WithinBand(frequency, kLimit), gainDb);
         }
-        case SectionShape::kLowShelf2: return SecondOrderShelf<T>(false, BelowNyquist(frequency), gainDb);
+        case SectionShape::kLowShelf2: return SecondOrderShelf<T>(false, WithinBand(frequency), gainDb);
         case SectionShape::kPeaking: {
             const double bandwidth = static_cast<double>(request.bandwidthHz) / request.sampleRate;
-            return Bell(std::clamp(frequency, kMinPeakFrequency, kMaxPeakFrequency),
+            return Bell(std::clamp(frequency, kMinFrequency, kMaxPeakFrequency),
                         std::clamp(bandwidth, kMinBandwidth, kMaxBandwidth), gainDb);
         }
-        case SectionShape::kNotch:
-            return Bell(frequency, std::min<double>(request.bandwidthHz / request.sampleRate, kMaxBandwidth),
+        case SectionShape::kNotch: {
+            // A negative width puts the poles outside the unit circle.
+            const double bandwidth = static_cast<double>(request.bandwidthHz / request.sampleRate);
+            return Bell(frequency, bandwidth < 0 ? kMinBandwidth : std::min(bandwidth, kMaxBandwidth),
                         gainDb);
+        }
     }
     return {};
 }

@@ -4,6 +4,7 @@
 #include <kivcore/flags.h>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -18,13 +19,16 @@ void RunSideBySide(const std::array<std::size_t, Lanes>& picked, std::vector<Sta
         for (std::size_t lane = 0; lane < Lanes; ++lane) {
             float& sample = channels[picked[lane]][i];
             sample = static_cast<float>(step(local[lane], sample));
+            // A state that has overflowed starts again from rest, and leaves nothing behind.
+            if (!std::isfinite(sample)) local[lane] = State{};
         }
     }
     for (std::size_t lane = 0; lane < Lanes; ++lane) states[picked[lane]] = local[lane];
 }
 
 /// Replaces each sample of each channel that is not silent by `step(state of the channel, sample)`.
-/// A recursive filter mostly waits for its own last result, so the channels run two at a time.
+/// A recursive filter mostly waits for its own last result, so the channels run two at a time. A step whose
+/// result is not a finite float starts its state again from the default.
 template <class State, class Step>
 void RunRecursion(std::vector<State>& states, unsigned frames, float* const* channels,
                   kivcore::utility::ChannelFlags silent, Step step) {

@@ -13,6 +13,12 @@
 
 namespace dsp::detail {
 
+/// The most gain that a level setting is taken up to: the loudest sample that a processor admits, 2^20,
+/// stays a finite float through it, with room for the stages after it.
+inline constexpr float kHighestGainDb = 240;
+/// kHighestGainDb as a factor of amplitude.
+inline constexpr double kHighestGain = 1e12;
+
 /// Stores `value` unless it is NaN or infinite. Returns whether it did.
 template <std::floating_point T>
 bool TakeFinite(T& setting, std::type_identity_t<T> value) {

@@ -1,6 +1,8 @@
 #include <zerizizerid/denoise/detail/adaptive/reducer.h>
 #include <zerizizerid/utils/detail/format_range.h>
 
+#include <cmath>
+
 namespace dsp::denoise {
 namespace {
 
@@ -31,9 +33,12 @@ void AdaptiveReducer::SetSampleRate(int sampleRate) {
 }
 
 void AdaptiveReducer::SetParameter(int index, float value) {
+    if (!std::isfinite(value)) return;
     rebuildPending_ |= settings_.Set(index, value);
     const AdaptiveSettings::EngineField field = AdaptiveSettings::LiveField(index);
-    if (field && stream_) stream_->SetParameterValue(field, value);
+    if (!field || !stream_) return;
+    stream_->SetParameterValue(field, settings_.parameters[index]);
+    stream_->FollowLearning(settings_);
 }
 
 void AdaptiveReducer::Resume() {
@@ -60,6 +65,7 @@ void AdaptiveReducer::Initialize() {
     if (settings_.channels < 1) return;
     settings_.parameters[AdaptiveSettings::kOverlap] = static_cast<float>(settings_.Geometry().overlap);
     stream_.emplace(settings_, noiseRandom_);
+    stream_->FollowLearning(settings_);
 }
 
 void AdaptiveReducer::Deinitialize() {

@@ -33,19 +33,38 @@ float SnapFFTSize(float value) {
     return static_cast<float>(wanted - below <= below / 2 ? below : 2 * below);
 }
 
+/// The value that the engine can run nearest to `value`. A negative reduction would boost the noise, and
+/// the gains learn it for longer than any release; a negative release would make the reference grow without
+/// end.
+float Runnable(int index, float value) {
+    if (index == AdaptiveSettings::kReductionDb) return std::max(value, 0.0f);
+    if (index == AdaptiveSettings::kReleaseMs) return std::max(value, 0.0f);
+    return value;
+}
+
 }  // namespace
 
 AdaptiveSettings::AdaptiveSettings(int channelCount) : channels(channelCount), parameters(kTable) {}
 
 bool AdaptiveSettings::Set(int index, float value) {
+    if (!std::isfinite(value)) return false;
     if (index != kFFTSize && index != kLinearPhase) {
-        parameters.Store(index, value);
+        parameters.Store(index, Runnable(index, value));
         return false;
     }
-    if (std::isnan(value)) return false;
     if (index == kFFTSize) return parameters.Store(index, SnapFFTSize(value));
     parameters[index] = ParamUtils::IsTrue(value) ? 1.0f : 0.0f;
     return true;
+}
+
+// A threshold above its span only raises the profile, and the profile's ceiling, which follows the threshold
+// in force, takes that back within frames once it is lower again.
+bool AdaptiveSettings::LearnsBeyondTheTable() const {
+    const auto beyond = [this](int index) {
+        return parameters[index] < kTable[index].min || parameters[index] > kTable[index].max;
+    };
+    return parameters[kThresholdOffsetDb] < kTable[kThresholdOffsetDb].min || beyond(kSensitivity) ||
+           beyond(kStrength);
 }
 
 AdaptiveSettings::EngineField AdaptiveSettings::LiveField(int index) {

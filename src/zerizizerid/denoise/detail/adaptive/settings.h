@@ -36,6 +36,10 @@ struct AdaptiveSettings {
     /// The field that a parameter reaches in a running engine; null if it has to wait for a rebuild.
     static EngineField LiveField(int index);
 
+    /// Whether the threshold lies below the span that the table gives it, or the readiness or the strength
+    /// beyond theirs. There the engines learn a noise profile that no setting within them would.
+    bool LearnsBeyondTheTable() const;
+
     CNoiseRemoverParams EngineBlock() const;
     AdaptiveGeometry Geometry() const;
 

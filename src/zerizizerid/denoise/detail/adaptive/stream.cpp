@@ -56,6 +56,22 @@ void AdaptiveStream::SetParameterValue(AdaptiveSettings::EngineField field, floa
     }
 }
 
+// An engine keeps its parameters with the strength folded in, and takes one parameter by unfolding them; so a
+// huge strength would leave the threshold rounded away.
+void AdaptiveStream::FollowLearning(const AdaptiveSettings& settings) {
+    const bool beyond = settings.LearnsBeyondTheTable();
+    if (beyond == std::exchange(learningBeyondTheTable_, beyond)) return;
+    if (beyond) {
+        learningBeyondSince_ = channels_.empty() ? 0 : channels_.front().engine->Position();
+        return;
+    }
+    const CNoiseRemoverParams block = settings.EngineBlock();
+    for (Channel& channel : channels_) {
+        channel.engine->SetParameters(&block);
+        channel.engine->ForgetLearntSince(learningBeyondSince_);
+    }
+}
+
 void AdaptiveStream::Process(const float* const* in, float* const* out, int frames) {
     const kivaccelerate::DenormalGuard guard;
     for (int done = 0; done < frames;) {

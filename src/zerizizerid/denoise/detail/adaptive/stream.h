@@ -18,6 +18,11 @@ public:
     /// Changes one parameter of every engine.
     void SetParameterValue(AdaptiveSettings::EngineField field, float value);
 
+    /// Notes whether the settings that shape the learning lie beyond the table's spans. Once they are back
+    /// within them, the engines take all of `settings` afresh, forget the profile that they learnt in the
+    /// meantime, and learn it again under the settings in force.
+    void FollowLearning(const AdaptiveSettings& settings);
+
     /// `out` may be `in`.
     void Process(const float* const* in, float* const* out, int frames);
 
@@ -46,6 +51,8 @@ private:
     int noiseIndex_ = 0;
     int writePosition_;
     bool firstFrame_ = true;
+    bool learningBeyondTheTable_ = false;
+    double learningBeyondSince_ = 0;  ///< The engines' position when it began.
 };
 
 }  // namespace dsp::denoise

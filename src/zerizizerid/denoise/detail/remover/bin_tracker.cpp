@@ -67,6 +67,15 @@ void CNoiseRemoverState::ProcessBands(double position, const double* magnitude, 
     if (updated) WatchForSilence();
 }
 
+void CNoiseRemoverState::ForgetLearntSince(double position) {
+    for (std::size_t band = 0; band < bands_; ++band) {
+        if (lastUpdateTime_[band] == 0 || lastUpdateTime_[band] < position) continue;
+        profile_.Forget(band);
+        lastUpdateTime_[band] = 0;
+        noiseEvidence_[band + 1] = 0;
+    }
+}
+
 void CNoiseRemoverState::Restart(const double* levelDb) {
     profile_.Clear();
     levelLowPass_.Settle(levelDb);

@@ -25,6 +25,10 @@ public:
     /// Takes the frame at sample `position`. Both arrays start at bin 0.
     void ProcessBands(double position, const double* magnitude, const double* levelDb);
 
+    /// Forgets the profile of every bin last updated at `position` or later: its next update takes the
+    /// target at once, as a first one does.
+    void ForgetLearntSince(double position);
+
     std::span<const double> NoiseProfile() const { return profile_.Magnitudes(); }
 
     /// Each bin's noisiness when its profile was last updated.

@@ -18,6 +18,11 @@ void NoiseProfile::Clear() {
     std::ranges::fill(levelDb_, -std::numeric_limits<double>::infinity());
 }
 
+void NoiseProfile::Forget(std::size_t band) {
+    magnitude_[band] = 0;
+    levelDb_[band] = -std::numeric_limits<double>::infinity();
+}
+
 bool NoiseProfile::Commit() {
     const std::size_t count = std::exchange(stagedCount_, 0);
     for (std::size_t i = 0; i < count; ++i) levelDb_[staged_[i]] = values_[i];

@@ -19,6 +19,9 @@ public:
 
     void Clear();
 
+    /// Clears one band.
+    void Forget(std::size_t band);
+
     /// Takes effect at Commit(). At most once for each band until then.
     void Stage(std::size_t band, double levelDb) {
         staged_[stagedCount_] = band;

@@ -1,6 +1,7 @@
 #include <zerizizerid/denoise/detail/remover/noise_remover.h>
 
 #include <zerizizerid/denoise/detail/remover/gain_stages.h>
+#include <zerizizerid/utils/detail/finite_settings.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -33,6 +34,15 @@ float SensitivityScale(double strength) {
 
 float ProfileRiseDbPerSec(double strength) {
     return static_cast<float>(strength * 20 / 100 + 2);
+}
+
+/// Held to the highest gain either way: further up the profile would no longer be a finite magnitude, and
+/// would stay so.
+double ProfileOffsetDb(double fftSize, const CNoiseRemoverParams& params) {
+    const double offsetDb = kBaseProfileOffsetDb - std::log2(fftSize) / 2 + params.thresholdOffsetDb +
+                            kProfileOffsetPerMargin * params.marginDb;
+    const double limitDb = dsp::detail::kHighestGainDb;
+    return std::clamp(offsetDb, -limitDb, limitDb);
 }
 
 }  // namespace
@@ -97,8 +107,7 @@ void CNoiseRemover::Derive() {
     stages_->tracker.Tune({
         .sampleRate = sampleRate_,
         .holdFrames = dsp::SaturatingCast(sampleRate_ * kHoldSeconds / hop_),
-        .profileOffsetDb = kBaseProfileOffsetDb - std::log2(fftSize) / 2 + params_.thresholdOffsetDb +
-                           kProfileOffsetPerMargin * params_.marginDb,
+        .profileOffsetDb = ProfileOffsetDb(fftSize, params_),
         .profileRiseDbPerSec = params_.profileRiseDbPerSec,
         .noisinessLimit = params_.sensitivity / kSensitivityPerNoisiness,
     });
@@ -120,6 +129,12 @@ void CNoiseRemover::Process(const double* magnitude, const double* levelDb, doub
     if (active_) SpreadProfile();
     DecayBoost();
     position_ += hop_;
+}
+
+void CNoiseRemover::ForgetLearntSince(double position) {
+    if (!stages_) return;
+    stages_->tracker.ForgetLearntSince(position);
+    if (active_) SpreadProfile();
 }
 
 bool CNoiseRemover::HasSignal(const double* levelDb) const {

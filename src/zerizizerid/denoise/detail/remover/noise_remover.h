@@ -37,6 +37,12 @@ public:
     /// holds the levels that are held against the profile: `levelDb` itself, or an earlier frame's.
     void Process(const double* magnitude, const double* levelDb, double* gains, const double* referenceDb);
 
+    /// In samples: the position of the next frame.
+    double Position() const { return position_; }
+
+    /// Forgets the profile of every bin last updated at `position` or later, to learn it afresh.
+    void ForgetLearntSince(double position);
+
 private:
     struct Stages;
 
