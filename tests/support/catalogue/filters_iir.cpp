@@ -49,7 +49,7 @@ const Catalogued kBlockFirFilter = Entry<BlockFIRFilter>{
     .limits = kMono,
 };
 
-Entry<IIRCascade> CascadeEntry(const std::string& variant, int type) {
+Entry<IIRCascade> CascadeEntry(const std::string& variant, int type, std::vector<double> edgeEnds = {}) {
     const auto design = [type](IIRCascade& cascade) { DesignIIRCascade(&cascade, 0.05, 0.1, type, 8); };
     // Only second-order sections are sure to stay stable during a ramp.
     const auto move = [](IIRCascade& cascade, double edge) {
@@ -61,12 +61,12 @@ Entry<IIRCascade> CascadeEntry(const std::string& variant, int type) {
         .prepare = [design](IIRCascade& cascade, const Format&) { design(cascade); },
         .process = [](IIRCascade& cascade, Block& b) { ProcessIIRCascade(&cascade, b.out[0], b.frames, 1); },
         .reset = design,
-        .parameters = {{"edge", 0.005, 0.24, move, Scale::kLogarithmic}},
+        .parameters = {{"edge", 0.005, 0.24, move, Scale::kLogarithmic, std::move(edgeEnds)}},
         .limits = kMono,
     };
 }
 
-const Catalogued kLowpassCascade = CascadeEntry("lowpass", kIIRCascadeLowpass);
+const Catalogued kLowpassCascade = CascadeEntry("lowpass", kIIRCascadeLowpass, {0.49});
 const Catalogued kBandpassCascade = CascadeEntry("bandpass", kIIRCascadeBandpass);
 
 /// A section or desk filter with the setting that its host has to remember.
@@ -85,8 +85,26 @@ struct SectionHost {
     float q = 2;
 };
 
+/// Where a section holds a frequency beyond what it can design, as its header says, in Hz at the usual rate:
+/// a negative one at 0.00001 of the rate, and a high one at the shape's top.
+std::vector<double> FrequencyEnds(double highest) {
+    const double rate = Format{}.sampleRate;
+    return {0.00001 * rate, highest * rate};
+}
+
+const std::vector<double> kShelfEnds = FrequencyEnds(0.499);
+const std::vector<double> kBellEnds = FrequencyEnds(0.99999);
+const std::vector<double> kDoubleHighShelf2Ends = FrequencyEnds(0.49999991059303284);
+/// The desk filter runs a shelf or a bell, as its kind says.
+const std::vector<double> kDeskEnds = {kShelfEnds[0], kShelfEnds[1], kBellEnds[1]};
+
+/// A notch takes any frequency as it is: its response repeats every rate and mirrors at 0 Hz.
+const std::vector<double> kNotchTakes = {-1, 1e30};
+
 template <class Filter>
-Entry<SectionHost<Filter>> SectionEntry(const std::string& name, bool stateVariable = false) {
+Entry<SectionHost<Filter>> SectionEntry(const std::string& name, const std::vector<double>& frequencyEnds,
+                                        bool stateVariable = false,
+                                        const std::vector<double>& frequencyTakes = {}) {
     using Host = SectionHost<Filter>;
     const auto glide = [](float Host::*setting) {
         return [setting](Host& host, double value) {
@@ -104,7 +122,8 @@ Entry<SectionHost<Filter>> SectionEntry(const std::string& name, bool stateVaria
         .name = "filters/" + name,
         .kind = Kind::kInPlaceEffect,
         .prepare = settle,
-        .parameters = {{"frequency", 200, 20000, glide(&Host::frequency), Scale::kLogarithmic},
+        .parameters = {{"frequency", 200, 20000, glide(&Host::frequency), Scale::kLogarithmic, frequencyEnds,
+                        frequencyTakes},
                        {"gainDb", -24, 24, glide(&Host::gainDb)},
                        {"q", 0.1, 30, glide(&Host::q), Scale::kLogarithmic}},
         .limits = kMono,
@@ -113,7 +132,7 @@ Entry<SectionHost<Filter>> SectionEntry(const std::string& name, bool stateVaria
 
 Entry<SectionHost<fDeskFilter>> DeskFilterEntry() {
     using Host = SectionHost<fDeskFilter>;
-    auto entry = SectionEntry<fDeskFilter>("fDeskFilter");
+    auto entry = SectionEntry<fDeskFilter>("fDeskFilter", kDeskEnds);
     const auto kind = [](Host& host, double value) {
         host.filter.setType(static_cast<fDeskFilter::eFilterKindType>(AsWhole<std::int32_t>(value)));
     };
@@ -127,19 +146,19 @@ Entry<SectionHost<fDeskFilter>> DeskFilterEntry() {
 }
 
 const Catalogued kSections[] = {
-    SectionEntry<fHISHELVE>("fHISHELVE"),
-    SectionEntry<dHISHELVE>("dHISHELVE"),
-    SectionEntry<fLOSHELVE>("fLOSHELVE"),
-    SectionEntry<dLOSHELVE>("dLOSHELVE"),
-    SectionEntry<fHISHELVE2>("fHISHELVE2"),
-    SectionEntry<dHISHELVE2>("dHISHELVE2"),
-    SectionEntry<fLOSHELVE2>("fLOSHELVE2"),
-    SectionEntry<dLOSHELVE2>("dLOSHELVE2"),
-    SectionEntry<fPARA>("fPARA"),
-    SectionEntry<dPARA>("dPARA"),
-    SectionEntry<fNotch>("fNotch"),
-    SectionEntry<dNotch>("dNotch"),
-    SectionEntry<dPARA>("dPARA/stateVariable", true),
+    SectionEntry<fHISHELVE>("fHISHELVE", kShelfEnds),
+    SectionEntry<dHISHELVE>("dHISHELVE", kShelfEnds),
+    SectionEntry<fLOSHELVE>("fLOSHELVE", kShelfEnds),
+    SectionEntry<dLOSHELVE>("dLOSHELVE", kShelfEnds),
+    SectionEntry<fHISHELVE2>("fHISHELVE2", kShelfEnds),
+    SectionEntry<dHISHELVE2>("dHISHELVE2", kDoubleHighShelf2Ends),
+    SectionEntry<fLOSHELVE2>("fLOSHELVE2", kShelfEnds),
+    SectionEntry<dLOSHELVE2>("dLOSHELVE2", kShelfEnds),
+    SectionEntry<fPARA>("fPARA", kBellEnds),
+    SectionEntry<dPARA>("dPARA", kBellEnds),
+    SectionEntry<fNotch>("fNotch", {}, false, kNotchTakes),
+    SectionEntry<dNotch>("dNotch", {}, false, kNotchTakes),
+    SectionEntry<dPARA>("dPARA/stateVariable", kBellEnds, true),
     DeskFilterEntry(),
 };
 
