@@ -15,6 +15,7 @@
 #include <support/driving_styles.h>
 #include <support/processor.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -43,6 +44,13 @@ Integer AsWhole(double value) {
         throw std::logic_error("a whole parameter was given " + std::to_string(value));
     return static_cast<Integer>(static_cast<long long>(value));
 }
+
+/// What ParameterRange adds to the bounds that `GetBounds` gives an indexed parameter.
+struct IndexedEnds {
+    int index;
+    std::vector<double> clampedAt = {};  ///< As in ParameterRange.
+    std::vector<double> alsoTakes = {};  ///< As in ParameterRange.
+};
 
 /// Binds a setter of one integer, for a parameter of Scale::kWhole.
 template <class T, class Integer>
@@ -86,6 +94,7 @@ struct Entry {
 
     /// The number of indices that `SetParameter(index, value)` takes; `GetBounds` gives their ranges.
     int indexedParameters = 0;
+    std::vector<IndexedEnds> indexedEnds{};
 
     /// For the latency test alone, where the settings of `make` bury the input (a wet reverb).
     std::function<void(T&)> makeTransparent{};
@@ -159,7 +168,13 @@ private:
             const auto set = [index](T& t, double value) {
                 t.SetParameter(index, static_cast<float>(value));
             };
-            entry_.parameters.push_back({"parameter " + std::to_string(index), low, high, set});
+            Parameter<T> parameter{"parameter " + std::to_string(index), low, high, set};
+            if (const auto ends = std::ranges::find(entry_.indexedEnds, index, &IndexedEnds::index);
+                ends != entry_.indexedEnds.end()) {
+                parameter.clampedAt = ends->clampedAt;
+                parameter.alsoTakes = ends->alsoTakes;
+            }
+            entry_.parameters.push_back(std::move(parameter));
         } else {
             throw std::logic_error(entry_.name + " has no GetBounds and SetParameter by index");
         }

@@ -33,6 +33,9 @@ Entry<noise::NoiseDSP> NoiseEntry(std::string name, noise::Color color) {
                 generator.SetParameter(noise::kColor, static_cast<float>(color));
             },
         .indexedParameters = noise::kNumParameters,
+        // A level above 240 dB is taken as 240. Grey noise comes out after the filter's latency, so what was
+        // made at any level plays on for as long once the level is back.
+        .indexedEnds = {{.index = noise::kLevel, .clampedAt = {240}}},
         .waived = {{Promise::kAnySplit, kSeededByClock}, {Promise::kIndependence, kSeededByClock}},
     };
 }
