@@ -90,6 +90,21 @@ TEST(ReverbSettings, ABadValueLeavesNothingBehindOnceTheUsualOneIsBack) {
             EXPECT_EQ(SettingFaults(setting, value), "") << setting.name << " = " << value;
 }
 
+// Either of them alone at 1e30 leaves a finite mix; the two together would make its gains infinite.
+TEST(ReverbSettings, AHugeWetLevelAndWidthTogetherKeepTheMixFinite) {
+    Plate plate(kRate, 2);
+    plate.SetWetOutPercent(1e30f);
+    plate.SetWidth(-1e30f);
+    EXPECT_EQ(plate.GetWetOutPercent(), Plate::kMostWetPercent);
+    EXPECT_EQ(plate.GetWidth(), -Plate::kMostWidth);
+    std::vector<float> left(4800), right(4800);
+    for (std::size_t i = 0; i < left.size(); ++i) left[i] = right[i] = i % 100 == 0 ? 0.5f : 0.0f;
+    float* channels[] = {left.data(), right.data()};
+    plate.ProcessInPlace(static_cast<unsigned>(left.size()), channels);
+    for (const auto& channel : {left, right})
+        EXPECT_TRUE(std::ranges::all_of(channel, [](float x) { return std::isfinite(x); }));
+}
+
 struct CombSettings {
     float feedback, dampingHF, dampingLF;
 };

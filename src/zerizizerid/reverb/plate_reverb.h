@@ -44,20 +44,25 @@ public:
 
     int GetSystemDelay() const { return 0; }
 
-    /// 0 to 100. At first the dry level is 100 and the wet level 0.
+    /// 0 to 100. At first the dry level is 100 and the wet level 0. The wet level is held within +-1e14
+    /// percent (+-240 dB): the wet signal is scaled before the reflections delay and the cut filters, which
+    /// keep what a louder one left for longer than a host would wait.
     void SetDryOutPercent(float percent) { dsp::detail::TakeFinite(dryOutPercent_, percent); }
     float GetDryOutPercent() const { return dryOutPercent_; }
-    void SetWetOutPercent(float percent) { dsp::detail::TakeFinite(wetOutPercent_, percent); }
+    void SetWetOutPercent(float percent) {
+        dsp::detail::TakeWithin(wetOutPercent_, percent, -kMostWetPercent, kMostWetPercent);
+    }
     float GetWetOutPercent() const { return wetOutPercent_; }
 
     /// At 1 (the default) a channel gets only its own reverb; at 0 a pair gets the same mix of both. Other
-    /// channel counts never mix, but their own reverb is scaled all the same.
-    void SetWidth(float width) { dsp::detail::TakeFinite(width_, width); }
+    /// channel counts never mix, but their own reverb is scaled all the same. Held within +-1e12, for the
+    /// same reason as the wet level.
+    void SetWidth(float width) { dsp::detail::TakeWithin(width_, width, -kMostWidth, kMostWidth); }
     float GetWidth() const { return width_; }
 
-    /// Up to 1, default 0.8. Without damping of the lows, a size from about 1.07 up would make the tail grow;
-    /// the combs then run a little below that. Damping of the lows lets a larger size die away, and runs as
-    /// it is.
+    /// Up to 1, default 0.8. Without damping of the lows, a size from about 1.07 up, or one far enough below
+    /// 0 (the feedback follows its sign), would make the tail grow; the combs then run a little below that.
+    /// Damping of the lows lets a larger size die away, and runs as it is.
     void SetRoomSize(float size);
     float GetRoomSize() const { return roomSize_; }
 
@@ -87,6 +92,9 @@ public:
     float GetHighCutoffFreq() const { return cutoffs_[kHighCut].hz; }
     void SetHighCutoffQ(float q);
     float GetHighCutoffQ() const { return cutoffs_[kHighCut].q; }
+
+    static constexpr float kMostWetPercent = 100 * dsp::detail::kHighestGain;
+    static constexpr float kMostWidth = dsp::detail::kHighestGain;
 
 private:
     static constexpr unsigned kLowCut = 0;

@@ -11,6 +11,17 @@ namespace {
 
 using Plate = PlateReverb::PlateReverb;
 
+/// Beyond these the plate runs its combs' damping of the highs at the nearer one, as its header says.
+const std::vector<double> kPlateDampingHFEnds = {-2.5, 2.5};
+/// Sizes at which the combs hold their feedback a little below a loop gain of 1, as any beyond them: from
+/// about 1.07 up, and, since the sign of the feedback follows the size, a size of -100 whatever the dampings.
+const std::vector<double> kPlateRoomEnds = {-100, (1 - 0.7) / 0.28};
+/// The plate holds its wet level and width there, as its header says.
+const std::vector<double> kPlateWetEnds = {-Plate::kMostWetPercent, Plate::kMostWetPercent};
+const std::vector<double> kPlateWidthEnds = {-Plate::kMostWidth, Plate::kMostWidth};
+/// A line's feedback whose echoes would grow runs at, or a little below, a loop gain of 1.
+const std::vector<double> kLineFeedbackEnds = {-1, 1};
+
 const Catalogued kPlate = Entry<Plate>{
     .name = "reverb/PlateReverb",
     .kind = Kind::kInPlaceEffect,
@@ -21,11 +32,13 @@ const Catalogued kPlate = Entry<Plate>{
             plate->SetReflectionsDelay(10);
             return plate;
         },
-    .parameters = {{"wet", 0, 100, &Plate::SetWetOutPercent},
-                   {"width", 0, 3, &Plate::SetWidth},
-                   {"roomSize", 0.1, 1, &Plate::SetRoomSize},
+    // A width of -1 swaps the pair's reverbs: the reflections delay and the cut filters hold the swapped mix
+    // for a while once the width is back.
+    .parameters = {{"wet", 0, 100, &Plate::SetWetOutPercent, Scale::kLinear, kPlateWetEnds},
+                   {"width", 0, 3, &Plate::SetWidth, Scale::kLinear, kPlateWidthEnds, {-1}},
+                   {"roomSize", 0.1, 1, &Plate::SetRoomSize, Scale::kLinear, kPlateRoomEnds},
                    {"dampingLF", 0, 1, &Plate::SetDampingLF},
-                   {"dampingHF", 0, 1, &Plate::SetDampingHF},
+                   {"dampingHF", 0, 1, &Plate::SetDampingHF, Scale::kLinear, kPlateDampingHFEnds},
                    {"reflectionsMs", 0, 100, &Plate::SetReflectionsDelay},
                    {"lowHz", 20, 20000, &Plate::SetLowCutoffFreq, Scale::kLogarithmic},
                    {"lowQ", 0.2, 12, &Plate::SetLowCutoffQ},
@@ -91,7 +104,7 @@ using AllPassHost = LinesHost<PlateReverb::AllPass>;
 
 const Catalogued kComb = Entry<CombHost>{
     .name = "reverb/Comb",
-    .parameters = {{"feedback", 0, 0.95, &CombHost::SetFeedback},
+    .parameters = {{"feedback", 0, 0.95, &CombHost::SetFeedback, Scale::kLinear, kLineFeedbackEnds},
                    {"dampingHF", 0, 1, &CombHost::SetDampingHF},
                    {"dampingLF", 0, 1, &CombHost::SetDampingLF}},
     .makeTransparent = [](CombHost& host) { host.SetFeedback(0); },
@@ -100,7 +113,7 @@ const Catalogued kComb = Entry<CombHost>{
 
 const Catalogued kAllPass = Entry<AllPassHost>{
     .name = "reverb/AllPass",
-    .parameters = {{"feedback", 0, 0.95, &AllPassHost::SetFeedback}},
+    .parameters = {{"feedback", 0, 0.95, &AllPassHost::SetFeedback, Scale::kLinear, kLineFeedbackEnds}},
     .waived = {kCallerFlushes},
 };
 
