@@ -55,7 +55,7 @@ public:
     void SetSweepShape(unsigned shape) { sweepShape_ = shape; }
     unsigned GetSweepShape() const { return sweepShape_; }
 
-    /// 0 sweeps evenly in hertz, 1 (the default) in octaves.
+    /// 0 sweeps evenly in hertz, 1 (the default) in octaves. Any other value tunes the all-passes to 0 Hz.
     void SetSweepStep(unsigned step) { sweepStep_ = step; }
     unsigned GetSweepStep() const { return sweepStep_; }
 
