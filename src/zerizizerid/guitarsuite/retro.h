@@ -42,7 +42,8 @@ public:
     void SetSampleRate(float sampleRate);
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
 
-    /// 20 to 20000 Hz, 1000 by default. The filter follows it up to GetMaxCutoffFreq().
+    /// 20 to 20000 Hz, 1000 by default. The filter follows it up to GetMaxCutoffFreq(), and runs a cutoff
+    /// below 0 Hz at 0 Hz.
     void SetCutoff(float hz);
 
     /// 0 to 1, 0.2 by default.

@@ -30,7 +30,8 @@ public:
     void SetSampleRate(float sampleRate);
     void SetAudioChannelLayout(const kivmediatypes::AudioChannelLayout& layout);
 
-    /// Of the pre-filter: 20 to 20000 Hz (1000 by default) and 0 to 1 (0.2 by default).
+    /// Of the pre-filter, which takes them as retro::Retro does: 20 to 20000 Hz (1000 by default) and 0 to 1
+    /// (0.2 by default).
     void SetCutoff(float hz);
     void SetResonance(float resonance);
 

@@ -19,10 +19,24 @@ void ProcessAll(Effect& effect, Block& b) {
     effect.ProcessInPlace(b.frames, b.out, {});
 }
 
+/// Any mode beyond the named ones bypasses the filter and holds its state until a named one is back.
+const std::vector<double> kOtherMode = {3};
+
+/// Where the filters hold a resonance that would make the loop grow, as Rez's header says: far enough below
+/// 0 for any cutoff, and from about 1.195 up.
+const std::vector<double> kHeldResonances = {-100, 1.2};
+/// The ladder takes any resonance as it is: a strong one either way makes it sing into its clipper, and a
+/// negative one thins it out.
+const std::vector<double> kLadderResonances = {-1e30, -1};
+
 template <class Filter>
-Entry<Filter> FilterEntry(std::string name, std::vector<Parameter<Filter>> modes) {
-    modes.push_back({"cutoffHz", 20, 20000, &Filter::SetCutoff, Scale::kLogarithmic});
-    modes.push_back({"resonance", 0, 1, &Filter::SetResonance});
+Entry<Filter> FilterEntry(std::string name, std::vector<Parameter<Filter>> modes,
+                          std::vector<double> resonanceEnds, std::vector<double> resonancesTaken) {
+    modes.front().alsoTakes = kOtherMode;
+    // A cutoff below 0 Hz runs at 0 Hz.
+    modes.push_back({"cutoffHz", 20, 20000, &Filter::SetCutoff, Scale::kLogarithmic, {0}});
+    modes.push_back({"resonance", 0, 1, &Filter::SetResonance, Scale::kLinear, std::move(resonanceEnds),
+                     std::move(resonancesTaken)});
     return {
         .name = std::move(name),
         .kind = Kind::kInPlaceEffect,
@@ -67,12 +81,15 @@ const Catalogued kBoxModeler = Entry<BoxModeler>{
 };
 
 const Catalogued kRetro = FilterEntry<retro::Retro>(
-    "guitarsuite/Retro", {{"mode", 0, 2, Whole(&retro::Retro::SetMode), Scale::kWhole}});
-const Catalogued kRez =
-    FilterEntry<rez::Rez>("guitarsuite/Rez", {{"mode", 0, 2, Whole(&rez::Rez::SetMode), Scale::kWhole}});
-const Catalogued kTalkBox = FilterEntry<TalkBox>(
-    "guitarsuite/TalkBox", {{"mode", 0, 2, Whole(&TalkBox::SetFilterMode), Scale::kWhole},
-                            {"vowel", 0, 4, Whole(&TalkBox::SetVowelMode), Scale::kWhole}});
+    "guitarsuite/Retro", {{"mode", 0, 2, Whole(&retro::Retro::SetMode), Scale::kWhole}}, {},
+    kLadderResonances);
+const Catalogued kRez = FilterEntry<rez::Rez>(
+    "guitarsuite/Rez", {{"mode", 0, 2, Whole(&rez::Rez::SetMode), Scale::kWhole}}, kHeldResonances, {});
+const Catalogued kTalkBox =
+    FilterEntry<TalkBox>("guitarsuite/TalkBox",
+                         {{"mode", 0, 2, Whole(&TalkBox::SetFilterMode), Scale::kWhole},
+                          {"vowel", 0, 4, Whole(&TalkBox::SetVowelMode), Scale::kWhole}},
+                         {}, kLadderResonances);
 
 const Catalogued kGarageFuzz = DistortionEntry<garagefuzz::GarageFuzz>("guitarsuite/GarageFuzz");
 const Catalogued kSmoothOverdrive =
