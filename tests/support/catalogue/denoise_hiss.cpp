@@ -17,11 +17,17 @@ NOHISS HissRecordFor(const Format& format) {
     return record;
 }
 
-Parameter<NoHissProcess> Setting(std::string name, double low, double high, float NOHISS::*field) {
-    return {std::move(name), low, high, [field](NoHissProcess& process, double value) {
+Parameter<NoHissProcess> Setting(std::string name, double low, double high, float NOHISS::*field,
+                                 std::vector<double> clampedAt = {}) {
+    return {std::move(name),
+            low,
+            high,
+            [field](NoHissProcess& process, double value) {
                 process.GetParam()->*field = static_cast<float>(value);
                 process.ParameterChanged();
-            }};
+            },
+            Scale::kLinear,
+            std::move(clampedAt)};
 }
 
 const Catalogued kNoHiss = Entry<NoHissProcess>{
@@ -38,7 +44,8 @@ const Catalogued kNoHiss = Entry<NoHissProcess>{
     .reset = &NoHissProcess::Resume,
     .parameters = {Setting("transitionDb", 0, 30, &NOHISS::transitionDb),
                    Setting("reductionDb", 0, 100, &NOHISS::reductionDb),
-                   Setting("smoothingPercent", 0, 100, &NOHISS::smoothingPercent)},
+                   // A smoothing from -240 down runs at -240.
+                   Setting("smoothingPercent", 0, 100, &NOHISS::smoothingPercent, {-240})},
 };
 
 const Catalogued kCaptureFloor = Entry<CaptureNoiseFloor>{

@@ -87,6 +87,13 @@ constexpr int kFramesToLearn = 24576;
 const std::vector<Waiver> kFreshNoiseAtARebuild = {
     {Promise::kReset, "a rebuild draws its faint noise from further along the object's own sequence"}};
 
+/// A release that long holds the gains where they were; they settle within the second once it is back.
+const std::vector<IndexedEnds> kAdaptiveEnds = {{.index = 10, .alsoTakes = {1e30}}};
+/// With one channel, what a strength beyond its bounds taught is forgotten and learnt again within the
+/// second.
+const std::vector<IndexedEnds> kSingleChannelEnds = {{.index = 4, .alsoTakes = {-1e30, 1e30}},
+                                                     {.index = 10, .alsoTakes = {1e30}}};
+
 Entry<AdaptiveNoise> AdaptiveEntry(const std::string& name, float mode) {
     return {
         .name = name,
@@ -96,6 +103,7 @@ Entry<AdaptiveNoise> AdaptiveEntry(const std::string& name, float mode) {
                 usual::Prepare(effect, format);
             },
         .indexedParameters = mode == 0 ? kAdaptiveParameters : 0,
+        .indexedEnds = kAdaptiveEnds,
         .checks = {.frames = kFramesToLearn},
         .waived = kFreshNoiseAtARebuild,
     };
@@ -115,6 +123,7 @@ const Catalogued kSingleChannel = Entry<SingleChannelAdaptiveNoise>{
                   Block& b) { effect.Process(b.in[0], b.out[0], b.frames); },
     .reset = &SingleChannelAdaptiveNoise::Resume,
     .indexedParameters = kAdaptiveParameters,
+    .indexedEnds = kSingleChannelEnds,
     .limits = {.channels = {1}},
     .checks = {.frames = kFramesToLearn},
     .waived = kFreshNoiseAtARebuild,
