@@ -72,7 +72,9 @@ const Catalogued kBandpassCascade = CascadeEntry("bandpass", kIIRCascadeBandpass
 /// A section or desk filter with the setting that its host has to remember.
 template <class Filter>
 struct SectionHost {
-    explicit SectionHost(const Format& format) : sampleRate(format.FloatRate()) {}
+    explicit SectionHost(const Format& format) : sampleRate(format.FloatRate()) {
+        if (format.channels != 1) throw FormatRefused("a section filters one channel");
+    }
 
     void Process(Block& b) { filter.processInplace(b.out[0], b.frames); }
     void Reset() { filter.ClearState(); }
