@@ -73,7 +73,9 @@ public:
     /// reduction or release, which the engine cannot run, is taken as 0. A threshold below its bounds, or a
     /// readiness or strength beyond them, teaches the reducer a profile that no value within them would, of
     /// tones too; once all three are back within them, what was learnt in the meantime is forgotten, and
-    /// learnt afresh. A threshold above its bounds leaves nothing once it is back that the highest would not.
+    /// learnt afresh, which takes some seconds: for that long the output differs from that of a reducer that
+    /// never had the value. A threshold above its bounds leaves nothing once it is back that the highest would
+    /// not.
     void SetParameter(int index, float value);
 
     /// 0 for an unknown index.
