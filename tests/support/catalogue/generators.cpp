@@ -24,6 +24,9 @@ const Catalogued kTones = Entry<tones::TonesDSP>{
 
 Entry<noise::NoiseDSP> NoiseEntry(std::string name, noise::Color color) {
     constexpr const char* kSeededByClock = "every restart seeds from the clock";
+    constexpr const char* kLeftoverSeededByClock =
+        "what a level beyond 240 dB leaves for the filter's latency is noise seeded from the clock, so it cannot "
+        "be held to what the highest level leaves";
     return {
         .name = std::move(name),
         .kind = Kind::kGenerator,
@@ -36,7 +39,11 @@ Entry<noise::NoiseDSP> NoiseEntry(std::string name, noise::Color color) {
         // A level above 240 dB is taken as 240. Grey noise comes out after the filter's latency, so what was
         // made at any level plays on for as long once the level is back.
         .indexedEnds = {{.index = noise::kLevel, .clampedAt = {240}}},
-        .waived = {{Promise::kAnySplit, kSeededByClock}, {Promise::kIndependence, kSeededByClock}},
+        .waived = color == noise::kGrey ? std::vector<Waiver>{{Promise::kAnySplit, kSeededByClock},
+                                                              {Promise::kIndependence, kSeededByClock},
+                                                              {Promise::kBadSetting, kLeftoverSeededByClock}}
+                                        : std::vector<Waiver>{{Promise::kAnySplit, kSeededByClock},
+                                                              {Promise::kIndependence, kSeededByClock}},
     };
 }
 
