@@ -30,7 +30,9 @@ using fLOSHELVE = FilterSectionKind<float, SectionShape::kLowShelf>;
 using dLOSHELVE = FilterSectionKind<double, SectionShape::kLowShelf>;
 
 /// Second-order Butterworth shelves. They record Q without using it, and limit the frequency likewise, except
-/// that dHISHELVE2 goes to just below half the rate. The float ones can be unstable for deep cuts near 30 Hz.
+/// that dHISHELVE2 goes to just below half the rate. The float ones take it so too a little below half the
+/// rate, wherever single precision would put a pole on or outside the unit circle there (within about 0.0003
+/// of the rate). They can be unstable for deep cuts near 30 Hz.
 using fHISHELVE2 = FilterSectionKind<float, SectionShape::kHighShelf2>;
 using dHISHELVE2 = FilterSectionKind<double, SectionShape::kHighShelf2>;
 using fLOSHELVE2 = FilterSectionKind<float, SectionShape::kLowShelf2>;
