@@ -111,11 +111,14 @@ DirectForm SecondOrderShelf(bool high, double frequency, double gainDb) {
     // Towards half the rate both poles close in on z = -1, and the margin that keeps them inside the circle,
     // 1 - |a1| + a2, shrinks as the square of the distance from half the rate. Within a few parts in 10^4 of
     // the rate single precision loses it, and a pole can fall outside; such a shelf is designed as for a
-    // frequency from half the rate up.
-    const bool nearHalfTheRate = frequency > 0.25;
-    return nearHalfTheRate && HasPoleOutside<T>(design)
-               ? ButterworthShelf<T>(high, kMaxShelfFrequency, gainDb)
-               : design;
+    // frequency from half the rate up. Further below half the rate that would move the shelf too far, so a
+    // deep cut there stays as designed, like one near 0 Hz, and so does a shelf that the step back would not
+    // make stable. Double precision keeps its own design.
+    const bool unstableNearHalfTheRate =
+        std::is_same_v<T, float> && frequency >= kMaxShelfFrequency && HasPoleOutside<T>(design);
+    if (!unstableNearHalfTheRate) return design;
+    const DirectForm substitute = ButterworthShelf<T>(high, kMaxShelfFrequency, gainDb);
+    return HasPoleOutside<T>(substitute) ? design : substitute;
 }
 
 template <typename T>
