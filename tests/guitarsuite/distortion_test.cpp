@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "playing.h"
 
@@ -58,6 +59,21 @@ TEST(StraightFuzz, ClipsAllChannelsTogether) {
     const Signal in{Samples{0.05f, 0.05f, 0}, Samples{-0.2f, 0.09f, 1}};
     const Signal want{Samples{0.33574f, 0.17741f, -0.33574f}, Samples{-0.33574f, 0.31933f, 0.33574f}};
     EXPECT_LT(MaxDifference(Play(fuzz, in), want), 1e-5);
+}
+
+// The fuzz links its channels through their peak, so a bad sample that reached the peak would clip the other
+// channel too. It lies in the middle of a long block, away from both ends.
+TEST(StraightFuzz, TakesABadSampleAsSilenceWithinTheBlock) {
+    const Signal clean{Noise(700, 0.5, 1), Noise(700, 0.01, 2)};
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
+                            std::nextafter(0x1p20f, 0x1p21f), 1e30f}) {
+        SCOPED_TRACE(bad);
+        Signal spoilt = clean, zeroed = clean;
+        spoilt[0][300] = bad;
+        zeroed[0][300] = 0;
+        StraightFuzz fuzz(Channels(2)), twin(Channels(2));
+        EXPECT_EQ(FirstDifference(Play(fuzz, spoilt), Play(twin, zeroed)), "");
+    }
 }
 
 }  // namespace
