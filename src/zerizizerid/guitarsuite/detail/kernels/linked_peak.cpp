@@ -1,12 +1,11 @@
 #include <zerizizerid/guitarsuite/detail/kernels/linked_peak.h>
 
-#include <kivaccelerate/ordinary_samples.h>
-
 // clang-format off
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE <zerizizerid/guitarsuite/detail/kernels/linked_peak.cpp>
 #include <hwy/foreach_target.h>
 #include <kivaccelerate/detail/loops_inl.h>
+#include <kivaccelerate/detail/ordinary_samples_inl.h>
 // clang-format on
 
 HWY_BEFORE_NAMESPACE();
@@ -19,10 +18,9 @@ namespace {
 bool RaisePeaks(std::size_t count, const float* samples, float gain, float* peaks) {
     bool ordinary = true;
     ForEachVector<float>(count, [&](auto d, std::size_t i) HWY_ATTR {
-        const auto magnitude = hn::Abs(hn::LoadU(d, samples + i));
-        hn::StoreU(Larger(hn::LoadU(d, peaks + i), hn::Set(d, gain) * magnitude), d, peaks + i);
-        // A comparison with NaN is false, so NaN fails this test together with the infinities and the huge.
-        ordinary &= hn::AllTrue(d, hn::Le(magnitude, hn::Set(d, kivaccelerate::utility::kOrdinaryLimit)));
+        const auto x = hn::LoadU(d, samples + i);
+        hn::StoreU(Larger(hn::LoadU(d, peaks + i), hn::Set(d, gain) * hn::Abs(x)), d, peaks + i);
+        ordinary &= hn::AllTrue(d, IsOrdinary(d, x));
     });
     return ordinary;
 }
