@@ -51,19 +51,20 @@ void StraightFuzz::ProcessChunk(unsigned first, unsigned frames, float* const* c
         linkedPeak.fill(0);
         bool ordinary = true;
         for (std::size_t channel = 0; channel < ChannelCount(); ++channel)
-            if (!silent.Test(channel))
+            if (!dsp::detail::Skips(silent, channel))
                 ordinary &=
                     detail::RaisePeaks(frames, channels[channel] + first, peakGain, linkedPeak.data());
         return ordinary;
     };
     if (!findPeaks()) {
         for (std::size_t channel = 0; channel < ChannelCount(); ++channel)
-            if (!silent.Test(channel)) dsp::detail::SilenceBadSamples({channels[channel] + first, frames});
+            if (!dsp::detail::Skips(silent, channel))
+                dsp::detail::SilenceBadSamples({channels[channel] + first, frames});
         findPeaks();
     }
 
     for (std::size_t channel = 0; channel < ChannelCount(); ++channel) {
-        if (silent.Test(channel)) continue;
+        if (dsp::detail::Skips(silent, channel)) continue;
         float* samples = channels[channel] + first;
         for (unsigned i = 0; i < frames; ++i) {
             const float driven = gains.Driven(samples[i]);
