@@ -8,17 +8,12 @@
 #define HWY_TARGET_INCLUDE <kivaccelerate/ordinary_samples.cpp>
 #include <hwy/foreach_target.h>
 #include <kivaccelerate/detail/loops_inl.h>
+#include <kivaccelerate/detail/ordinary_samples_inl.h>
 // clang-format on
 
 HWY_BEFORE_NAMESPACE();
 namespace kivaccelerate::utility::HWY_NAMESPACE {
 namespace {
-
-// A comparison with NaN is false, so NaN fails this test together with the infinities and the huge.
-template <typename D, typename V>
-HWY_INLINE auto IsOrdinary(D d, V x) {
-    return hn::Le(hn::Abs(x), hn::Set(d, kOrdinaryLimit));
-}
 
 /// Tests as many whole vectors of `d` as lie between `next` and `count`, and moves `next` past them. The
 /// masks are joined without a branch: a block is almost always ordinary, and then every lane is read anyway.

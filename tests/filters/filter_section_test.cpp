@@ -91,6 +91,39 @@ TEST(FilterSection, StaysStableBeyondHalfTheRate) {
     EXPECT_LT(Peak(ImpulseResponse<dNotch>(10000, -12, 0.3f)), 4);
 }
 
+template <typename T>
+Samples SecondOrderShelfImpulseResponse(bool high, float rateHz, float hz, float gainDb) {
+    FilterSectionKind<T, SectionShape::kHighShelf2> highShelf;
+    FilterSectionKind<T, SectionShape::kLowShelf2> lowShelf;
+    FilterSection& shelf = high ? static_cast<FilterSection&>(highShelf) : lowShelf;
+    shelf.Setup(rateHz, hz, gainDb, 1, 0, 0);
+    shelf.TerminateRamp();
+    return Filtered(shelf, Impulse(1 << 16));
+}
+
+TEST(FilterSection, SecondOrderShelvesJustBelowHalfTheRateDecayAndKeepTheirPlateaus) {
+    // So close to half the rate, the two poles all but meet at z = -1, and in single precision they fall on
+    // or outside the unit circle unless the design steps back.
+    const struct {
+        bool high;
+        float rateHz, hz, gainDb;
+    } cases[] = {{false, 8000, 3999.31323f, -9},  {false, 11025, 5511.05713f, -18},
+                 {false, 22050, 11023.9766f, 9},  {true, 8000, 3999.60205f, 3},
+                 {true, 11025, 5512.36475f, -18}, {true, 22050, 11023.917f, 9}};
+    for (const auto& c : cases) {
+        const auto expect = [&](const Samples& response) {
+            EXPECT_LT(Peak(SampleSpan(response).last(8192)), 1e-6);
+            EXPECT_NEAR(ResponseDb(response, 0, c.rateHz), c.high ? 0 : c.gainDb, 0.01);
+            // Single precision holds the plateau at half the rate only roughly this close to it.
+            EXPECT_NEAR(ResponseDb(response, c.rateHz / 2, c.rateHz), c.high ? c.gainDb : 0, 0.25);
+        };
+        SCOPED_TRACE(testing::Message() << (c.high ? "high" : "low") << " shelf, " << c.hz << " Hz of "
+                                        << c.rateHz << ", " << c.gainDb << " dB");
+        expect(SecondOrderShelfImpulseResponse<float>(c.high, c.rateHz, c.hz, c.gainDb));
+        expect(SecondOrderShelfImpulseResponse<double>(c.high, c.rateHz, c.hz, c.gainDb));
+    }
+}
+
 TEST(FilterSection, ADesignThatIsNotFiniteLeavesTheTarget) {
     dHISHELVE shelf;
     shelf.Setup(kRate, 1000, 12, 1, 0, 0);

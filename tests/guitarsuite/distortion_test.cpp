@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "playing.h"
 
@@ -58,6 +59,32 @@ TEST(StraightFuzz, ClipsAllChannelsTogether) {
     const Signal in{Samples{0.05f, 0.05f, 0}, Samples{-0.2f, 0.09f, 1}};
     const Signal want{Samples{0.33574f, 0.17741f, -0.33574f}, Samples{-0.33574f, 0.31933f, 0.33574f}};
     EXPECT_LT(MaxDifference(Play(fuzz, in), want), 1e-5);
+}
+
+// The fuzz links its channels through their peak, so a bad sample that reached the peak would clip the other
+// channels too. The bad samples lie where a pass over the block in pieces could miss one: within a long
+// block, in its last frame, and in blocks of one frame. A silent channel holds a bad sample of its own, which
+// must come out as it went in.
+TEST(StraightFuzz, TakesABadSampleAsSilenceWithinTheBlock) {
+    const struct { int frame, blockFrames; } places[] = {{300, 700}, {699, 700}, {5, 1}};
+    const Signal clean{Noise(700, 0.5, 1), Noise(700, 0.5, 2), Noise(700, 0.01, 3)};
+    constexpr kivcore::utility::ChannelFlags kSilent = 0b010;
+    for (const auto& place : places) {
+        for (const float bad :
+             {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
+              std::nextafter(0x1p20f, 0x1p21f), 1e30f}) {
+            SCOPED_TRACE(testing::Message()
+                         << bad << " at frame " << place.frame << " in blocks of " << place.blockFrames);
+            Signal spoilt = clean, zeroed = clean;
+            spoilt[0][place.frame] = bad;
+            zeroed[0][place.frame] = 0;
+            spoilt[1][place.frame] = zeroed[1][place.frame] = bad;
+            StraightFuzz fuzz(Channels(3)), twin(Channels(3));
+            EXPECT_EQ(FirstDifference(Play(fuzz, spoilt, kSilent, place.blockFrames),
+                                      Play(twin, zeroed, kSilent, place.blockFrames)),
+                      "");
+        }
+    }
 }
 
 }  // namespace

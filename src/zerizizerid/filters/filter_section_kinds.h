@@ -30,7 +30,10 @@ using fLOSHELVE = FilterSectionKind<float, SectionShape::kLowShelf>;
 using dLOSHELVE = FilterSectionKind<double, SectionShape::kLowShelf>;
 
 /// Second-order Butterworth shelves. They record Q without using it, and limit the frequency likewise, except
-/// that dHISHELVE2 goes to just below half the rate. The float ones can be unstable for deep cuts near 30 Hz.
+/// that dHISHELVE2 goes to just below half the rate. From 0.499 of the rate up, the float ones also take
+/// 0.499 wherever single precision would put a pole on or outside the unit circle and 0.499 would not; for
+/// gains within 24 dB of 0 that is within about 0.0003 of half the rate. They can be unstable for deep cuts
+/// near 30 Hz, and the float low shelf for cuts deeper than about 48 dB a little below half the rate.
 using fHISHELVE2 = FilterSectionKind<float, SectionShape::kHighShelf2>;
 using dHISHELVE2 = FilterSectionKind<double, SectionShape::kHighShelf2>;
 using fLOSHELVE2 = FilterSectionKind<float, SectionShape::kLowShelf2>;

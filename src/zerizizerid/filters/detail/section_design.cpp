@@ -84,7 +84,7 @@ std::array<double, 3> WarpedButterworth(double ratio, double warp) {
 }
 
 template <typename T>
-DirectForm SecondOrderShelf(bool high, double frequency, double gainDb) {
+DirectForm ButterworthShelf(bool high, double frequency, double gainDb) {
     const double warp = std::tan(pi * (high ? 0.25 - frequency : frequency - 0.25));
     const double poleRatio = ShelfPoleRatio(gainDb);
     const auto zeros = WarpedButterworth(std::sqrt(DbToGain(gainDb)) * poleRatio, warp);
@@ -95,6 +95,30 @@ DirectForm SecondOrderShelf(bool high, double frequency, double gainDb) {
     const double side = high ? -1 : 1;
     return {normalised(zeros[0]), side * normalised(zeros[1]), normalised(zeros[2]),
             side * normalised(poles[1]), normalised(poles[2])};
+}
+
+/// Whether a finite design has a pole on or outside the unit circle once its coefficients are held in `T`.
+template <typename T>
+bool HasPoleOutside(const DirectForm& design) {
+    const double a1 = static_cast<T>(design.a1);
+    const double a2 = static_cast<T>(design.a2);
+    return std::isfinite(a1) && std::isfinite(a2) && !(std::abs(a2) < 1 && std::abs(a1) < 1 + a2);
+}
+
+template <typename T>
+DirectForm SecondOrderShelf(bool high, double frequency, double gainDb) {
+    const DirectForm design = ButterworthShelf<T>(high, frequency, gainDb);
+    // Towards half the rate both poles close in on z = -1, and the margin that keeps them inside the circle,
+    // 1 - |a1| + a2, shrinks as the square of the distance from half the rate. Within a few parts in 10^4 of
+    // the rate single precision loses it, and a pole can fall outside; such a shelf is designed as for a
+    // frequency from half the rate up. Further below half the rate that would move the shelf too far, so a
+    // deep cut there stays as designed, like one near 0 Hz, and so does a shelf that the step back would not
+    // make stable. Double precision keeps its own design.
+    const bool unstableNearHalfTheRate =
+        std::is_same_v<T, float> && frequency >= kMaxShelfFrequency && HasPoleOutside<T>(design);
+    if (!unstableNearHalfTheRate) return design;
+    const DirectForm substitute = ButterworthShelf<T>(high, kMaxShelfFrequency, gainDb);
+    return HasPoleOutside<T>(substitute) ? design : substitute;
 }
 
 template <typename T>
