@@ -87,11 +87,13 @@ constexpr int kFramesToLearn = 24576;
 const std::vector<Waiver> kFreshNoiseAtARebuild = {
     {Promise::kReset, "a rebuild draws its faint noise from further along the object's own sequence"}};
 
-/// The family's own tests hold these reducers to finite output and a profile learnt again after a bad setting.
+/// The family's own tests hold these reducers to finite output and a profile learnt again after a bad
+/// setting.
 const std::vector<Waiver> kLearnsAfreshAfterASettingBeyondItsBounds = {
     kFreshNoiseAtARebuild.front(),
-    {Promise::kBadSetting, "what a threshold below its bounds, or a strength beyond them, taught is forgotten "
-                           "once it is back and learnt afresh, which takes longer than a second"}};
+    {Promise::kBadSetting,
+     "what a threshold below its bounds, or a strength beyond them, taught is forgotten "
+     "once it is back and learnt afresh, which takes longer than a second"}};
 
 /// A release that long holds the gains where they were; they settle within the second once it is back.
 const std::vector<IndexedEnds> kAdaptiveEnds = {{.index = 10, .alsoTakes = {1e30}}};

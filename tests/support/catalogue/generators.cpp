@@ -25,7 +25,8 @@ const Catalogued kTones = Entry<tones::TonesDSP>{
 Entry<noise::NoiseDSP> NoiseEntry(std::string name, noise::Color color) {
     constexpr const char* kSeededByClock = "every restart seeds from the clock";
     constexpr const char* kLeftoverSeededByClock =
-        "what a level beyond 240 dB leaves for the filter's latency is noise seeded from the clock, so it cannot "
+        "what a level beyond 240 dB leaves for the filter's latency is noise seeded from the clock, so it "
+        "cannot "
         "be held to what the highest level leaves";
     return {
         .name = std::move(name),
