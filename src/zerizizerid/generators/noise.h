@@ -32,7 +32,9 @@ public:
     void SetSampleRate(int rate);
 
     /// `index` is a Parameter. Any other is ignored, and reads 0. A NaN or an infinity is refused, and a
-    /// level above 240 dB is taken as 240 dB.
+    /// level above 240 dB is taken as 240 dB. Grey noise made at any level plays on for GetLatency() once the
+    /// level is back; since a restart seeds from the clock, what is left then is not the same from run to
+    /// run, even for the same level.
     void SetParameter(int index, float value);
     float GetParameter(int index) const { return parameters_.Get(index); }
     void GetBounds(int index, float& min, float& max) const { parameters_.GetBounds(index, min, max); }
