@@ -26,8 +26,7 @@ Entry<noise::NoiseDSP> NoiseEntry(std::string name, noise::Color color) {
     constexpr const char* kSeededByClock = "every restart seeds from the clock";
     constexpr const char* kLeftoverSeededByClock =
         "what a level beyond 240 dB leaves for the filter's latency is noise seeded from the clock, so it "
-        "cannot "
-        "be held to what the highest level leaves";
+        "cannot be held to what the highest level leaves";
     return {
         .name = std::move(name),
         .kind = Kind::kGenerator,
