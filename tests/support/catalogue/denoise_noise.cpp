@@ -92,8 +92,8 @@ const std::vector<Waiver> kFreshNoiseAtARebuild = {
 const std::vector<Waiver> kLearnsAfreshAfterASettingBeyondItsBounds = {
     kFreshNoiseAtARebuild.front(),
     {Promise::kBadSetting,
-     "what a threshold below its bounds, or a strength beyond them, taught is forgotten "
-     "once it is back and learnt afresh, which takes longer than a second"}};
+     "what a threshold below its bounds, or with more than one channel a strength beyond them, taught is "
+     "forgotten once it is back and learnt afresh, which takes longer than a second"}};
 
 /// A release that long holds the gains where they were; they settle within the second once it is back.
 const std::vector<IndexedEnds> kAdaptiveEnds = {{.index = 10, .alsoTakes = {1e30}}};
