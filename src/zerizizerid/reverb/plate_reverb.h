@@ -18,9 +18,10 @@ namespace dsp::PlateReverb {
 /// every rate, so the room shrinks as the rate goes up.
 ///
 /// Ready once constructed, with at least one channel. Setters do not smooth, and they refuse a NaN or an
-/// infinity, which leaves the value that they had. Values beyond their ranges are taken as they are; only a
-/// room and dampings whose tail would grow without end are held in the combs (see Comb), and a cut filter
-/// with no stable design is left as it was. No latency.
+/// infinity, which leaves the value that they had. Values beyond their ranges are taken as they are; only the
+/// wet level and the width are held (see SetWetOutPercent() and SetWidth()), a room and dampings whose tail
+/// would grow without end are held in the combs (see Comb), and a cut filter with no stable design is left as
+/// it was. No latency.
 /// Processing never allocates. A copy shares its combs, all-passes and filters with its source, so only one
 /// of the two may process at a time. One thread at a time.
 class ZERIZIZERID_API PlateReverb : public kivcore::utility::RefCountedObject {
