@@ -23,7 +23,8 @@ void ProcessAll(Effect& effect, Block& b) {
 const std::vector<double> kOtherMode = {3};
 
 /// Where the filters hold a resonance that would make the loop grow, as Rez's header says: far enough below
-/// 0 for any cutoff, and from about 1.195 up.
+/// 0 at the usual cutoff (the lower the cutoff, the further below 0 the hold begins), and from about 1.195
+/// up.
 const std::vector<double> kHeldResonances = {-100, 1.2};
 /// The ladder takes any resonance as it is: a strong one either way makes it sing into its clipper, and a
 /// negative one thins it out.
