@@ -81,5 +81,16 @@ TEST(FrequencyAnalysis, FindsTheFundamentalUnderAStrongerHarmonic) {
     }
 }
 
+// A fundamental far weaker than its second harmonic still names the tone, down to about an eighth of it.
+TEST(FrequencyAnalysis, FindsAFaintFundamentalUnderItsOctave) {
+    Worker worker(kSize, Worker::kHann, kRate);
+    for (const double share : {0.13, 0.15, 0.18, 0.25}) {
+        for (const double hz : {200.0, 617.0}) {
+            const Samples tone = HarmonicTone(kSize, hz, kRate, {share, 1});
+            EXPECT_NEAR(worker.FindOverallFrequency(tone.data()), hz, 0.02 * kBinHz) << share << " at " << hz;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dsp
