@@ -113,8 +113,9 @@ TEST(Noise, AddsTheOffsetAndTheInputInPlace) {
 }
 
 // Brown noise is a walk that leaks 1/1536 of itself back toward 0 each sample, at any level; its spectrum
-// turns flat below 5 Hz at 48 kHz. A least-squares fit of each sample on the one before measures the leak,
-// within 2 % over these 8 million samples.
+// turns flat below 5 Hz at 48 kHz. A least-squares fit of each sample on the one before measures the leak.
+// The walks are seeded from the clock, and over these 8 million samples the fit spreads by about 2 % (one
+// standard deviation), so a bound of 12 % never fails by chance yet tells the leak from 3/4 or 4/3 of it.
 TEST(Noise, TheBrownWalkLeaksAFixedShareOfItself) {
     for (const double levelDb : {-20.0, 0.0}) {
         const Signal walks =
