@@ -63,6 +63,20 @@ TEST(FindClipping, ListsTheSameRunsForAnyBlockSize) {
     EXPECT_TRUE(Find(Constant(50, 0.06), 16, -50).found[0].empty());
 }
 
+// A 441 Hz sine clipped 3 dB below its peak has one run on a rail in each of its 882 half cycles in a second,
+// however faint, as long as the clipping is at -24 dBFS or louder.
+TEST(FindClipping, FindsEachClippedHalfCycleDownToMinus24Decibels) {
+    const struct {
+        double clipDb;
+        std::size_t runs;
+    } cases[] = {{-1, 882}, {-12, 882}, {-21, 882}, {-23, 882}, {-25, 0}, {-40, 0}};
+    for (const auto& c : cases) {
+        const double clip = FromDb(c.clipDb);
+        const Samples sine = Clipped(Sine(44100, 441, 44100, clip * FromDb(3)), clip);
+        EXPECT_EQ(Find(sine).found[0].size(), c.runs) << c.clipDb << " dBFS";
+    }
+}
+
 TEST(RepairClipping, RestoresAClippedSine) {
     for (const auto& [hz, wantDb] : {std::pair{100, 35.2}, {220, 32.7}, {440, 25.2}, {1000, 19.9}}) {
         const Samples clean = Sine(12000, hz, 44100), clipped = Clipped(clean, 0.7);

@@ -112,7 +112,7 @@ TEST(ScientificFilter, ChebyshevTakesTheLowestOrderThatMeetsTheTolerances) {
     const struct {
         double attenuationDb, rippleDb;
         int order;
-    } cases[] = {{40, 3, 4}, {40, 1, 5}, {60, 1, 6}, {60, 0.1, 7}, {80, 0.5, 8}};
+    } cases[] = {{18, 3, 2}, {30, 3, 3}, {40, 3, 4}, {40, 1, 5}, {60, 1, 6}, {60, 0.1, 7}, {80, 0.5, 8}};
     for (const int family : {2, 3}) {
         for (const auto& c : cases) {
             Filter filter = Make({1. * family, 1, 1, 0, c.attenuationDb, 0.1, 0.2, 0, 0, c.rippleDb});

@@ -81,5 +81,21 @@ TEST(FrequencyAnalysis, FindsTheFundamentalUnderAStrongerHarmonic) {
     }
 }
 
+// A fundamental far weaker than its second harmonic still names the tone down to about an eighth of it;
+// below that the tone is read as its octave.
+TEST(FrequencyAnalysis, HearsAFaintFundamentalDownToAnEighthOfItsOctave) {
+    Worker worker(kSize, Worker::kHann, kRate);
+    const struct {
+        double share, heardAs;
+    } cases[] = {{0.25, 1}, {0.18, 1}, {0.15, 1}, {0.13, 1}, {0.1, 2}, {0.05, 2}};
+    for (const auto& [share, heardAs] : cases) {
+        for (const double hz : {200.0, 617.0}) {
+            const Samples tone = HarmonicTone(kSize, hz, kRate, {share, 1});
+            EXPECT_NEAR(worker.FindOverallFrequency(tone.data()), heardAs * hz, 0.02 * kBinHz)
+                << share << " at " << hz;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dsp

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace dsp::test {
@@ -83,6 +84,32 @@ TEST(IIRCascade, KeepsItsHistoryAcrossACutoffChangeAndHonoursTheStride) {
         for (std::size_t i = 0; i < in.size(); ++i) {
             ASSERT_EQ(pairs[2 * i], want[i]);
             ASSERT_EQ(pairs[2 * i + 1], 7);
+        }
+    }
+}
+
+// Every sample of the stride is taken as it is or as 0, the first and the last too; those between are
+// neither read nor written.
+TEST(IIRCascade, TakesABadSampleAsZeroAtAnyStride) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const Samples in = Noise(64);
+    Samples spoilt = in, zeroed = in;
+    for (const auto& [frame, bad] : {std::pair{0, kNan}, {1, -kInfinity}, {30, 1e30f}, {63, kNan}}) {
+        spoilt[frame] = bad;
+        zeroed[frame] = 0;
+    }
+    for (const int stride : {1, 2, 3}) {
+        IIRCascade strided = Designed(0.1, 0, kIIRCascadeLowpass, 4), plain = strided;
+        const Samples want = Filtered(plain, zeroed);
+        Samples lanes(in.size() * stride, kNan);
+        for (std::size_t i = 0; i < in.size(); ++i) lanes[i * stride] = spoilt[i];
+        ProcessIIRCascade(&strided, lanes.data(), static_cast<int>(in.size()), stride);
+        for (std::size_t i = 0; i < lanes.size(); ++i) {
+            if (i % stride == 0)
+                ASSERT_EQ(lanes[i], want[i / stride]) << "stride " << stride << ", frame " << i / stride;
+            else
+                ASSERT_TRUE(std::isnan(lanes[i])) << "stride " << stride << ", sample " << i;
         }
     }
 }

@@ -112,6 +112,25 @@ TEST(Noise, AddsTheOffsetAndTheInputInPlace) {
     }
 }
 
+// Brown noise is a walk that leaks 1/1536 of itself back toward 0 each sample, at any level; its spectrum
+// turns flat below 5 Hz at 48 kHz. A least-squares fit of each sample on the one before measures the leak.
+// The walks are seeded from the clock, and over these 8 million samples the fit spreads by about 2 % (one
+// standard deviation), so a bound of 12 % never fails by chance yet tells the leak from 3/4 or 4/3 of it.
+TEST(Noise, TheBrownWalkLeaksAFixedShareOfItself) {
+    for (const double levelDb : {-20.0, 0.0}) {
+        const Signal walks =
+            Play({{kColor, kBrown}, {kRelation, kIndependent}, {kLevel, levelDb}}, Signal(2, 1 << 22));
+        double product = 0, power = 0;
+        for (const Samples& walk : {walks[0], walks[1]}) {
+            for (std::size_t i = 0; i + 1 < walk.size(); ++i) {
+                product += static_cast<double>(walk[i + 1]) * walk[i];
+                power += static_cast<double>(walk[i]) * walk[i];
+            }
+        }
+        EXPECT_NEAR((1 - product / power) * 1536, 1, 0.12) << levelDb << " dB";
+    }
+}
+
 TEST(Noise, AWalkThatCannotStepStandsStill) {
     for (const double level : {400.0, std::numeric_limits<double>::quiet_NaN()})
         EXPECT_LE(Peak(Play({{kColor, kBrown}, {kLevel, level}}, Signal(1, 100))), 0.782);

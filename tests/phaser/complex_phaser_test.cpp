@@ -17,34 +17,52 @@ using namespace kivmediatypes;
 
 TEST(ComplexPhaser, HasTheResponseOfItsLoopAtEachPointOfTheSweep) {
     // The LFO stands at phase 0, so the phase difference alone places the left channel on its sweep. The
-    // triangle is 0 at the start of a cycle, +1 a quarter in and -1 three quarters in. The centre of a
-    // surround layout, with every channel on the first one's settings, is offset by half the difference.
+    // triangle is 0 at the start of a cycle, +1 a quarter in and -1 three quarters in. With every channel on
+    // the first one's settings, the centre of a surround layout is offset by half the difference, the left
+    // surround by all of it, and the right channels not at all.
+    enum Listened : std::size_t {
+        kLeftOut = 0,
+        kRightOut = 1,
+        kCentreOut = 2,
+        kLeftRear = 4,
+        kRightRear = 5
+    };
+    const double atRest = std::sqrt(2020.0 * 1020);
     const struct {
         unsigned shape, step;
         float degrees;
         double poleHz;
-        bool centre = false;
-    } cases[] = {{0, 1, 90, 2020},        {0, 1, 0, std::sqrt(2020.0 * 1020)},
-                 {0, 0, -90, 1020},       {1, 0, 0, 1520},
-                 {1, 0, 45, 1770},        {1, 0, 150, 1520 + 500.0 / 3},
-                 {1, 0, -90, 1020},       {0, 0, 180, 2020, true},
-                 {1, 0, -180, 1020, true}};
+        Listened channel = kLeftOut;
+        bool surround = false;
+    } cases[] = {{0, 1, 90, 2020},
+                 {0, 1, 0, atRest},
+                 {0, 0, -90, 1020},
+                 {1, 0, 0, 1520},
+                 {1, 0, 45, 1770},
+                 {1, 0, 150, 1520 + 500.0 / 3},
+                 {1, 0, -90, 1020},
+                 {0, 0, 180, 2020, kCentreOut, true},
+                 {1, 0, -180, 1020, kCentreOut, true},
+                 {0, 1, 90, atRest, kRightOut, true},
+                 {0, 1, 90, 2020, kLeftRear, true},
+                 {1, 0, 45, 1520, kRightRear, true},
+                 {1, 0, -90, 1520, kRightOut}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "shape " << c.shape << ", step " << c.step << ", " << c.degrees
-                                        << " degrees" << (c.centre ? ", centre" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << "shape " << c.shape << ", step " << c.step << ", " << c.degrees
+                     << " degrees, channel " << c.channel << (c.surround ? " of 5.1" : ""));
         const AudioChannelLayout layout =
-            c.centre ? CreateBroadcast51ChannelLayout() : CreateStereoChannelLayout();
+            c.surround ? CreateBroadcast51ChannelLayout() : CreateStereoChannelLayout();
         Phaser phaser(48000, layout);
-        phaser.SetSyncChannelsEnable(c.centre);
+        phaser.SetSyncChannelsEnable(c.surround || c.channel != kLeftOut);
         phaser.SetFreq(0, 2020);
         phaser.SetFeedbackPercent(0, 40);
         phaser.SetNumStages(9);
         phaser.SetSweepShape(c.shape);
         phaser.SetSweepStep(c.step);
         phaser.SetPhaseDiff(c.degrees);
-        const std::size_t channel = c.centre ? 2 : 0;
         const Samples response =
-            RunMasked(phaser, Signal::Repeated(static_cast<int>(layout.size()), Impulse(16000)))[channel];
+            RunMasked(phaser, Signal::Repeated(static_cast<int>(layout.size()), Impulse(16000)))[c.channel];
         const double middle = -2 * 0.95 * std::cos(2 * std::numbers::pi * c.poleHz / 48000);
         for (const double hz : {300, 1100, 1900, 6000}) {
             const auto lag = std::polar(1.0, -2 * std::numbers::pi * hz / 48000);

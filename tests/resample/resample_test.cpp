@@ -5,10 +5,12 @@
 #include <support/signals.h>
 #include <support/spectrum.h>
 #include <zerizizerid/resample/detail/sinc_stream.h>
+#include <zerizizerid/resample/linear_resample.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <thread>
 
@@ -114,6 +116,37 @@ TEST(Resample, AnySplitGivesTheSameBits) {
         const Samples whole = Converted(noise, source, 44100, 2000);
         EXPECT_EQ(Converted(noise, source, 44100, 1), whole);
         EXPECT_EQ(Converted(noise, source, 44100, BlockSizes::RandomUpTo(300)), whole);
+    }
+}
+
+/// Streams input with bad samples and the same with 0 in their place through two converters that `start`
+/// sets up alike, in blocks of several sizes, and expects the same output.
+template <class Converter, class Start>
+void ExpectBadSamplesTakenAsZero(Start start, SampleSpan spoilt, SampleSpan zeroed) {
+    for (const int block : {1024, 300, 8192}) {
+        Converter heard, twin;
+        start(heard);
+        start(twin);
+        EXPECT_EQ(StreamThrough(heard, spoilt, block), StreamThrough(twin, zeroed, block))
+            << "in blocks of " << block;
+    }
+}
+
+// A block that holds a bad sample is converted in pieces; every piece lands where the whole block's output
+// would, so the output is that of the same blocks with 0 in place of the bad samples.
+TEST(Resample, BothConvertersTakeABadSampleAsZero) {
+    const Samples clean = Noise(8192);
+    Samples spoilt = clean, zeroed = clean;
+    for (const std::size_t frame : {0, 255, 1024, 1500, 2047, 5000, 8191}) {
+        spoilt[frame] = frame % 2 ? std::numeric_limits<float>::quiet_NaN() : -1e30f;
+        zeroed[frame] = 0;
+    }
+    for (const auto& [source, dest] : {std::pair{44100.0f, 48000.0f}, {48000.0f, 44100.0f}}) {
+        SCOPED_TRACE(testing::Message() << source << " to " << dest << " Hz");
+        ExpectBadSamplesTakenAsZero<Resample>([&](Resample& r) { r.SetSampleRates(source, dest, false); },
+                                              spoilt, zeroed);
+        ExpectBadSamplesTakenAsZero<LinearResample>(
+            [&](LinearResample& r) { r = LinearResample(source, dest); }, spoilt, zeroed);
     }
 }
 

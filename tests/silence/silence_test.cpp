@@ -186,6 +186,21 @@ TEST(Segmenter, CutsSoundsToTheSelectionAndSplitsThoseTooLongForARange) {
     EXPECT_EQ(endless.Sounds(), (RangeList{{kStart, kLongest, 0}, {kStart + kLongest, 7, 0}}));
 }
 
+// A sound is taken to start 7 ms before its first loud frame, to the frame at any rate.
+TEST(Segmenter, StartsASound7MsBeforeItsOnset) {
+    for (const float rate : {8000.0f, 44100.0f, 48000.0f, 96000.0f}) {
+        SilenceParam record = Defaults();
+        record.sampleRate = rate;
+        const auto half = static_cast<std::size_t>(rate / 2);
+        Segmenter segmenter(record, kStart, 3 * static_cast<long long>(half));
+        for (const double levelDb : {-200.0, 0.0, -200.0})
+            segmenter.Process(std::vector<double>(half, levelDb));
+        const RangeList sounds = segmenter.Sounds();
+        ASSERT_EQ(sounds.size(), 1u) << rate;
+        EXPECT_NEAR(static_cast<double>(sounds[0].start - kStart), half - 0.007 * rate, 1) << rate;
+    }
+}
+
 TEST(DeleteSilence, CarriesTheRecordAndPassesTheAudioWithBadSamplesAsSilence) {
     SilenceParam record = Defaults(2);
     record.found[1] = record.toDelete[0] = {{10, 20, 0}};

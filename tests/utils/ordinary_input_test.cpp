@@ -70,12 +70,16 @@ TEST(OrdinaryInput, PassesTheHostsOwnBlockUnlessItHoldsABadSample) {
 }
 
 TEST(OrdinaryInput, GrowsForALongerBlockOnlyWhenItHoldsABadSample) {
-    OrdinaryInput guard;
-    guard.Reserve(1, kFrames);
-    HostBlock longer(3 * kFrames);
-    EXPECT_EQ(CountAllocations([&] { guard.Admit(longer.channels, 2, 3 * kFrames); }), 0);
-    longer.right[2 * kFrames] = -kInfinity;
-    longer.ExpectAdmitted(guard.Admit(longer.channels, 2, 3 * kFrames));
+    // Too few channels, too few frames, or both.
+    for (const auto& [channels, frames] : {std::pair{1, kFrames}, {2, kFrames}, {1, 3 * kFrames}}) {
+        OrdinaryInput guard;
+        guard.Reserve(channels, frames);
+        HostBlock longer(3 * kFrames);
+        EXPECT_EQ(CountAllocations([&] { guard.Admit(longer.channels, 2, 3 * kFrames); }), 0);
+        longer.right[2 * kFrames] = -kInfinity;
+        longer.left[3 * kFrames - 1] = kNan;
+        longer.ExpectAdmitted(guard.Admit(longer.channels, 2, 3 * kFrames));
+    }
 }
 
 TEST(OrdinaryInput, SilencesBadSamplesInPlace) {
@@ -113,6 +117,33 @@ TEST(OrdinaryInput, LeavesTheChannelsOfAMaskAlone) {
     float* const inPlace[] = {block.left.data(), nullptr, block.right.data()};
     SilenceBadSamples(inPlace, 3, kFrames, second);
     EXPECT_EQ(block.right[5], 0);
+}
+
+// Bit numbers wrap, but a mask has no bit for channel 64: its bad samples are made 0 even where bit 0 marks
+// channel 0, while channel 63, the last that a mask can mark, is never read.
+TEST(OrdinaryInput, AMaskReachesChannel63AndNoFurther) {
+    constexpr std::size_t kChannels = 65;
+    HostBlock block(kFrames);
+    block.right[5] = kNan;
+    std::vector<const float*> channels(kChannels, block.left.data());
+    channels[0] = channels[63] = nullptr;
+    channels[64] = block.right.data();
+    kivcore::utility::ChannelFlags mask;
+    mask.Set(0);
+    mask.Set(63);
+    OrdinaryInput guard;
+    guard.Reserve(kChannels, kFrames);
+    const float* const* admitted = guard.Admit(channels.data(), kChannels, kFrames, mask);
+    EXPECT_EQ(admitted[0], nullptr);
+    EXPECT_EQ(admitted[63], nullptr);
+    for (std::size_t i = 0; i < kFrames; ++i) EXPECT_EQ(admitted[64][i], Admitted(block.right[i])) << i;
+
+    std::vector<float> last = block.right;
+    std::vector<float*> inPlace(kChannels, block.left.data());
+    inPlace[0] = inPlace[63] = nullptr;
+    inPlace[64] = last.data();
+    SilenceBadSamples(inPlace.data(), kChannels, kFrames, mask);
+    EXPECT_EQ(last[5], 0);
 }
 
 TEST(OrdinaryInput, TakesOneSampleAtATimeInEitherPrecision) {

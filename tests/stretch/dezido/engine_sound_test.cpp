@@ -194,6 +194,31 @@ TEST(DezidoTimeDomain, PassesItsInputAgainAfterCompressing) {
     }
 }
 
+// A time-domain stream keeps the pitch of a tone whose period is as long as three quarters of its segments,
+// which run from 10 to 100 ms; a longer or shorter request is taken as the nearest of those.
+TEST(DezidoTimeDomain, StretchesTheLongestPeriodThatItsSegmentsHold) {
+    const struct {
+        float segmentMs;
+        double periodMs;
+    } cases[] = {{100, 72}, {95, 68}, {400, 72}, {40, 28}, {8, 7}, {0, 7}};
+    std::vector<double> sawtooth;
+    for (int k = 1; k <= 40; ++k) sawtooth.push_back(0.3 / k);
+    for (const auto& c : cases) {
+        const double hz = 1000 / c.periodMs;
+        const Samples tone =
+            HarmonicTone(FramesIn(20 * c.periodMs / 1000, kRate) + 20000, hz, kRate, sawtooth);
+        for (const double stretch : {1.5, 0.7}) {
+            EngineRig rig{{.lowLatency = true, .segmentMs = c.segmentMs}};
+            rig->SetStretchFactor(rig.info, stretch);
+            const Samples out = rig.Run({tone})[0];
+            const std::size_t span = FramesIn(6 * c.periodMs / 1000, kRate);
+            EXPECT_NEAR(MeasurePitch(Slice(out, (out.size() - span) / 2, span), kRate, 0.5 * hz, 3 * hz), hz,
+                        hz / 200)
+                << "segments of " << c.segmentMs << " ms, stretched by " << stretch;
+        }
+    }
+}
+
 TEST(DezidoEngine, ClicksSoundOnceAndOnTime) {
     constexpr std::size_t kSpacing = 22050;
     constexpr std::size_t kFirst = kSpacing / 2;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 
 namespace dsp::stretch::zavor {
 namespace {
@@ -89,6 +90,19 @@ TEST(ZavorEngine, IsTransparentAtRest) {
         const Samples out = Play(sound, {.formants = formants});
         ASSERT_EQ(out.size(), sound.size());
         EXPECT_LT(MaxDifference(Slice(out, 0, kept), Slice(sound, 0, kept)), 2e-3 * Peak(sound));
+    }
+}
+
+// At rest the end of the sound fades out over its last 8 ms along the rising half of a Hann window, played at
+// any rate.
+TEST(ZavorEngine, FadesOutTheLast8Ms) {
+    for (const float outputRate : {kRate, 48000.0f}) {
+        const Samples out = Play(Constant(20000, 0.5), {.outputRate = outputRate});
+        for (const double share : {1.5, 1.0, 0.75, 0.5, 0.25, 0.0}) {
+            const auto back = static_cast<std::size_t>(share * 0.008 * outputRate);
+            const double want = 0.5 * std::pow(std::sin(std::numbers::pi / 2 * std::min(share, 1.0)), 2);
+            EXPECT_NEAR(out[out.size() - 1 - back], want, 5e-3) << outputRate << " Hz, " << share;
+        }
     }
 }
 

@@ -221,32 +221,41 @@ TEST(ZavorGrainScheduler, AfterASpliceRepeatsWithTheWindowOfASteadyTone) {
     // the splice can replay only the one period played so far: its grain spans 300 + 2 * 300 + 551 frames
     // from 600 on, and the next period starts at 900 in the sound and at 1500 in the synthesis, owing 600
     // frames. Its two repeats, at 1800 and 2100, take the window of the steadiest class whatever the class of
-    // the sound there; from 2400 on each period has one repeat, with the window of its own class.
+    // the sound there; from 2400 on each period has one repeat, with the window of its own class. A hum at a
+    // quarter of the sawtooth's frequency is a quarter turn out at each period, so it takes the periodicity
+    // from 1 down to the sawtooth's share of the power, and the class with it.
     constexpr Frames kPeriod = 300, kFrames = 20000;
-    Samples sawtooth(kFrames);
-    for (std::size_t i = 0; i < sawtooth.size(); ++i)
-        sawtooth[i] = static_cast<float>(i % kPeriod) / 1000 - 0.15f;
-    const Sound sound{kRate, 1, kFrames, {.analysisMs = 50 / 3.0f}};
-    const Analysis analysis = Analysed(sawtooth, kFrames, sound.properties);
-    ASSERT_EQ(analysis.Window(), 1103);
-    const TransientDetector& transients = analysis.Transients();
-    ASSERT_EQ(transients.FindTransient(60, 540), TransientDetector::kNone);
-    ASSERT_EQ(transients.FindTransient(360, 540), 896);
-    const GrainWindows windows(kRate);
-    const Samples out = ScheduledOnes(sound, analysis, windows, 2, 4200);
+    const struct {
+        double hum;
+        int windowClass;
+    } cases[] = {{0, kClassCount - 1}, {0.12, 2}, {0.2, 1}};
+    for (const auto& [hum, windowClass] : cases) {
+        SCOPED_TRACE(testing::Message() << "a hum of " << hum);
+        Samples sawtooth = Sine(kFrames, kRate / kPeriod / 4, kRate, hum);
+        for (std::size_t i = 0; i < sawtooth.size(); ++i)
+            sawtooth[i] += static_cast<float>(i % kPeriod) / 1000 - 0.15f;
+        const Sound sound{kRate, 1, kFrames, {.analysisMs = 50 / 3.0f}};
+        const Analysis analysis = Analysed(sawtooth, kFrames, sound.properties);
+        ASSERT_EQ(analysis.Window(), 1103);
+        const TransientDetector& transients = analysis.Transients();
+        ASSERT_EQ(transients.FindTransient(60, 540), TransientDetector::kNone);
+        ASSERT_EQ(transients.FindTransient(360, 540), 896);
+        const GrainWindows windows(kRate);
+        const Samples out = ScheduledOnes(sound, analysis, windows, 2, 4200);
 
-    const auto steadiest = WindowPower(kClassCount - 1);
-    std::vector<Mark> marks{{1500, 1, 1}};
-    for (Frames step = 0; step < 3; ++step) {
-        const std::size_t frame = FrameAt(analysis, 900 + step * kPeriod);
-        ASSERT_EQ(analysis.AllFrames()[frame].period, kPeriod);
-        const double power =
-            step == 0 ? steadiest : WindowPower(analysis.AllFrames()[frame].periodicityClass);
-        if (step > 0) marks.push_back({marks.back().synth + kPeriod, 1, 1});
-        for (Frames repeat = 0; repeat < (step == 0 ? 2 : 1); ++repeat)
-            marks.push_back({marks.back().synth + kPeriod, RepeatGain(analysis, frame, repeat), power});
+        const auto steadiest = WindowPower(kClassCount - 1);
+        std::vector<Mark> marks{{1500, 1, 1}};
+        for (Frames step = 0; step < 3; ++step) {
+            const std::size_t frame = FrameAt(analysis, 900 + step * kPeriod);
+            ASSERT_EQ(analysis.AllFrames()[frame].period, kPeriod);
+            ASSERT_EQ(analysis.AllFrames()[frame].periodicityClass, windowClass);
+            const double power = step == 0 ? steadiest : WindowPower(windowClass);
+            if (step > 0) marks.push_back({marks.back().synth + kPeriod, 1, 1});
+            for (Frames repeat = 0; repeat < (step == 0 ? 2 : 1); ++repeat)
+                marks.push_back({marks.back().synth + kPeriod, RepeatGain(analysis, frame, repeat), power});
+        }
+        ExpectCrossfades(out, marks, kPeriod, std::ssize(windows.Find(kPlainWindow, 2 * kPeriod)) / 2);
     }
-    ExpectCrossfades(out, marks, kPeriod, std::ssize(windows.Find(kPlainWindow, 2 * kPeriod)) / 2);
 }
 
 }  // namespace
