@@ -94,26 +94,29 @@ double detail::ProcessSampleAdmitted(FilterSectionT<T>& section, double x) {
 
 template <typename T>
 void FilterSectionT<T>::processInplace(float* samples, int count) {
-    if (!enabled_ || count <= 0) return;
-    detail::SilenceBadSamples({samples, static_cast<std::size_t>(count)});
-    detail::ProcessAdmitted(*this, samples, count);
+    if (count > 0) ProcessBlock<true>(samples, count);
 }
 
 template <typename T>
 void detail::ProcessAdmitted(FilterSectionT<T>& section, float* samples, int count) {
-    if (!section.enabled_ || count <= 0) return;
-    const kivaccelerate::DenormalGuard guard;
-    if (!section.IsRamping()) return section.ProcessSteadyBlock(samples, count);
-    for (int i = 0; i < count; ++i) samples[i] = ProcessSampleAdmitted(section, samples[i]);
+    if (count > 0) section.template ProcessBlock<false>(samples, count);
 }
 
 template <typename T>
 void FilterSectionT<T>::dprocessInplace(double* samples, int count) {
+    ProcessBlock<true>(samples, count);
+}
+
+template <typename T>
+template <bool kAdmit, typename Sample>
+void FilterSectionT<T>::ProcessBlock(Sample* samples, int count) {
     if (!enabled_) return;
-    if (count > 0) detail::SilenceBadSamples(std::span{samples, static_cast<std::size_t>(count)});
     const kivaccelerate::DenormalGuard guard;
-    if (!IsRamping()) return ProcessSteadyBlock(samples, count);
-    for (int i = 0; i < count; ++i) samples[i] = detail::ProcessSampleAdmitted(*this, samples[i]);
+    if (!IsRamping()) return ProcessSteadyBlock<kAdmit>(samples, count);
+    for (int i = 0; i < count; ++i) {
+        const Sample x = kAdmit ? detail::AdmitSample(samples[i]) : samples[i];
+        samples[i] = detail::ProcessSampleAdmitted(*this, x);
+    }
 }
 
 template <typename T>
@@ -203,14 +206,14 @@ T FilterSectionT<T>::ProcessSample(T x) {
 }
 
 template <typename T>
-template <typename Sample>
+template <bool kAdmit, typename Sample>
 void FilterSectionT<T>::ProcessSteadyBlock(Sample* samples, int count) {
     if (firstOrder_) {
-        detail::RunBlock<detail::StepFirstOrder<T, T>>(current_, history_, samples, count);
+        detail::RunBlock<detail::StepFirstOrder<T, T>, kAdmit>(current_, history_, samples, count);
     } else if (stateVariable_) {
-        detail::RunBlock<detail::StepStateVariable<T, T>>(current_, history_, samples, count);
+        detail::RunBlock<detail::StepStateVariable<T, T>, kAdmit>(current_, history_, samples, count);
     } else {
-        detail::RunBlock<detail::StepDirect<T, T>>(current_, history_, samples, count);
+        detail::RunBlock<detail::StepDirect<T, T>, kAdmit>(current_, history_, samples, count);
     }
     const auto& h = history_;
     if (!FitsFloat(h.x1) || !FitsFloat(h.x2) || !FitsFloat(h.y1) || !FitsFloat(h.y2)) history_.Clear();

@@ -180,7 +180,11 @@ private:
 
     T ProcessSample(T x);
 
-    template <typename Sample>
+    /// A block in place, in which `kAdmit` takes each bad sample as 0.
+    template <bool kAdmit, typename Sample>
+    void ProcessBlock(Sample* samples, int count);
+
+    template <bool kAdmit, typename Sample>
     void ProcessSteadyBlock(Sample* samples, int count);
 };
 

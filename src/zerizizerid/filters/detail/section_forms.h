@@ -1,6 +1,7 @@
 #pragma once
 
 #include <zerizizerid/filters/section_coefficients.h>
+#include <zerizizerid/utils/detail/ordinary_input.h>
 
 /// @file
 /// One sample of each form of a section. They compute in `T`, and round their results to `Rounded`.
@@ -35,14 +36,18 @@ inline T StepStateVariable(const SectionCoefficients<T>& c, FilterState<T>& hist
     return static_cast<Rounded>(c.D * x + c.C1 * s0 + c.C2 * s1);
 }
 
-/// Runs `kStep` over a block on local copies, which the samples cannot alias and so stay in registers.
-template <auto kStep, typename T, typename Sample>
+/// Runs `kStep` over a block on local copies, which the samples cannot alias and so stay in registers. With
+/// `kAdmit`, each sample is admitted as it is read: the recurrence bounds this loop by its latency, so the
+/// test costs nothing here, where a pass of its own over the block would.
+template <auto kStep, bool kAdmit, typename T, typename Sample>
 void RunBlock(const SectionCoefficients<T>& coefficients, FilterState<T>& history, Sample* samples,
               int count) {
     const SectionCoefficients<T> fixed = coefficients;
     FilterState<T> running = history;
-    for (int i = 0; i < count; ++i)
-        samples[i] = static_cast<Sample>(kStep(fixed, running, static_cast<T>(samples[i])));
+    for (int i = 0; i < count; ++i) {
+        const Sample x = kAdmit ? AdmitSample(samples[i]) : samples[i];
+        samples[i] = static_cast<Sample>(kStep(fixed, running, static_cast<T>(x)));
+    }
     history = running;
 }
 
