@@ -71,6 +71,31 @@ Section GlidingBell() {
     return section;
 }
 
+/// The section's block call in `Sample` on the stream up to kCallFrames, in two blocks, the first of which
+/// holds the bad sample. A gliding section takes that block sample by sample, a steady one in its own loop.
+template <typename Section, typename Sample>
+Entry BlockEntry(const std::string& precision, bool gliding) {
+    constexpr bool kDouble = std::is_same_v<Sample, double>;
+    const std::string call = kDouble ? " dprocessInplace" : " processInplace";
+    return {precision + call + (gliding ? ", gliding" : ", steady"), kDouble, [gliding](const Stream& in) {
+                Section section = GlidingBell<Section>();
+                if (!gliding) section.TerminateRamp();
+                std::vector<Sample> head(kCallFrames);
+                std::transform(in.begin(), in.begin() + kCallFrames, head.begin(),
+                               [](double x) { return static_cast<Sample>(x); });
+                const auto process = [&](Sample* samples, int count) {
+                    if constexpr (kDouble)
+                        section.dprocessInplace(samples, count);
+                    else
+                        section.processInplace(samples, count);
+                };
+                process(head.data(), 1000);
+                process(head.data() + 1000, static_cast<int>(kCallFrames) - 1000);
+                auto next = head.begin();
+                return Run(section, in, [&](double) { return static_cast<double>(*next++); });
+            }};
+}
+
 template <typename Section>
 void AddSectionEntries(std::vector<Entry>& entries, const std::string& precision) {
     entries.push_back({precision + " processOneSample", false, [](const Stream& in) {
@@ -83,15 +108,10 @@ void AddSectionEntries(std::vector<Entry>& entries, const std::string& precision
                            Section section = GlidingBell<Section>();
                            return Run(section, in, [&](double x) { return section.dprocessOneSample(x); });
                        }});
-    entries.push_back({precision + " dprocessInplace", true, [](const Stream& in) {
-                           Section section = GlidingBell<Section>();
-                           Stream head(in.begin(), in.begin() + kCallFrames);
-                           // One block while the section glides, and one after.
-                           section.dprocessInplace(head.data(), 1000);
-                           section.dprocessInplace(head.data() + 1000, static_cast<int>(kCallFrames) - 1000);
-                           auto next = head.begin();
-                           return Run(section, in, [&](double) { return *next++; });
-                       }});
+    for (const bool gliding : {true, false}) {
+        entries.push_back(BlockEntry<Section, float>(precision, gliding));
+        entries.push_back(BlockEntry<Section, double>(precision, gliding));
+    }
 }
 
 std::vector<Entry> Entries() {
