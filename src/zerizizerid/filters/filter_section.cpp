@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <type_traits>
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/filters/detail/section_design.h>
@@ -111,10 +112,15 @@ template <typename T>
 template <bool kAdmit, typename Sample>
 void FilterSectionT<T>::ProcessBlock(Sample* samples, int count) {
     if (!enabled_) return;
+    // Where each sample also changes precision, the test no longer hides behind the recurrence and the loop
+    // takes half as long again, so such a block is admitted in a pass of its own first.
+    constexpr bool kAdmitInLoop = kAdmit && std::is_same_v<Sample, T>;
+    if (kAdmit && !kAdmitInLoop && count > 0)
+        detail::SilenceBadSamples(std::span{samples, static_cast<std::size_t>(count)});
     const kivaccelerate::DenormalGuard guard;
-    if (!IsRamping()) return ProcessSteadyBlock<kAdmit>(samples, count);
+    if (!IsRamping()) return ProcessSteadyBlock<kAdmitInLoop>(samples, count);
     for (int i = 0; i < count; ++i) {
-        const Sample x = kAdmit ? detail::AdmitSample(samples[i]) : samples[i];
+        const Sample x = kAdmitInLoop ? detail::AdmitSample(samples[i]) : samples[i];
         samples[i] = detail::ProcessSampleAdmitted(*this, x);
     }
 }
