@@ -75,8 +75,9 @@ void TrashShaper::Process(unsigned mode, std::span<float> samples) const {
 
 void TrashShaper::Clip(std::span<float> samples) const {
     for (float& sample : samples) {
+        // A gain near the largest float can round a full-scale sample up to an infinity, whose limit is 1.
         const float driven = clipGain_ * sample;
-        sample = driven / (1 + std::abs(driven));
+        sample = std::isinf(driven) ? std::copysign(1.0f, driven) : driven / (1 + std::abs(driven));
     }
 }
 
