@@ -74,8 +74,8 @@ public:
     /// readiness or strength beyond them, teaches the reducer a profile that no value within them would, of
     /// tones too; once all three are back within them, what was learnt in the meantime is forgotten, and
     /// learnt afresh, which takes some seconds: for that long the output differs from that of a reducer that
-    /// never had the value. A threshold above its bounds leaves nothing once it is back that the highest would
-    /// not.
+    /// never had the value. A threshold above its bounds leaves nothing once it is back that the highest
+    /// would not.
     void SetParameter(int index, float value);
 
     /// 0 for an unknown index.
