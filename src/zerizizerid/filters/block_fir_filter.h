@@ -39,12 +39,13 @@ public:
     /// Forgets the history and keeps the taps.
     void Reset();
 
-    /// Filters one sample. Unlike the block calls, it leaves the flushing of denormals to the caller. Like
-    /// them, it takes a NaN, an infinity or a sample beyond 2^20 in magnitude as silence.
+    /// Filters one sample. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as 0, exactly: the
+    /// result and the history are those of a 0 in its place. Without taps it returns 0, whatever `x` is.
+    /// Unlike the block calls, it leaves the flushing of denormals to the caller.
     float ProcessSingle(float x) { return state_ ? state_->Process(detail::AdmitSample(x)) : 0.0f; }
 
-    /// Filters `n` samples. `out` may be `in`. A NaN, an infinity or a sample beyond 2^20 in magnitude counts
-    /// as silence.
+    /// Filters `n` samples. `out` may be `in`. A bad sample counts as 0, as in ProcessSingle(). Without taps
+    /// it writes nothing, so that in place a bad sample stays where it was.
     void Process(unsigned n, const float* in, float* out);
     void ProcessInPlace(unsigned n, float* buffer) { Process(n, buffer, buffer); }
 

@@ -46,9 +46,11 @@ public:
     virtual bool isEnabled() const { return enabled_; }
 
     /// Filter one sample. The result has single precision even in a double section, whose direct forms also
-    /// feed that rounded value back. Flushing denormals is left to the caller. In every call an enabled
-    /// section takes a NaN, an infinity or a sample beyond 2^20 in magnitude as silence; a double is tested
-    /// as it is, so one just beyond 2^20 is bad even where it would round to 2^20 as a float.
+    /// feed that rounded value back. Flushing denormals is left to the caller. In every call, one sample or a
+    /// block, an enabled section takes a NaN, an infinity or a sample beyond 2^20 in magnitude as 0, exactly:
+    /// the result, the history and the glide are those of a 0 in its place. A double is tested as it is, so
+    /// one just beyond 2^20 is bad even where it would round to 2^20 as a float. A disabled section returns
+    /// its input as it is, bad samples too.
     virtual float processOneSample(float x) = 0;
     virtual double dprocessOneSample(double x) = 0;
 

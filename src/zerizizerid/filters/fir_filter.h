@@ -30,12 +30,14 @@ public:
     void Enable() { enabled_ = true; }
     void Disable() { enabled_ = false; }
 
-    /// Returns 0 when enabled before any design. When enabled it takes a NaN, an infinity or a sample beyond
-    /// 2^20 in magnitude as silence, as Process() does.
+    /// Filters one sample. Enabled, it takes a NaN, an infinity or a sample beyond 2^20 in magnitude as 0,
+    /// exactly: the result and the history are those of a 0 in its place. Enabled before any design, it
+    /// returns 0. Disabled, it returns `sample` as it is, a bad one too. Unlike Process(), it leaves the
+    /// flushing of denormals to the caller.
     float ProcessOneSample(float sample);
 
-    /// Filters in place. Changes nothing before the first design. When enabled, it takes a NaN, an infinity
-    /// or a sample beyond 2^20 in magnitude as silence.
+    /// Filters in place. Enabled, it writes 0 over each bad sample, and filters that. Disabled, or before the
+    /// first design, it changes nothing, bad samples included.
     void Process(float* samples, int count);
 
 private:

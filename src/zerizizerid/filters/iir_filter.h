@@ -46,14 +46,16 @@ public:
     /// Announces the longest block. This is optional: the filter needs no work buffers, and takes any length.
     void Allocate(unsigned maxBlock);
 
-    /// Filter one sample. Unlike the block calls, they leave the flushing of denormals to the caller. A bad
-    /// sample counts as silence; a double is tested as it is, so one just beyond 2^20 is bad even where it
-    /// would round to 2^20 as a float. A result beyond the range of a float starts the history again from
-    /// rest.
+    /// Filter one sample. A NaN, an infinity or a sample beyond 2^20 in magnitude counts as 0, exactly: the
+    /// result and the history are those of a 0 in its place. A double is tested as it is, so one just beyond
+    /// 2^20 is bad even where it would round to 2^20 as a float. A filter whose configuration was rejected
+    /// returns `x` as it is, a bad one too. A result beyond the range of a float starts the history again
+    /// from rest. Unlike the block calls, these leave the flushing of denormals to the caller.
     float ProcessSingle(float x) { return static_cast<float>(ProcessSingle(static_cast<double>(x))); }
     double ProcessSingle(double x);
 
-    /// Filters `n` samples. `out` may be `in`. A bad sample counts as silence.
+    /// Filters `n` samples. `out` may be `in`. A bad sample counts as 0, as in ProcessSingle(). A filter
+    /// whose configuration was rejected writes nothing, so that in place a bad sample stays where it was.
     void Process(unsigned n, const float* in, float* out);
     void ProcessInPlace(unsigned n, float* buffer) { Process(n, buffer, buffer); }
 

@@ -62,12 +62,14 @@ public:
     void SetDuration(long long frames);
     double GetDuration() const;
 
-    /// `in` and `out` may be the same arrays.
+    /// `in` and `out` may be the same arrays. A NaN, an infinity or a sample beyond 2^20 in magnitude counts
+    /// as 0.
     void Process(float** in, float** out, int frames);
 
     /// One sample through the last channel, after Resume() or Process(). Follow a parameter change with
     /// one of those (0 frames will do), or a new ratio reaches only the resampling. The two ways of
-    /// processing are not meant to alternate.
+    /// processing are not meant to alternate. A bad `in` counts as 0, as in Process(). Unlike Process(), it
+    /// leaves the flushing of denormals to the caller.
     void ProcessOneSample(float& out, float in);
 
     /// Allocates every channel's state, or releases it.
