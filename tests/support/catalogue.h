@@ -78,7 +78,9 @@ struct Entry {
     /// `Start` for a clip process or analyser. A lambda that does more can call usual::Prepare().
     std::function<void(T&, const Format&)> prepare = usual::Prepare<T>;
 
-    /// By default `Analyze`, `Process` or `ProcessInPlace`, in any of their forms without a mask.
+    /// By default `Process(block)`, `Process(in, frames, out)`, `Process(in, out, frames)` or
+    /// `ProcessInPlace(frames, channels)`; for a clip process `Process(in, out, channels, frames)`, and for a
+    /// clip analyser `Analyze`.
     std::function<void(T&, Block&)> process = usual::Process<T>();
 
     /// By default `Reset`; a clip process or analyser is prepared again.
