@@ -52,12 +52,6 @@ SettingCase First(const std::string& name, void (Phaser::*set)(unsigned, float),
     return {"ComplexPhaser first " + name, make, usual};
 }
 
-/// A sweep far beyond the audible one swings the all-passes from sample to sample, and may make them grow.
-SettingCase Swinging(SettingCase setting) {
-    setting.finiteInForce = false;
-    return setting;
-}
-
 /// The LFO's phase is its memory: another rate leaves it elsewhere for good.
 SettingCase Phased(SettingCase setting) {
     setting.forgets = false;
@@ -69,9 +63,9 @@ TEST(PhaserSettings, ABadValueLeavesNothingBehindOnceTheUsualOneIsBack) {
         Global("gain", &Phaser::SetGain, &Phaser::GetGain, 0),
         Global("dry", &Phaser::SetDryoutPercent, &Phaser::GetDryoutPercent, 50),
         Global("phaseDiff", &Phaser::SetPhaseDiff, &Phaser::GetPhaseDiff, 90),
-        Swinging(First("frequency", &Phaser::SetFreq, &Phaser::GetFreq, 14000)),
+        First("frequency", &Phaser::SetFreq, &Phaser::GetFreq, 14000),
         First("radius", &Phaser::SetR, &Phaser::GetR, 0.95f),
-        Swinging(First("depth", &Phaser::SetDepth, &Phaser::GetDepth, 50)),
+        First("depth", &Phaser::SetDepth, &Phaser::GetDepth, 50),
         Phased(First("rate", &Phaser::SetRate, &Phaser::GetRate, 1)),
         First("wet", &Phaser::SetWetOutPercent, &Phaser::GetWetOutPercent, 50),
         First("feedback", &Phaser::SetFeedbackPercent, &Phaser::GetFeedbackPercent, 50),

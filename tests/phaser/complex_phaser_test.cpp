@@ -91,6 +91,38 @@ TEST(ComplexPhaser, SyncedSurroundLayoutsAgreeByLabelAndPassTheBass) {
     EXPECT_NE(out[0], out[1]);
 }
 
+TEST(ComplexPhaser, AllPassesThatASweepSwingsPastAFloatGiveWayToTheDrySignalAndStartAgain) {
+    // A sweep that is fast for its sample rate makes the time-varying all-passes grow: a top, far end or rate
+    // far beyond the range within a second, and at a low sample rate the range itself, with the poles near
+    // the circle, over several seconds.
+    const struct {
+        float sampleRate, topHz, depthPercent, rateHz, radius, feedbackPercent;
+        unsigned step;
+        double seconds;
+    } cases[] = {{48000, 14000, 50, 1e4f, 0.95f, 50, 1, 1},
+                 {48000, 14000, -1e30f, 1, 0.999f, 50, 1, 1},
+                 {48000, -1e30f, 50, 1, 0.95f, 50, 0, 1},
+                 {8000, 4000, 100, 5, 0.999f, -90, 0, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, top " << c.topHz << " Hz, depth "
+                                        << c.depthPercent << ", rate " << c.rateHz);
+        Phaser phaser(c.sampleRate, CreateStereoChannelLayout());
+        phaser.SetNumStages(6);
+        phaser.SetSweepStep(c.step);
+        for (unsigned channel = 0; channel < 2; ++channel) {
+            phaser.SetFreq(channel, c.topHz);
+            phaser.SetDepth(channel, c.depthPercent);
+            phaser.SetRate(channel, c.rateHz);
+            phaser.SetR(channel, c.radius);
+            phaser.SetFeedbackPercent(channel, c.feedbackPercent);
+        }
+        const auto frames = static_cast<std::size_t>(c.seconds * c.sampleRate);
+        const Signal out = RunMasked(phaser, Programme(2, frames, c.sampleRate));
+        EXPECT_TRUE(AllFinite(out));
+        EXPECT_GT(Peak(out.Slice(frames - frames / 10)), 0.01);
+    }
+}
+
 TEST(ComplexPhaser, LfoKeepsItsRateInHertzAndUnknownIndicesAreIgnored) {
     Phaser phaser(44100, {AudioChannelDescription::kCenter});
     phaser.SetRate(0, 4);

@@ -33,8 +33,9 @@ constexpr std::size_t kChunkFrames = 256;
 constexpr float kLargestRadius = 0.99999994f;
 constexpr float kLargestFeedbackPercent = 99.99999f;
 
-/// Beyond this a stage's state gives no float output: a sweep that swings from sample to sample can make it
-/// grow.
+/// Beyond this a stage's state gives no float output. A sweep that is fast for its sample rate swings the
+/// all-passes from frame to frame, and that can make them grow: a top, far end or rate far beyond the range
+/// within a second, and the range itself, at a low sample rate with the poles near the circle, over seconds.
 constexpr double kLargestState = std::numeric_limits<float>::max();
 
 /// The phase within one turn.
@@ -240,18 +241,28 @@ void ComplexPhaser::Filter(std::size_t channel, std::span<const double> middles,
     const double outer = state.chain->outer;
     Lfo lfo = state.lfo;
     float wet = state.lastOutput;
+    // From a sample that the all-passes would take beyond a float, the block goes on with the dry signal
+    // alone, and the chain starts again from silence with the next block.
+    bool overflowed = false;
     for (std::size_t i = 0; i < middles.size(); ++i) {
-        wet = feedback * wet + in[i];
-        for (ComplexPhaserAllpass& stage : stages) wet = stage.Process(wet, outer, middles[i]);
-        out[i] = (dryGain * in[i] + wetGain * wet) * gain_;
+        const float dry = in[i];
+        if (!overflowed) {
+            wet = feedback * wet + dry;
+            for (ComplexPhaserAllpass& stage : stages) wet = stage.Process(wet, outer, middles[i]);
+            const float mixed = (dryGain * dry + wetGain * wet) * gain_;
+            overflowed = !std::isfinite(mixed);
+            out[i] = overflowed ? dryGain * dry * gain_ : mixed;
+        } else {
+            out[i] = dryGain * dry * gain_;
+        }
         lfo.Next();
     }
     state.lastOutput = wet;
     state.lfo = lfo;
-    const auto overflowed = [](const ComplexPhaserAllpass& stage) {
+    const auto grown = [](const ComplexPhaserAllpass& stage) {
         return !(std::abs(stage.s1) <= kLargestState && std::abs(stage.s2) <= kLargestState);
     };
-    if (!std::isfinite(wet) || std::ranges::any_of(stages, overflowed)) {
+    if (overflowed || std::ranges::any_of(stages, grown)) {
         state.chain->stages.fill({});
         state.lastOutput = 0;
     }

@@ -19,10 +19,14 @@ namespace dsp::complexphaser {
 /// unchanged; in other layouts it is processed, but its filters are never tuned.
 ///
 /// Setters do not smooth, and do not hold their values to the ranges given here, except where stated. They
-/// refuse a NaN or an infinity, which leaves the value that they had. A sweep far beyond the audible one can
-/// swing the all-passes from sample to sample until they overflow; they then start again from silence. No
-/// latency. Only construction, copying and a new layout allocate. A copy shares its filters with its source,
-/// so only one of the two may process at a time. One thread at a time.
+/// refuse a NaN or an infinity, which leaves the value that they had. A sweep that is fast for the sample
+/// rate swings the all-passes from sample to sample, and can make them grow until they overflow: a top, far
+/// end or rate far beyond the range does so within a second, and so may the range itself over several
+/// seconds, at a low sample rate with the poles near the circle. No setting is held for it, since none is
+/// safe for good: from the sample that would not be finite, the channel gives its dry signal alone for the
+/// rest of the block, and its all-passes start again from silence with the next. No latency. Only
+/// construction, copying and a new layout allocate. A copy shares its filters with its source, so only one of
+/// the two may process at a time. One thread at a time.
 class ZERIZIZERID_API ComplexPhaser : public kivcore::utility::RefCountedObject {
 public:
     ComplexPhaser(float sampleRate, const kivmediatypes::AudioChannelLayout& layout);
