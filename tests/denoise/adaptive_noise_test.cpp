@@ -8,8 +8,8 @@
 #include <zerizizerid/denoise/single_channel_adaptive_noise.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <latch>
 #include <thread>
 #include <type_traits>
 
@@ -196,11 +196,13 @@ void ExpectTheLoneOutputOnFourThreads(Play play) {
     constexpr int kThreads = 4;
     const std::invoke_result_t<Play> lone = play();
     std::vector<std::invoke_result_t<Play>> outputs(kThreads);
-    std::latch start(kThreads);
+    // A plain count, not std::latch: under Wine, MinGW's latch has been seen to miss a wake-up and hang.
+    std::atomic<int> arrived = 0;
     std::vector<std::thread> threads;
     for (auto& output : outputs)
         threads.emplace_back([&] {
-            start.arrive_and_wait();
+            arrived.fetch_add(1);
+            while (arrived.load() < kThreads) std::this_thread::yield();
             output = play();
         });
     for (std::thread& thread : threads) thread.join();
