@@ -276,6 +276,29 @@ TEST(Parametric, ItsSectionsTakeItsOwnLoudSignalAsItIsAndABadSampleAsSilence) {
     }
 }
 
+TEST(Parametric, WithoutChannelsTouchesNoSampleButStillDrawsItsSettings) {
+    Parametric effect;
+    effect.SetParameter(Parametric::kHighPassOn, 1);
+    effect.SetParameter(Parametric::kHighPassFrequency, 100);
+    effect.SetParameter(Parametric::kBandGain + Parametric::kBandStride, 12);
+    effect.Resume();
+    const float drawn = effect.ComputeFilterResponse(1000);
+    for (const int none : {0, -1}) {
+        effect.SetChannels(none);
+        effect.Resume();
+        Samples block = Impulse(64);
+        effect.Process(block.data(), block.data(), 64);
+        float frame = 1;
+        effect.ProcessOneSample(&frame, &frame);
+        EXPECT_EQ(block, Impulse(64)) << none;
+        EXPECT_EQ(frame, 1) << none;
+        EXPECT_EQ(effect.ComputeFilterResponse(1000), drawn) << none;
+    }
+    effect.SetChannels(1);
+    effect.Resume();
+    EXPECT_NE(ImpulseOf(effect), Impulse(kFrames));
+}
+
 TEST(Parametric, CouplesItsParameters) {
     Parametric effect;
     effect.SetParameter(4, 1000);

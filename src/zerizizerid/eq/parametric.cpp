@@ -9,6 +9,7 @@
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 namespace dsp {
@@ -21,11 +22,12 @@ constexpr dsp::detail::FormatRange kFormats{.lowestRate = 40};
 
 struct Parametric::State {
     detail::ParametricSettings settings;
-    int channels = 1;
+    int channels = 1;  ///< As many as the host's buffers hold, 0 too.
     bool running = false;
     bool parametersChanged = true;
     float outputGain = 1;
-    std::vector<detail::ParametricChain> chains;  ///< One a channel; empty while they need rebuilding.
+    /// One a channel, and at least one, which draws the response; empty while they need rebuilding.
+    std::vector<detail::ParametricChain> chains;
 };
 
 Parametric::Parametric() : state_(std::make_unique<State>()) {
@@ -50,7 +52,7 @@ Parametric::~Parametric() = default;
 void Parametric::SetChannels(int channels) {
     if (channels > kFormats.mostChannels) return;
     Deinitialize();
-    state_->channels = std::max(channels, 1);
+    state_->channels = std::max(channels, 0);
 }
 
 void Parametric::SetSampleRate(int sampleRate) {
@@ -91,14 +93,14 @@ void Parametric::SetupFilters() {
 void Parametric::ProcessOneSample(float* in, float* out) {
     CatchUp();
     const kivaccelerate::DenormalGuard guard;
-    for (auto& chain : state_->chains) {
+    for (auto& chain : std::span(state_->chains).first(static_cast<std::size_t>(state_->channels))) {
         *out++ = chain.ProcessSections(detail::AdmitSample(*in++)) * state_->outputGain;
     }
 }
 
 void Parametric::Process(float* in, float* out, int count) {
     CatchUp();
-    if (count < 1) return;
+    if (count < 1 || state_->channels == 0) return;
     const auto frames = static_cast<std::size_t>(count);
     kivaccelerate::utility::Copy(frames, in, out);
     detail::SilenceBadSamples({out, frames});
@@ -126,7 +128,7 @@ void Parametric::SetAllParameterChangedFlags() {
 
 void Parametric::Initialize() {
     Deinitialize();
-    state_->chains.resize(static_cast<std::size_t>(state_->channels));
+    state_->chains.resize(static_cast<std::size_t>(std::max(state_->channels, 1)));
     SetAllParameterChangedFlags();
 }
 

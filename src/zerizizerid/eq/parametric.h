@@ -58,7 +58,8 @@ public:
     Parametric& operator=(const Parametric& other);
     ~Parametric();
 
-    /// At least 1; a count above 1024 is ignored.
+    /// A count above 1024 is ignored, and one of 0 or less leaves it without channels: Process() and
+    /// ProcessOneSample() then read and write nothing, and ComputeFilterResponse() still draws the settings.
     void SetChannels(int channels);
 
     /// Lowers every frequency above half the new rate. A rate beyond 40 Hz to 768 kHz is ignored.
