@@ -93,8 +93,9 @@ TEST(ComplexPhaser, SyncedSurroundLayoutsAgreeByLabelAndPassTheBass) {
 
 TEST(ComplexPhaser, AllPassesThatASweepSwingsPastAFloatGiveWayToTheDrySignalAndStartAgain) {
     // A sweep that is fast for its sample rate makes the time-varying all-passes grow: a top, far end or rate
-    // far beyond the range within a second, and at a low sample rate the range itself, with the poles near
-    // the circle, over several seconds.
+    // far beyond the range within as little as a second, and the range itself, with a top near half the rate
+    // and the poles near the circle, over several seconds. Without the wet signal nothing of theirs is heard,
+    // overflow or not, so the output is then the dry signal exactly.
     const struct {
         float sampleRate, topHz, depthPercent, rateHz, radius, feedbackPercent;
         unsigned step;
@@ -117,9 +118,16 @@ TEST(ComplexPhaser, AllPassesThatASweepSwingsPastAFloatGiveWayToTheDrySignalAndS
             phaser.SetFeedbackPercent(channel, c.feedbackPercent);
         }
         const auto frames = static_cast<std::size_t>(c.seconds * c.sampleRate);
-        const Signal out = RunMasked(phaser, Programme(2, frames, c.sampleRate));
+        const Signal in = Programme(2, frames, c.sampleRate);
+        const Signal dry{Scaled(in[0], 0.5), Scaled(in[1], 0.5)};
+        const Signal out = RunMasked(phaser, in);
         EXPECT_TRUE(AllFinite(out));
-        EXPECT_GT(Peak(out.Slice(frames - frames / 10)), 0.01);
+        const std::size_t lastTenth = frames - frames / 10;
+        EXPECT_GT(MaxDifference(out.Slice(lastTenth), dry.Slice(lastTenth)), 0.01);
+
+        phaser.Reset();
+        for (unsigned channel = 0; channel < 2; ++channel) phaser.SetWetOutPercent(channel, 0);
+        EXPECT_EQ(MaxDifference(RunMasked(phaser, in), dry), 0);
     }
 }
 
