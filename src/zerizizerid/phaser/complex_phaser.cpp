@@ -35,7 +35,8 @@ constexpr float kLargestFeedbackPercent = 99.99999f;
 
 /// Beyond this a stage's state gives no float output. A sweep that is fast for its sample rate swings the
 /// all-passes from frame to frame, and that can make them grow: a top, far end or rate far beyond the range
-/// within a second, and the range itself, at a low sample rate with the poles near the circle, over seconds.
+/// within as little as a second, and the range itself, with a top near half the rate and the poles near the
+/// circle, over seconds.
 constexpr double kLargestState = std::numeric_limits<float>::max();
 
 /// The phase within one turn.
@@ -241,8 +242,8 @@ void ComplexPhaser::Filter(std::size_t channel, std::span<const double> middles,
     const double outer = state.chain->outer;
     Lfo lfo = state.lfo;
     float wet = state.lastOutput;
-    // From a sample that the all-passes would take beyond a float, the block goes on with the dry signal
-    // alone, and the chain starts again from silence with the next block.
+    // From a sample that the all-passes would take beyond a float, the rest of this stretch is the dry signal
+    // alone, and the chain starts the next stretch from silence.
     bool overflowed = false;
     for (std::size_t i = 0; i < middles.size(); ++i) {
         const float dry = in[i];

@@ -20,13 +20,14 @@ namespace dsp::complexphaser {
 ///
 /// Setters do not smooth, and do not hold their values to the ranges given here, except where stated. They
 /// refuse a NaN or an infinity, which leaves the value that they had. A sweep that is fast for the sample
-/// rate swings the all-passes from sample to sample, and can make them grow until they overflow: a top, far
-/// end or rate far beyond the range does so within a second, and so may the range itself over several
-/// seconds, at a low sample rate with the poles near the circle. No setting is held for it, since none is
-/// safe for good: from the sample that would not be finite, the channel gives its dry signal alone for the
-/// rest of the block, and its all-passes start again from silence with the next. No latency. Only
-/// construction, copying and a new layout allocate. A copy shares its filters with its source, so only one of
-/// the two may process at a time. One thread at a time.
+/// rate swings the all-passes from sample to sample, and can make them grow, and the output with them far
+/// past full scale, until they overflow: a top, far end or rate far beyond the range can do so within a
+/// second, and so may the range itself over several seconds, with a top near half the rate and the poles near
+/// the circle. No setting is held for it, since none is safe for good: from the sample that would not be
+/// finite, the channel gives its dry signal alone up to the end of the block, or of the 256 frames that it
+/// filters at a time, and its all-passes then start again from silence. No latency. Only construction,
+/// copying and a new layout allocate. A copy shares its filters with its source, so only one of the two may
+/// process at a time. One thread at a time.
 class ZERIZIZERID_API ComplexPhaser : public kivcore::utility::RefCountedObject {
 public:
     ComplexPhaser(float sampleRate, const kivmediatypes::AudioChannelLayout& layout);
