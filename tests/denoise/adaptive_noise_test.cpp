@@ -196,7 +196,7 @@ void ExpectTheLoneOutputOnFourThreads(Play play) {
     constexpr int kThreads = 4;
     const std::invoke_result_t<Play> lone = play();
     std::vector<std::invoke_result_t<Play>> outputs(kThreads);
-    // A plain count, not std::latch: under Wine, MinGW's latch has been seen to miss a wake-up and hang.
+    // A plain count, not std::latch, which has been seen to hang this test under Wine.
     std::atomic<int> arrived = 0;
     std::vector<std::thread> threads;
     for (auto& output : outputs)
