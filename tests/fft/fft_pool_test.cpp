@@ -1,5 +1,5 @@
-#include <zerizizerid/fft/detail/float_fft.h>
 #include <zerizizerid/fft/fft_pool.h>
+#include <zerizizerid/fft/internal/float_fft.h>
 
 #include <support/allocations.h>
 #include <support/dft_check.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <kivaccelerate/aligned_vector.h>
-#include <zerizizerid/fft/detail/float_fft.h>
+#include <zerizizerid/fft/internal/float_fft.h>
 
 #include <span>
 #include <vector>

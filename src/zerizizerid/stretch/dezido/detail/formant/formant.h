@@ -1,7 +1,7 @@
 #pragma once
 
 #include <kivaccelerate/aligned_vector.h>
-#include <zerizizerid/fft/detail/float_fft.h>
+#include <zerizizerid/fft/internal/float_fft.h>
 #include <zerizizerid/framework/data_tail.h>
 #include <zerizizerid/stretch/dezido/detail/formant/envelope_shifter.h>
 

@@ -2,7 +2,7 @@
 
 #include <kivaccelerate/aligned_vector.h>
 #include <kivaccelerate/complex_math.h>
-#include <zerizizerid/fft/detail/float_fft.h>
+#include <zerizizerid/fft/internal/float_fft.h>
 
 #include <span>
 

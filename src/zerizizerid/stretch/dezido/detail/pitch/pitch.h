@@ -1,7 +1,7 @@
 #pragma once
 
 #include <kivaccelerate/aligned_vector.h>
-#include <zerizizerid/fft/detail/float_fft.h>
+#include <zerizizerid/fft/internal/float_fft.h>
 #include <zerizizerid/stretch/dezido/detail/pitch/harmonic_refiner.h>
 #include <zerizizerid/stretch/dezido/detail/pitch/lag_peaks.h>
 #include <zerizizerid/stretch/dezido/detail/pitch/pitch_candidate.h>

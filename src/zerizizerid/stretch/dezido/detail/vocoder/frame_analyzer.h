@@ -1,6 +1,6 @@
 #pragma once
 
-#include <zerizizerid/fft/detail/float_fft.h>
+#include <zerizizerid/fft/internal/float_fft.h>
 #include <zerizizerid/stretch/dezido/detail/vocoder/band_input.h>
 #include <zerizizerid/stretch/dezido/detail/vocoder/frame.h>
 #include <zerizizerid/stretch/dezido/detail/vocoder/windows.h>

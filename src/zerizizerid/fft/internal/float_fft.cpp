@@ -1,4 +1,4 @@
-#include <zerizizerid/fft/detail/float_fft.h>
+#include <zerizizerid/fft/internal/float_fft.h>
 
 #include <algorithm>
 #include <cassert>
