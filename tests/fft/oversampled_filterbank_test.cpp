@@ -1,4 +1,4 @@
-#include <zerizizerid/fft/detail/oversampled_filterbank.h>
+#include <zerizizerid/fft/internal/oversampled_filterbank.h>
 
 #include <support/blocks.h>
 #include <support/measures.h>

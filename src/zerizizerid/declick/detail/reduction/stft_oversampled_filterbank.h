@@ -1,6 +1,6 @@
 #pragma once
 
-#include <zerizizerid/fft/detail/oversampled_filterbank.h>
+#include <zerizizerid/fft/internal/oversampled_filterbank.h>
 #include <zerizizerid/framework/audio_processor.h>
 
 namespace dsp::clickreduction {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <zerizizerid/fft/detail/oversampled_filterbank.h>
+#include <zerizizerid/fft/internal/oversampled_filterbank.h>
 #include <zerizizerid/framework/data_tail.h>
 #include <zerizizerid/stretch/dezido/detail/transient/band_interpolator.h>
 #include <zerizizerid/stretch/dezido/detail/transient/bark_bands.h>

@@ -1,4 +1,4 @@
-#include <zerizizerid/fft/detail/oversampled_filterbank.h>
+#include <zerizizerid/fft/internal/oversampled_filterbank.h>
 
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/denormal_guard.h>
