@@ -1,8 +1,8 @@
 #include <zerizizerid/filters/fir_filter.h>
 
 #include <kivaccelerate/denormal_guard.h>
-#include <zerizizerid/filters/detail/windowed_sinc.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
+#include <zerizizerid/utils/detail/windowed_sinc.h>
 
 #include <algorithm>
 #include <cmath>

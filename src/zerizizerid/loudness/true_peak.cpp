@@ -2,11 +2,11 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/statistics.h>
-#include <zerizizerid/filters/detail/windowed_sinc.h>
 #include <zerizizerid/utils/decibels.h>
 #include <zerizizerid/utils/detail/cosine_windows.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/pieces.h>
+#include <zerizizerid/utils/detail/windowed_sinc.h>
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 
 #include <kivaccelerate/arithmetic.h>
 #include <kivaccelerate/denormal_guard.h>
-#include <zerizizerid/filters/detail/windowed_sinc.h>
 #include <zerizizerid/utils/detail/format_range.h>
+#include <zerizizerid/utils/detail/windowed_sinc.h>
 
 #include <algorithm>
 #include <cassert>

@@ -1,6 +1,6 @@
 #include <zerizizerid/declip/detail/sinc_designer.h>
 
-#include <zerizizerid/filters/detail/windowed_sinc.h>
+#include <zerizizerid/utils/detail/windowed_sinc.h>
 
 #include <cassert>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <kivaccelerate/transcendental.h>
 #include <kivaccelerate/utility.h>
 #include <zerizizerid/declip/detail/hermite_curve.h>
-#include <zerizizerid/filters/detail/windowed_sinc.h>
+#include <zerizizerid/utils/detail/windowed_sinc.h>
 #include <zerizizerid/utils/power_of_two.h>
 
 #include <cassert>

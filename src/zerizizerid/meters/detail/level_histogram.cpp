@@ -1,7 +1,7 @@
 #include <zerizizerid/meters/detail/level_histogram.h>
 
-#include <zerizizerid/filters/detail/windowed_sinc.h>
 #include <zerizizerid/utils/detail/cosine_windows.h>
+#include <zerizizerid/utils/detail/windowed_sinc.h>
 
 #include <cmath>
 #include <numbers>

@@ -1,7 +1,7 @@
 #include <zerizizerid/resample/detail/coeff_table_store.h>
 
-#include <zerizizerid/filters/detail/windowed_sinc.h>
 #include <zerizizerid/utils/detail/bessel.h>
+#include <zerizizerid/utils/detail/windowed_sinc.h>
 
 #include <cmath>
 #include <numbers>

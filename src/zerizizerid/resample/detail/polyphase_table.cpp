@@ -3,8 +3,8 @@
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/statistics.h>
-#include <zerizizerid/filters/detail/windowed_sinc.h>
 #include <zerizizerid/framework/audio_processor.h>
+#include <zerizizerid/utils/detail/windowed_sinc.h>
 
 #include <algorithm>
 #include <array>
