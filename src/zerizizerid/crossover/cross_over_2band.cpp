@@ -4,7 +4,7 @@
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/crossover/detail/linkwitz_riley.h>
-#include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/filters/internal/design_math.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/detail/pieces.h>

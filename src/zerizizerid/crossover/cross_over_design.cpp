@@ -2,7 +2,7 @@
 
 #include <zerizizerid/crossover/detail/linkwitz_riley.h>
 #include <zerizizerid/crossover/detail/log_bands.h>
-#include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/filters/internal/design_math.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>

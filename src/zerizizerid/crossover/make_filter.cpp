@@ -1,6 +1,6 @@
 #include <zerizizerid/crossover/make_filter.h>
 
-#include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/filters/internal/design_math.h>
 
 #include <array>
 #include <span>

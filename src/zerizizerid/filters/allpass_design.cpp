@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include <kivaccelerate/statistics.h>
-#include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/filters/internal/design_math.h>
 
 namespace dsp {
 namespace {

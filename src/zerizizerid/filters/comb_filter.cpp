@@ -9,7 +9,7 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/statistics.h>
-#include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/filters/internal/design_math.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 

@@ -10,7 +10,7 @@
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/filters/biquad_design.h>
-#include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/filters/internal/design_math.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 namespace dsp {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/filters/internal/design_math.h>
 
 namespace dsp {
 namespace {

@@ -1,6 +1,6 @@
 #include <zerizizerid/crossover/detail/linkwitz_riley.h>
 
-#include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/filters/internal/design_math.h>
 #include <zerizizerid/utils/clamp.h>
 #include <zerizizerid/utils/rounding.h>
 

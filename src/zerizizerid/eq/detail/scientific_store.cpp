@@ -1,7 +1,7 @@
 #include <zerizizerid/eq/detail/scientific_store.h>
 
 #include <kivaccelerate/conversion.h>
-#include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/filters/internal/design_math.h>
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <type_traits>
 
-#include <zerizizerid/filters/detail/design_math.h>
+#include <zerizizerid/filters/internal/design_math.h>
 #include <zerizizerid/utils/decibels.h>
 
 // Frequencies and bandwidths in this file are fractions of the sample rate.
