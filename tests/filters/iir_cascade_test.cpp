@@ -4,7 +4,7 @@
 #include <support/measures.h>
 #include <support/signals.h>
 #include <support/spectrum.h>
-#include <zerizizerid/filters/detail/section_transform.h>
+#include <zerizizerid/filters/internal/section_transform.h>
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include <kivaccelerate/denormal_guard.h>
-#include <zerizizerid/filters/detail/section_transform.h>
+#include <zerizizerid/filters/internal/section_transform.h>
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 namespace dsp {

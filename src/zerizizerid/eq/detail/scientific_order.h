@@ -1,7 +1,7 @@
 #pragma once
 
 #include <zerizizerid/eq/scientific_filter.h>
-#include <zerizizerid/filters/detail/section_transform.h>
+#include <zerizizerid/filters/internal/section_transform.h>
 
 #include <optional>
 

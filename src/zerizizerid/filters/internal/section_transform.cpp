@@ -1,4 +1,4 @@
-#include <zerizizerid/filters/detail/section_transform.h>
+#include <zerizizerid/filters/internal/section_transform.h>
 
 #include <algorithm>
 #include <cassert>
