@@ -6,7 +6,7 @@
 
 #include <zerizizerid/dynamics/detail/fixed_delay.h>
 #include <zerizizerid/dynamics/detail/running_hann.h>
-#include <zerizizerid/dynamics/detail/running_max.h>
+#include <zerizizerid/utils/detail/running_max.h>
 
 #include <cstddef>
 #include <span>

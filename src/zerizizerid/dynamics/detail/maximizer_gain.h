@@ -1,7 +1,7 @@
 #pragma once
 
 #include <zerizizerid/dynamics/detail/ballistics.h>
-#include <zerizizerid/dynamics/detail/running_max.h>
+#include <zerizizerid/utils/detail/running_max.h>
 
 #include <cstddef>
 #include <span>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <zerizizerid/dynamics/detail/running_max.h>
 #include <zerizizerid/framework/data_tail.h>
 #include <zerizizerid/stretch/dezido/detail/transient/micro_transience.h>
 #include <zerizizerid/stretch/dezido/detail/transient/transience.h>
 #include <zerizizerid/stretch/dezido/detail/vocoder/band_input.h>
 #include <zerizizerid/stretch/dezido/detail/vocoder/frame.h>
+#include <zerizizerid/utils/detail/running_max.h>
 
 #include <cstdint>
 #include <span>

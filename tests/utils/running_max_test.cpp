@@ -1,4 +1,4 @@
-#include <zerizizerid/dynamics/detail/running_max.h>
+#include <zerizizerid/utils/detail/running_max.h>
 
 #include <support/signals.h>
 
