@@ -1,7 +1,7 @@
 #pragma once
 
 #include <kivcore/export.h>
-#include <zerizizerid/resample/detail/polyphase_table.h>
+#include <zerizizerid/resample/internal/polyphase_table.h>
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include <kivcore/checked_value.h>
 #include <kivcore/export.h>
 #include <kivcore/small_block_allocator.h>
-#include <zerizizerid/resample/detail/polyphase_table.h>
+#include <zerizizerid/resample/internal/polyphase_table.h>
 
 namespace dsp::utility {
 

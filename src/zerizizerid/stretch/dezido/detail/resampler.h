@@ -1,6 +1,6 @@
 #pragma once
 
-#include <zerizizerid/resample/detail/polyphase_table.h>
+#include <zerizizerid/resample/internal/polyphase_table.h>
 
 #include <array>
 

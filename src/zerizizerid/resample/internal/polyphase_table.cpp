@@ -1,4 +1,4 @@
-#include <zerizizerid/resample/detail/polyphase_table.h>
+#include <zerizizerid/resample/internal/polyphase_table.h>
 
 #include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
