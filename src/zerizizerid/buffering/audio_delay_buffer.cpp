@@ -1,7 +1,7 @@
 #include <zerizizerid/buffering/audio_delay_buffer.h>
 
 #include <kivaccelerate/copy.h>
-#include <zerizizerid/buffering/detail/ring_region.h>
+#include <zerizizerid/buffering/internal/ring_region.h>
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/pieces.h>
 

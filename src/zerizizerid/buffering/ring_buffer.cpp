@@ -1,6 +1,6 @@
 #include <zerizizerid/buffering/ring_buffer.h>
 
-#include <zerizizerid/buffering/detail/ring_region.h>
+#include <zerizizerid/buffering/internal/ring_region.h>
 
 #include <algorithm>
 #include <cassert>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <zerizizerid/buffering/detail/ring_region.h>
+#include <zerizizerid/buffering/internal/ring_region.h>
 #include <zerizizerid/framework/data_tail.h>
 #include <zerizizerid/stretch/zavor/detail/sound.h>
 

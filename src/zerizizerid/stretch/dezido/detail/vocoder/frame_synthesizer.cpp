@@ -1,7 +1,7 @@
 #include <zerizizerid/stretch/dezido/detail/vocoder/frame_synthesizer.h>
 
 #include <kivaccelerate/utility.h>
-#include <zerizizerid/buffering/detail/ring_region.h>
+#include <zerizizerid/buffering/internal/ring_region.h>
 #include <zerizizerid/stretch/dezido/detail/analysis_helpers.h>
 
 #include <algorithm>
