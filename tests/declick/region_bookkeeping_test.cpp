@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <zerizizerid/declick/detail/region_bookkeeping.h>
+#include <zerizizerid/declick/internal/region_bookkeeping.h>
 
 namespace dsp::utils {
 namespace {

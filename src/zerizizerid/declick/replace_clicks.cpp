@@ -2,7 +2,7 @@
 #include <kivaccelerate/utility.h>
 #include <zerizizerid/declick/detail/clip_engine.h>
 #include <zerizizerid/declick/detail/engine_scale.h>
-#include <zerizizerid/declick/detail/region_bookkeeping.h>
+#include <zerizizerid/declick/internal/region_bookkeeping.h>
 #include <zerizizerid/declick/replace_clicks.h>
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include <kivaccelerate/denormal_guard.h>
 #include <kivaccelerate/utility.h>
-#include <zerizizerid/declick/detail/region_bookkeeping.h>
 #include <zerizizerid/declick/fill_in.h>
+#include <zerizizerid/declick/internal/region_bookkeeping.h>
 #include <zerizizerid/declip/detail/polynomial_interpolator.h>
 #include <zerizizerid/declip/detail/repair_window.h>
 #include <zerizizerid/declip/detail/spectral_interpolator.h>

@@ -1,4 +1,4 @@
-#include <zerizizerid/declick/detail/region_bookkeeping.h>
+#include <zerizizerid/declick/internal/region_bookkeeping.h>
 
 #include <algorithm>
 #include <cstddef>
