@@ -5,7 +5,7 @@
 #include <kivaccelerate/statistics.h>
 #include <zerizizerid/denoise/detail/frame_scheme.h>
 #include <zerizizerid/fft/fft_window.h>
-#include <zerizizerid/framework/detail/progress.h>
+#include <zerizizerid/framework/internal/progress.h>
 #include <zerizizerid/utils/decibels.h>
 #include <zerizizerid/utils/rounding.h>
 

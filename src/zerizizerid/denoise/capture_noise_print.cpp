@@ -3,7 +3,7 @@
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/denoise/detail/capture_transform.h>
 #include <zerizizerid/denoise/detail/print_window.h>
-#include <zerizizerid/framework/detail/progress.h>
+#include <zerizizerid/framework/internal/progress.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include <zerizizerid/silence/find_silence.h>
 
 #include <kivaccelerate/denormal_guard.h>
-#include <zerizizerid/framework/detail/progress.h>
+#include <zerizizerid/framework/internal/progress.h>
 
 #include <algorithm>
 #include <array>
