@@ -1,4 +1,4 @@
-#include <zerizizerid/crossover/detail/convolution_crossover.h>
+#include <zerizizerid/crossover/internal/convolution_crossover.h>
 
 #include <crossover/bands.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <zerizizerid/crossover/detail/convolution_crossover.h>
+#include <zerizizerid/crossover/internal/convolution_crossover.h>
 #include <zerizizerid/framework/data_tail.h>
 #include <zerizizerid/stretch/dezido/detail/vocoder/geometry.h>
 
