@@ -5,7 +5,7 @@
 
 #include <support/catalogue.h>
 #include <support/signals.h>
-#include <zerizizerid/convolution/detail/partition_convolution.h>
+#include <zerizizerid/convolution/internal/partition_convolution.h>
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include <zerizizerid/convolution/detail/partition_convolution.h>
+#include <zerizizerid/convolution/internal/partition_convolution.h>
 
 #include <convolution/exactness.h>
 #include <support/allocations.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <zerizizerid/convolution/detail/partition_convolution.h>
+#include <zerizizerid/convolution/internal/partition_convolution.h>
 #include <zerizizerid/filters/fir.h>
 #include <zerizizerid/framework/audio_processor.h>
 #include <zerizizerid/framework/data_tail.h>

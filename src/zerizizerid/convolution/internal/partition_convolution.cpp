@@ -1,4 +1,4 @@
-#include <zerizizerid/convolution/detail/partition_convolution.h>
+#include <zerizizerid/convolution/internal/partition_convolution.h>
 
 #include <kivaccelerate/denormal_guard.h>
 #include <zerizizerid/convolution/detail/stage.h>
