@@ -1,5 +1,5 @@
 #include <convolution/hall.h>
-#include <zerizizerid/convolution/detail/uniform_partition_convolution.h>
+#include <zerizizerid/convolution/internal/uniform_partition_convolution.h>
 
 namespace dsp::test {
 namespace {

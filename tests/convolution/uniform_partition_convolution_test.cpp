@@ -1,4 +1,4 @@
-#include <zerizizerid/convolution/detail/uniform_partition_convolution.h>
+#include <zerizizerid/convolution/internal/uniform_partition_convolution.h>
 
 #include <convolution/exactness.h>
 #include <support/blocks.h>

@@ -2,7 +2,7 @@
 
 #include <kivaccelerate/aligned_vector.h>
 #include <kivcore/flags.h>
-#include <zerizizerid/convolution/detail/uniform_partition_convolution.h>
+#include <zerizizerid/convolution/internal/uniform_partition_convolution.h>
 
 #include <span>
 #include <vector>
