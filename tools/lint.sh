@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the formatting, the layering, the list of public headers and the interface reference, then runs clang-tidy
-# on the library.
+# Checks the formatting, the layering, whose rooms each family uses, the list of public headers and the interface
+# reference, then runs clang-tidy on the library.
 #
 #   tools/lint.sh [folder...]    limits clang-tidy to the folders, such as src/zerizizerid/dynamics
 set -euo pipefail
@@ -13,7 +13,7 @@ check_format() {
 }
 
 check_umbrella_header() {
-    diff <(cd src && find zerizizerid -mindepth 2 -name '*.h' -not -path '*/detail/*' | sort) \
+    diff <(cd src && find zerizizerid -mindepth 2 -name '*.h' -not -path '*/detail/*' -not -path '*/internal/*' | sort) \
         <(sed -n 's/^#include <\(.*\)>/\1/p' src/zerizizerid/zerizizerid.h | sort) ||
         { echo "zerizizerid.h must include every public header" >&2; return 1; }
 }
@@ -61,6 +61,37 @@ check_layers() {
     [[ -z $upward ]] || { printf 'Includes must point downward:\n%s\n' "$upward" >&2; return 1; }
 }
 
+# A family's detail/ is its own, and its tests' own. What several families share is a component in its own right, in
+# utils/detail/, which every family may use, or in the internal/ of a lower family, which the families that
+# families_below lets include it may use. Neither is exported, so the catalogue, the benchmarks and the examples,
+# which use the library as a host does, include neither. A platform library's detail/ is its own too.
+#
+# One pair stands: a family's own fused kernel is built from kivaccelerate's per-target headers (the loop shapes,
+# the vector maths and the test for bad samples, each *_inl.h), as kivaccelerate's own kernels are. They stay in its
+# detail/ because the platform libraries stand in for a product's, whose public headers we do not add to, and
+# because Highway includes them once for each instruction set, so no host could include them as they are.
+check_rooms() {
+    local family folder library crossings
+    local kernel_headers='<kivaccelerate/detail/(loops|math|ordinary_samples)_inl\.h>'
+    crossings=$(
+        for family in $(find src/zerizizerid -mindepth 2 -name CMakeLists.txt -printf '%h\n' | cut -d/ -f3-); do
+            grep -rsn '#include <zerizizerid/[a-z_/]*/detail/' "src/zerizizerid/$family" "tests/$family" |
+                grep -vE "<zerizizerid/($family|utils)/detail/"
+        done
+        for folder in tests/*/; do
+            [[ -d src/zerizizerid/$(basename "$folder") ]] ||
+                grep -rn --exclude-dir=catalogue '#include <zerizizerid/[a-z_/]*/detail/' "$folder" |
+                grep -v '<zerizizerid/utils/detail/'
+        done
+        grep -rnE '#include <zerizizerid/[a-z_/]*/(detail|internal)/' tests/support/catalogue bench examples
+        grep -rnE '#include <kiv[a-z]*/detail/' src tests bench examples --exclude-dir=platform | grep -vE "$kernel_headers"
+        for library in $(find platform -mindepth 2 -name CMakeLists.txt -printf '%h\n' | cut -d/ -f2); do
+            grep -rn '#include <kiv[a-z]*/detail/' "platform/$library" | grep -v "<$library/detail/"
+        done
+    ) || true
+    [[ -z $crossings ]] || { printf "A family's detail/ is its own:\n%s\n" "$crossings" >&2; return 1; }
+}
+
 # Doxygen fails on any warning, such as a comment that names a file, member or tag that is not there.
 check_reference() {
     rm -rf build/doxygen
@@ -83,5 +114,6 @@ check_tidy() {
 check_format
 check_umbrella_header
 check_layers
+check_rooms
 check_reference
 check_tidy "$@"
