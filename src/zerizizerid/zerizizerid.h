@@ -148,12 +148,14 @@
 #include <zerizizerid/stretch/zavor/zavor_engine_impl.h>
 #include <zerizizerid/utils/au_file.h>
 #include <zerizizerid/utils/bezier.h>
+#include <zerizizerid/utils/bit_field.h>
 #include <zerizizerid/utils/clamp.h>
 #include <zerizizerid/utils/decibels.h>
 #include <zerizizerid/utils/fade_curves.h>
 #include <zerizizerid/utils/indexed_parameters.h>
 #include <zerizizerid/utils/param_utils.h>
 #include <zerizizerid/utils/power_of_two.h>
+#include <zerizizerid/utils/range.h>
 #include <zerizizerid/utils/rounding.h>
 #include <zerizizerid/utils/sine_sweep.h>
 #include <zerizizerid/utils/spline.h>

@@ -9,7 +9,7 @@
 /// lists; of several found regions with one start, only the first can be marked so. Regions that are
 /// already handled are passed over, and nothing in the library ever clears the flag.
 
-#include <zerizizerid/fft/range.h>
+#include <zerizizerid/utils/range.h>
 
 #include <vector>
 

@@ -1,15 +1,7 @@
 #pragma once
 
-#include <kivcore/export.h>
+/// @file
+/// The header moved to `<zerizizerid/utils/bit_field.h>`, beside the rest of dsp::utils; this path stays for
+/// hosts that include it.
 
-#include <vector>
-
-namespace dsp::utils {
-
-/// Sets bit i for each true entry i. Entries from 32 on are ignored.
-ZERIZIZERID_API unsigned GetBitFieldFromMask(const std::vector<bool>& mask);
-
-/// Replaces `mask` by `count` entries, entry i being bit i of `bits`. Entries from 32 on are false.
-ZERIZIZERID_API void FillMaskFromBitField(int count, unsigned bits, std::vector<bool>& mask);
-
-}  // namespace dsp::utils
+#include <zerizizerid/utils/bit_field.h>

@@ -2,7 +2,7 @@
 
 #include <kivcore/export.h>
 #include <kivcore/small_block_allocator.h>
-#include <zerizizerid/fft/range.h>
+#include <zerizizerid/utils/range.h>
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include <zerizizerid/fft/bit_field.h>
+#include <zerizizerid/utils/bit_field.h>
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include <zerizizerid/fft/range.h>
+#include <zerizizerid/utils/range.h>
 
 namespace dsp::utils {
 
