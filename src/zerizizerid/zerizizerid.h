@@ -45,6 +45,7 @@
 #include <zerizizerid/denoise/single_channel_adaptive_noise.h>
 #include <zerizizerid/dither/dither.h>
 #include <zerizizerid/dither/dither_params.h>
+#include <zerizizerid/dither/white_noise.h>
 #include <zerizizerid/dynamics/autocorr.h>
 #include <zerizizerid/dynamics/dynamics_band.h>
 #include <zerizizerid/dynamics/excitation.h>

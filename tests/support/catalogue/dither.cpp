@@ -1,5 +1,8 @@
 #include <support/catalogue.h>
 #include <zerizizerid/dither/dither.h>
+#include <zerizizerid/dither/white_noise.h>
+
+#include <algorithm>
 
 namespace dsp::test {
 namespace {
@@ -49,6 +52,18 @@ const Catalogued kShaped =
     DitherEntry("dither/Dither/shaped", DitherShaping::kSteepStep, DitherAdaptive::kOff);
 const Catalogued kAdaptive =
     DitherEntry("dither/Dither/adaptive", DitherShaping::kContoured, DitherAdaptive::kLimited);
+
+const Catalogued kWhiteNoise = Entry<WhiteNoise>{
+    .name = "dither/WhiteNoise",
+    .kind = Kind::kGenerator,
+    .make = [](const Format&) { return std::make_unique<WhiteNoise>(1); },
+    .process =
+        [](WhiteNoise& noise, Block& b) {
+            std::generate_n(b.out[0], b.frames, [&] { return static_cast<float>(noise.fRandom() - 0.5); });
+        },
+    .reset = [](WhiteNoise& noise) { noise.Seed(1); },
+    .limits = {.channels = {1}},
+};
 
 }  // namespace
 }  // namespace dsp::test

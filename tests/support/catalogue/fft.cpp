@@ -2,9 +2,6 @@
 #include <zerizizerid/fft/fft_filt.h>
 #include <zerizizerid/fft/frequency_analysis.h>
 #include <zerizizerid/fft/overlap_save.h>
-#include <zerizizerid/fft/white_noise.h>
-
-#include <algorithm>
 
 namespace dsp::test {
 namespace {
@@ -30,18 +27,6 @@ const Catalogued kFFTFilt = Entry<FFTFilt>{
     .reset = &FFTFilt::Initialize,
     .limits = {.channels = {1}},
     .checks = {.tolerance = 1e-7},
-};
-
-const Catalogued kWhiteNoise = Entry<WhiteNoise>{
-    .name = "fft/WhiteNoise",
-    .kind = Kind::kGenerator,
-    .make = [](const Format&) { return std::make_unique<WhiteNoise>(1); },
-    .process =
-        [](WhiteNoise& noise, Block& b) {
-            std::generate_n(b.out[0], b.frames, [&] { return static_cast<float>(noise.fRandom() - 0.5); });
-        },
-    .reset = [](WhiteNoise& noise) { noise.Seed(1); },
-    .limits = {.channels = {1}},
 };
 
 /// Averages the spectra of a stream and follows its fundamental.

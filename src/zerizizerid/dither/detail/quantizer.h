@@ -2,7 +2,7 @@
 
 #include <zerizizerid/dither/detail/adaptive_curve.h>
 #include <zerizizerid/dither/dither.h>
-#include <zerizizerid/fft/white_noise.h>
+#include <zerizizerid/dither/white_noise.h>
 
 #include <kivaccelerate/ordinary_samples.h>
 

@@ -1,7 +1,7 @@
 #include <kivunittesting/registry.h>
+#include <zerizizerid/dither/white_noise.h>
 #include <zerizizerid/fft/fft_window.h>
 #include <zerizizerid/fft/ipp_fft.h>
-#include <zerizizerid/fft/white_noise.h>
 
 #include <cmath>
 #include <memory>

@@ -1,4 +1,4 @@
-#include <zerizizerid/fft/white_noise.h>
+#include <zerizizerid/dither/white_noise.h>
 
 #include <gtest/gtest.h>
 
