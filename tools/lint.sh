@@ -41,16 +41,40 @@ platform_below() {
     esac
 }
 
-# A family's tests keep to the family's own layers, and the shared test support to the core.
+# A header that moved leaves one at its old path that only includes it, so that hosts which include the old path
+# still build. Within the library only zerizizerid.h includes it, so it ties no family to another.
+forwarding_headers() {
+    local header
+    for header in $(find src/zerizizerid -mindepth 2 -name '*.h' -not -path '*/detail/*' -not -path '*/internal/*'); do
+        if ! grep -qvE '^(#pragma once|#include <zerizizerid/[a-z_/]+\.h>|//.*|)$' "$header" &&
+            [[ $(grep -c '^#include' "$header") == 1 ]]; then
+            echo "$header"
+        fi
+    done
+}
+
+check_forwarding_headers() {
+    local header included
+    included=$(
+        for header in $(forwarding_headers); do
+            grep -rn "#include <${header#src/}>" src tests bench examples | grep -v '^src/zerizizerid/zerizizerid.h:'
+        done
+    ) || true
+    [[ -z $included ]] || { printf 'Include the new path of a header that moved:\n%s\n' "$included" >&2; return 1; }
+}
+
+# A family's tests keep to the family's own layers, and the shared test support to the core. A forwarding header
+# may point anywhere.
 check_layers() {
-    local family library upward
+    local family library upward forwarders
+    forwarders=$(forwarding_headers | sed 's/\./\\./g' | paste -sd '|')
     upward=$(
         grep -rn '#include <zerizizerid/' platform
         for library in $(find platform -mindepth 2 -name CMakeLists.txt -printf '%h\n' | cut -d/ -f2); do
             grep -rn '#include <kiv' "platform/$library" | grep -vE "<($(platform_below "$library"))/"
         done
         for family in $(find src/zerizizerid -mindepth 2 -name CMakeLists.txt -printf '%h\n' | cut -d/ -f3-); do
-            grep -rn '#include <zerizizerid/' "src/zerizizerid/$family" |
+            grep -rn '#include <zerizizerid/' "src/zerizizerid/$family" | grep -vE "^($forwarders):" |
                 grep -vE "<zerizizerid/($family|$(families_below "$family"))/"
             [[ ! -d tests/$family ]] || grep -rn '#include <zerizizerid/' "tests/$family" |
                 grep -vE "<zerizizerid/($family|$(families_below "$family"))/"
@@ -113,6 +137,7 @@ check_tidy() {
 [[ $# -gt 0 ]] || set -- platform src
 check_format
 check_umbrella_header
+check_forwarding_headers
 check_layers
 check_rooms
 check_reference
