@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the formatting, the layering, whose rooms each family uses, the list of public headers and the interface
-# reference, then runs clang-tidy on the library.
+# Checks the formatting, the layering, that each family keeps its detail/ to itself, the list of public headers and
+# the interface reference, then runs clang-tidy on the library.
 #
 #   tools/lint.sh [folder...]    limits clang-tidy to the folders, such as src/zerizizerid/dynamics
 set -euo pipefail
@@ -90,13 +90,15 @@ check_layers() {
 # families_below lets include it may use. Neither is exported, so the catalogue, the benchmarks and the examples,
 # which use the library as a host does, include neither. A platform library's detail/ is its own too.
 #
-# One pair stands: a family's own fused kernel is built from kivaccelerate's per-target headers (the loop shapes,
-# the vector maths and the test for bad samples, each *_inl.h), as kivaccelerate's own kernels are. They stay in its
-# detail/ because the platform libraries stand in for a product's, whose public headers we do not add to, and
-# because Highway includes them once for each instruction set, so no host could include them as they are.
+# One pair stands: the fused kernels in a family's detail/kernels/ are built from kivaccelerate's per-target headers,
+# each *_inl.h (the loop shapes, the vector maths and the test for bad samples), as kivaccelerate's own kernels are.
+# Highway includes these once for each instruction set inside its own namespace, so they are no interface that a
+# host could include: outside detail/ they would look like one, and a copy in utils/detail/ would be a second
+# source of the same kernels.
 check_rooms() {
     local family folder library crossings
-    local kernel_headers='<kivaccelerate/detail/(loops|math|ordinary_samples)_inl\.h>'
+    local kernels='^src/zerizizerid/[a-z_/]+/detail/kernels/[a-z_]+\.cpp:[0-9]+:'
+    local kernel_headers='#include <kivaccelerate/detail/(loops|math|ordinary_samples)_inl\.h>'
     crossings=$(
         for family in $(find src/zerizizerid -mindepth 2 -name CMakeLists.txt -printf '%h\n' | cut -d/ -f3-); do
             grep -rsn '#include <zerizizerid/[a-z_/]*/detail/' "src/zerizizerid/$family" "tests/$family" |
@@ -108,7 +110,7 @@ check_rooms() {
                 grep -v '<zerizizerid/utils/detail/'
         done
         grep -rnE '#include <zerizizerid/[a-z_/]*/(detail|internal)/' tests/support/catalogue bench examples
-        grep -rnE '#include <kiv[a-z]*/detail/' src tests bench examples --exclude-dir=platform | grep -vE "$kernel_headers"
+        grep -rnE '#include <kiv[a-z]*/detail/' src tests bench examples --exclude-dir=platform | grep -vE "$kernels$kernel_headers"
         for library in $(find platform -mindepth 2 -name CMakeLists.txt -printf '%h\n' | cut -d/ -f2); do
             grep -rn '#include <kiv[a-z]*/detail/' "platform/$library" | grep -v "<$library/detail/"
         done
