@@ -88,7 +88,8 @@ check_layers() {
 # A family's detail/ is its own, and its tests' own. What several families share is a component in its own right, in
 # utils/detail/, which every family may use, or in the internal/ of a lower family, which the families that
 # families_below lets include it may use. Neither is exported, so the catalogue, the benchmarks and the examples,
-# which use the library as a host does, include neither. A platform library's detail/ is its own too.
+# which use the library as a host does, include neither, and the other tests that serve every family (the support,
+# the fuzzers, the soak) take only utils/detail/. A platform library's detail/ is its own too.
 #
 # One pair stands: the fused kernels in a family's detail/kernels/ are built from kivaccelerate's per-target headers,
 # each *_inl.h (the loop shapes, the vector maths and the test for bad samples), as kivaccelerate's own kernels are.
@@ -106,7 +107,7 @@ check_rooms() {
         done
         for folder in tests/*/; do
             [[ -d src/zerizizerid/$(basename "$folder") ]] ||
-                grep -rn --exclude-dir=catalogue '#include <zerizizerid/[a-z_/]*/detail/' "$folder" |
+                grep -rnE --exclude-dir=catalogue '#include <zerizizerid/[a-z_/]*/(detail|internal)/' "$folder" |
                 grep -v '<zerizizerid/utils/detail/'
         done
         grep -rnE '#include <zerizizerid/[a-z_/]*/(detail|internal)/' tests/support/catalogue bench examples
