@@ -7,6 +7,7 @@
 #include <zerizizerid/silence/find_silence.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numbers>
 
@@ -68,6 +69,39 @@ TEST(LevelDetector, ReadsAToneAndHoldsOnlyTheFirstChannel) {
         for (const int channel : {0, 1})
             EXPECT_NEAR(Levels(steady, channel, top).back(), ToDb(amplitude) + 2.56, 1e-3)
                 << "amplitude " << amplitude << ", channel " << channel;
+    }
+}
+
+/// A tone at the top of the band, which the weighting passes unchanged, at `amplitude`.
+Samples Top(std::size_t frames, double amplitude) {
+    return Sine(frames, 22050, 44100, amplitude, std::numbers::pi / 2);
+}
+
+// A one-pole release covers 99 % of a fall (in dB) in its time, 40 ms. The first channel holds first: its
+// release opens from nothing, steadily, to the same over 35 ms.
+TEST(LevelDetector, ReleasesIn40MsAndTheFirstChannelOpensItsReleaseOver35Ms) {
+    constexpr std::size_t kStep = 8820;
+    const Samples step = Concatenated({Top(kStep, 1), Top(88200, 0.01)});
+    auto detector = LevelDetector::ForAnalysis(44100, 2);
+    const std::vector<double> levels[] = {Levels(detector, 0, step), Levels(detector, 1, step)};
+
+    const double fromDb = ToDb(1) + 2.56, toDb = ToDb(0.01) + 2.56;
+    const double release = std::pow(0.01, 1 / (0.040 * 44100));
+    const double holdFrames = 0.035 * 44100;
+    const auto heldShare = [&](std::size_t frames) {
+        double share = 1;
+        for (std::size_t k = 0; k < frames; ++k)
+            share *= std::max(release, 1 - k * (1 - release) / holdFrames);
+        return share;
+    };
+    for (const double ms : {5.0, 20.0, 35.0, 40.0, 60.0, 100.0}) {
+        const std::size_t frames = FramesIn(ms / 1000, 44100);
+        const double want[] = {heldShare(frames), std::pow(release, static_cast<double>(frames))};
+        for (const int channel : {0, 1}) {
+            const double share = (levels[channel][kStep + frames] - toDb) / (fromDb - toDb);
+            EXPECT_NEAR(std::log(share / want[channel]), 0, 0.1)
+                << "channel " << channel << " at " << ms << " ms";
+        }
     }
 }
 
@@ -199,6 +233,59 @@ TEST(Segmenter, StartsASound7MsBeforeItsOnset) {
         ASSERT_EQ(sounds.size(), 1u) << rate;
         EXPECT_NEAR(static_cast<double>(sounds[0].start - kStart), half - 0.007 * rate, 1) << rate;
     }
+}
+
+/// Runs of levels, as LevelDetector gives them, each for so many frames.
+Segmenter Segmented(const SilenceParam& record, std::initializer_list<std::pair<double, long long>> runs) {
+    long long total = 0;
+    for (const auto& run : runs) total += run.second;
+    Segmenter segmenter(record, kStart, total);
+    for (const auto& [levelDb, frames] : runs)
+        segmenter.Process(std::vector<double>(static_cast<std::size_t>(frames), levelDb));
+    return segmenter;
+}
+
+// At the default thresholds an onset counts once the level has stayed above -34 dB for 7 ms, and the sound it
+// starts 7 ms before that lasts for as long as the level stays above -38 dB. A silence at either edge that
+// outlasts the shortest silence between two sounds, 140 ms, is a gap.
+TEST(Segmenter, ConfirmsAnOnsetAfter7MsEndsBelowTheSilenceThresholdAndKeepsSilenceAtTheEdges) {
+    constexpr double kLoud = 0, kQuiet = -200;
+    constexpr double kBetween = -36 - LevelDetector::kFullScaleOffsetDb;
+    constexpr long long kSevenMs = 308, kLongerSilence = 6236;
+    SilenceParam record = Defaults();
+    record.minSoundMs = 0.5f;
+    const struct {
+        const char* name;
+        std::initializer_list<std::pair<double, long long>> runs;
+        std::vector<std::pair<long long, long long>> sounds;
+    } cases[] = {
+        {"a rise for 6 ms", {{kQuiet, 22050}, {kLoud, 265}, {kQuiet, 22050}}, {}},
+        {"a rise for 8 ms", {{kQuiet, 22050}, {kLoud, 353}, {kQuiet, 22050}}, {{22050 - kSevenMs, 22403}}},
+        {"a fall between the thresholds",
+         {{kQuiet, 22050}, {kLoud, 22050}, {kBetween, 22050}, {kQuiet, 22050}},
+         {{22050 - kSevenMs, 66150}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RangeList sounds = Segmented(record, c.runs).Sounds();
+        ASSERT_EQ(sounds.size(), c.sounds.size());
+        for (std::size_t i = 0; i < sounds.size(); ++i) {
+            EXPECT_NEAR(static_cast<double>(sounds[i].start - kStart), c.sounds[i].first, 1);
+            EXPECT_NEAR(static_cast<double>(sounds[i].start + sounds[i].length - kStart), c.sounds[i].second,
+                        1);
+        }
+    }
+
+    const long long total = 2 * kLongerSilence + 22050;
+    const Segmenter edges =
+        Segmented(Defaults(), {{kQuiet, kLongerSilence}, {kLoud, 22050}, {kQuiet, kLongerSilence}});
+    const RangeList sounds = edges.Sounds();
+    ASSERT_EQ(sounds.size(), 1u);
+    const auto gap = [](long long start, long long end) {
+        return utils::Range{kStart + start, static_cast<std::uint32_t>(end - start), 0};
+    };
+    EXPECT_EQ(edges.Gaps(), (RangeList{gap(0, sounds[0].start - kStart),
+                                       gap(sounds[0].start + sounds[0].length + 1 - kStart, total)}));
 }
 
 TEST(DeleteSilence, CarriesTheRecordAndPassesTheAudioWithBadSamplesAsSilence) {
