@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
 
 namespace dsp::test {
@@ -122,11 +123,46 @@ TEST(FindLevels, PutsBothThresholdsBetweenNoiseAndSound) {
 }
 
 TEST(LevelHistogram, FindsTheValleyAfterThePeakOfTheLowestThird) {
-    LevelHistogram histogram;
-    for (const auto& [db, count] : {std::pair{-60.1, 2}, {-60.0, 9}, {-59.9, 4}, {-30.0, 50}, {-95.0, 99}})
-        histogram.Add(std::vector<double>(count, db - LevelDetector::kFullScaleOffsetDb));
-    EXPECT_NEAR(histogram.FindNoiseFloor().peakDb, -60, 1e-9);
-    EXPECT_NEAR(histogram.FindNoiseFloor().valleyDb, -59.8, 1e-9);
+    const struct {
+        const char* name;
+        std::vector<std::pair<double, int>> counts;
+        double peakDb, valleyDb;
+    } cases[] = {
+        {"a peak and a valley", {{-60.1, 2}, {-60.0, 9}, {-59.9, 4}, {-30.0, 50}, {-95.0, 99}}, -60, -59.8},
+        {"a peak above the lowest third", {{-80.0, 1}, {-50.0, 100}, {-49.9, 10}, {-10.0, 1}}, -80, -79.9},
+    };
+    for (const auto& c : cases) {
+        LevelHistogram histogram;
+        for (const auto& [db, count] : c.counts)
+            histogram.Add(std::vector<double>(count, db - LevelDetector::kFullScaleOffsetDb));
+        EXPECT_NEAR(histogram.FindNoiseFloor().peakDb, c.peakDb, 1e-9) << c.name;
+        EXPECT_NEAR(histogram.FindNoiseFloor().valleyDb, c.valleyDb, 1e-9) << c.name;
+    }
+}
+
+// The sound threshold is the rarest level above the commonest one in the lowest third of the range of levels,
+// and the silence threshold lies 40 % of the way from it back to that commonest level. Here both come from a
+// plain count of the detector's levels in tenths of a decibel.
+TEST(FindLevels, PutsTheSilenceThreshold40PercentOfTheWayBackToTheNoiseFloor) {
+    const Samples input = Mixed(GaussianNoise(132300, 0.001), Bursts(132300, 20000, 40000, 15000, 0.1, 2));
+    auto detector = LevelDetector::ForAnalysis(44100, 1);
+    detector.PrimeWeighted(0, input);
+    std::map<long, int> counts;
+    for (const double levelDb : Levels(detector, 0, input))
+        if (levelDb >= -90 && levelDb < 10) ++counts[std::lround(levelDb * 10)];
+    const long lowest = counts.begin()->first;
+    const double limit = lowest + 0.33 * (counts.rbegin()->first - lowest);
+    long peak = lowest;
+    for (long tenth = lowest; tenth < limit; ++tenth)
+        if (counts[tenth] > counts[peak]) peak = tenth;
+    long valley = peak;
+    for (long tenth = peak; tenth < limit; ++tenth)
+        if (counts[tenth] < counts[valley]) valley = tenth;
+
+    SilenceParam record = Defaults();
+    const auto result = Analyzed(FindLevels(&record), Signal{input});
+    EXPECT_NEAR(result.soundThresholdDb, valley / 10.0, 0.15);
+    EXPECT_NEAR(result.silenceThresholdDb, (valley + 0.4 * (peak - valley)) / 10, 0.15);
 }
 
 TEST(FindSilence, FindsTheSounds) {
