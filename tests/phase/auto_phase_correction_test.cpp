@@ -74,19 +74,43 @@ TEST(AutoPhaseCorrection, IsAPlainDelayWithEverythingOff) {
     }
 }
 
+// Offsets up to 256 / 9.1 = 28 samples are followed (the larger, the more slowly), at any level.
 TEST(AutoPhaseCorrection, AlignsByMovingTheChannelsOfItsMode) {
     const struct {
         double offset;
         float mode;
         double firstMoves;
-    } cases[] = {{0.3, 2, 0.15}, {2.5, 1, 0}, {-3, 3, -3}, {20, 2, 10}};
-    const Samples noise = Noise(kFrames, 0.5);
+        double level = 0.5;
+    } cases[] = {{0.3, 2, 0.15}, {2.5, 1, 0}, {-3, 3, -3}, {20, 2, 10}, {22, 1, 0}, {2.5, 1, 0, 0.002}};
     for (const auto& c : cases) {
+        const Samples noise = Noise(kFrames, c.level);
         Effect effect = Make({{Effect::kCorrectionMode, c.mode}});
         const Signal out = Corrected(effect, {noise, Rotated(noise, c.offset)});
         EXPECT_NEAR(Lag(out[0], out[1]), 0, 0.02) << c.offset;
         EXPECT_NEAR(Lag(Delayed(noise, 2052), out[0]), c.firstMoves, 0.02) << c.offset;
     }
+}
+
+// A fractional delay is an all-pass but for the top few percent of the band.
+TEST(AutoPhaseCorrection, DelaysByAFractionAcrossTheBand) {
+    Effect effect =
+        Make({{Effect::kAutoAlign, 0}, {Effect::kManualDelays, 1}, {Effect::kFirstDelayUs, 11.34f}});
+    for (const double share : {0.5, 0.7, 0.8, 0.85, 0.9}) {
+        const Samples tone = Sine(20000, share * 22050, 44100, 0.5);
+        const Signal out = Corrected(effect, {tone, tone});
+        EXPECT_NEAR(ToDb(Rms(Slice(out[0], 10000, 8000)) / Rms(Slice(tone, 2000, 8000))), 0, 0.1) << share;
+    }
+}
+
+// The correction outlasts a pause: once the sound comes back, the pair is aligned at once.
+TEST(AutoPhaseCorrection, KeepsTheAlignmentAcrossAPause) {
+    const Samples noise = Noise(kFrames, 0.5), pause(4410);
+    const Samples late = Slice(Delayed(noise, 10), 0, kFrames);
+    Effect effect = Make({});
+    const Signal out =
+        Corrected(effect, {Concatenated({noise, pause, noise}), Concatenated({late, pause, late})});
+    const std::size_t back = kFrames + pause.size() + 2052;
+    EXPECT_LT(Rms(Difference(Slice(out[0], back, 2000), Slice(out[1], back, 2000))), 0.01 * Rms(noise));
 }
 
 TEST(AutoPhaseCorrection, EvensOutTheLevels) {
