@@ -1,6 +1,7 @@
 #include <support/measures.h>
 #include <support/signals.h>
 #include <zerizizerid/pitch/detail/correction_planner.h>
+#include <zerizizerid/pitch/detail/scale.h>
 #include <zerizizerid/pitch/detail/splice_matcher.h>
 #include <zerizizerid/pitch/pitch_correct_dsp.h>
 #include <zerizizerid/pitch/stretch.h>
@@ -56,7 +57,7 @@ TEST(PitchCorrect, KeepsItsRateWhenGivenOneThatItCannotRun) {
 }
 
 TEST(PitchCorrect, MeasuresThePeriod) {
-    for (const double hz : {85.0, 220.0, 441.0, 880.0}) {
+    for (const double hz : {85.0, 220.0, 441.0, 880.0, 3000.0}) {
         for (const Samples& tone :
              {Sine(20000, hz, kRate), HarmonicTone(20000, hz, kRate, {0.4, 0.3, 0.2})}) {
             PitchCorrectDSP effect;
@@ -181,6 +182,74 @@ TEST(PitchCorrect, PlansTowardsTheNearestNote) {
     EXPECT_NEAR(track.envelope[0], (2 + 4.5 * 440 / 441) / 6.5, 1e-12);
 }
 
+// The FFT size knob has three thirds, and the real-time latency is the FFT (or a block of 1/40 s, if longer)
+// and 17 blocks more.
+TEST(PitchCorrect, TheFFTSizeKnobHasThreeThirds) {
+    const struct {
+        float knob, reads;
+        unsigned fftSize;
+    } cases[] = {{0, 0, 1024},       {0.3f, 0, 1024}, {0.4f, 0.5f, 2048},
+                 {0.6f, 0.5f, 2048}, {0.7f, 1, 4096}, {1, 1, 4096}};
+    for (const auto& c : cases) {
+        PitchCorrectDSP effect;
+        effect.SetParameter(PitchCorrectDSP::kFFTSize, c.knob);
+        EXPECT_EQ(effect.GetParameter(PitchCorrectDSP::kFFTSize), c.reads) << c.knob;
+        EXPECT_EQ(effect.GetLatency(true), std::max(c.fftSize, 1102u) + 17 * 1102) << c.knob;
+    }
+}
+
+// A chromatic scale moves a pitch anywhere from 20 Hz to 8 kHz onto its nearest equal-tempered note.
+TEST(PitchCorrect, PlansTheNearestEqualTemperedNoteFrom20HzTo8kHz) {
+    const pitch::Scale chromatic = pitch::GetFrequencies(440, 11, 2);
+    for (const double hz : {21.0, 100.0, 261.0, 1000.0, 4500.0, 7900.0, 15.0, 8500.0}) {
+        const double note = 440 * std::exp2(std::round(12 * std::log2(hz / 440)) / 12);
+        const double want = hz >= 20 && hz <= 8000 ? note / hz : 1;
+        EXPECT_NEAR(pitch::GetCorrectRatio(static_cast<float>(kRate / hz), kRate, chromatic), want, 1e-5)
+            << hz;
+    }
+}
+
+// A wavelength that agrees with neither neighbour, while they agree within 10 % with each other, becomes
+// their mean; if they are only within 20 %, it is left alone.
+TEST(PitchCorrect, BridgesAWavelengthBetweenNeighboursThatAgree) {
+    const struct {
+        std::vector<float> profile, want;
+    } cases[] = {{{100, 100, 145, 107, 107}, {100, 100, 103.5f, 107, 107}},
+                 {{100, 100, 145, 115, 115}, {100, 100, 145, 115, 115}}};
+    for (const auto& c : cases) {
+        pitch::BlockTrack track{c.profile, {}};
+        pitch::CorrectionPlanner{pitch::GetFrequencies(440, 11, 2), kRate, 110, 2}.CalculateCorrections(
+            5, track);
+        EXPECT_EQ(track.profile, c.want);
+    }
+}
+
+// A block far quieter than the loudest counts as unvoiced: 25 dB below it is measured, 35 dB below is not.
+TEST(PitchCorrect, MeasuresQuietPassagesUpTo30DbBelowThePeak) {
+    const Samples clip =
+        Concatenated({Sine(22050, 220, kRate, 0.5), Sine(22050, 220, kRate, 0.5 * std::pow(10, -25 / 20.0)),
+                      Sine(22050, 220, kRate, 0.5 * std::pow(10, -35 / 20.0))});
+    PitchCorrectDSP effect;
+    Measure(effect, clip);
+    std::vector<float> profile;
+    effect.GetPitchProfile(profile);
+    ASSERT_GE(profile.size(), 54u);
+    for (const std::size_t block : {26, 30, 34}) EXPECT_NEAR(profile[block], kRate / 220.0, 0.3) << block;
+    for (const std::size_t block : {44, 48, 52}) EXPECT_EQ(profile[block], 0) << block;
+}
+
+// The host's envelope is taken at any ratio from 0.5 to 2.
+TEST(PitchCorrect, RendersTheHostsRatiosFromAHalfToTwo) {
+    for (const double ratio : {0.6, 1.8}) {
+        PitchCorrectDSP effect;
+        const Samples clip = Sine(kRate, 220, kRate, 0.5);
+        effect.SetCorrectionEnvelope(0, std::vector(50, ratio));
+        EXPECT_NEAR(Cents(MeasurePitch(Slice(Render(effect, clip, 512), 15000, 8000), kRate), 220 * ratio), 0,
+                    10)
+            << ratio;
+    }
+}
+
 Samples Shifted(const Samples& samples, std::initializer_list<float> parameters) {
     Stretch shifter;
     shifter.SetChannels(1);
@@ -271,6 +340,20 @@ TEST(Stretch, SampleBySampleTakesABadSampleAsSilence) {
         spoilt[20000] = bad;
         EXPECT_EQ(MaxDifference(oneByOne(spoilt), cleanOut), 0) << bad;
     }
+}
+
+struct InterpolationProbe : Stretch {
+    using Stretch::GetInterp;
+};
+
+// Without a quality the shifter interpolates cubically, through the samples and exactly along a line.
+TEST(Stretch, InterpolatesALineExactlyAtQualityZero) {
+    InterpolationProbe probe;
+    probe.Resume();
+    const float line[] = {1, 3, 5, 7};
+    for (const float fraction : {0.0f, 0.25f, 0.5f, 0.8f})
+        EXPECT_FLOAT_EQ(probe.GetInterp(fraction, const_cast<float*>(line) + 1), 3 + 2 * fraction)
+            << fraction;
 }
 
 TEST(Stretch, AutomaticModeFollowsTheRatio) {
