@@ -135,6 +135,29 @@ TEST(ZavorEngine, GivesASteadyToneItsNewLengthAndPitchWithoutGaps) {
     }
 }
 
+// Two octaves down and up, the tone's fundamental is where the shift puts it.
+TEST(ZavorEngine, ShiftsThePitchUpToTwoOctavesEitherWay) {
+    for (const float semitones : {-24.0f, -18.0f, 24.0f}) {
+        const Samples out = Play(Tone(88200), {.semitones = semitones});
+        const double wantHz = kToneHz * std::exp2(semitones / 12);
+        EXPECT_NEAR(PowerSpectrum(Slice(out, 16384, 32768), kRate).PeakHz(0.4 * wantHz, 2.5 * wantHz), wantHz,
+                    0.05 * wantHz)
+            << semitones;
+    }
+}
+
+// The analysis takes lengths from 10 to 100 ms, and holds those beyond at the nearer end.
+TEST(ZavorEngine, TakesAnalysisLengthsFrom10To100Ms) {
+    const Samples sound = Tone(22050);
+    const auto played = [&](float ms) {
+        return Play(sound, {.stretch = 1.5f, .properties = {.analysisMs = ms}});
+    };
+    EXPECT_EQ(played(5), played(10));
+    EXPECT_NE(played(12), played(10));
+    EXPECT_EQ(played(150), played(100));
+    EXPECT_NE(played(90), played(100));
+}
+
 TEST(ZavorEngine, LeavesNoGapWhenAnEarlyAttackIsOwedMoreThanHasBeenPlayed) {
     const Samples sound = Mixed(HarmonicTone(22050, 220, kRate, {0.4, 0.2, 0.1}), Impulse(22050, 2500));
     const Samples out = Play(sound, {.stretch = 8, .semitones = 24});

@@ -48,6 +48,21 @@ TEST(ZavorAnalysis, MeasuresAToneHoweverItArrives) {
     }
 }
 
+// A tone of 150 Hz whose fundamental is a tenth of its second partial keeps its period of 294 frames, where
+// the period of the second partial alone is stronger; and a jump in the period from 160 to 100 frames is
+// followed within 50 ms.
+TEST(ZavorAnalysis, KeepsTheTruePeriodAndFollowsAJump) {
+    const Samples weak = HarmonicTone(30000, 150, kRate, {0.1, 1, 0.2, 0.6});
+    const Analysis steady = Analysed(weak, std::ssize(weak), {.tonal = true});
+    for (const AnalysisFrame& frame : steady.AllFrames().subspan(12)) ASSERT_EQ(frame.period, 294);
+
+    const Samples jump =
+        Concatenated({Sine(15000, kRate / 160, kRate, 0.5), Sine(15000, kRate / 100, kRate, 0.5)});
+    const Analysis analysis = Analysed(jump, 512, {.tonal = true});
+    const auto settled = static_cast<std::size_t>((15000 + 0.05 * kRate) / analysis.Hop()) + 1;
+    for (const AnalysisFrame& frame : analysis.AllFrames().subspan(settled, 20)) ASSERT_EQ(frame.period, 100);
+}
+
 TEST(ZavorAnalysis, KeepsOnlyTheStrongerOfTwoCloseOnsetsAndMarksTheEnd) {
     const Samples sound =
         Mixed(Mixed(Impulse(30000, 5000, 0.3), Impulse(30000, 7048)), Impulse(30000, 20000, 1e-4));
