@@ -1,5 +1,6 @@
 #include <support/measures.h>
 #include <support/signals.h>
+#include <support/spectrum.h>
 #include <zerizizerid/pitch/detail/correction_planner.h>
 #include <zerizizerid/pitch/detail/scale.h>
 #include <zerizizerid/pitch/detail/splice_matcher.h>
@@ -247,6 +248,16 @@ TEST(PitchCorrect, RendersTheHostsRatiosFromAHalfToTwo) {
         EXPECT_NEAR(Cents(MeasurePitch(Slice(Render(effect, clip, 512), 15000, 8000), kRate), 220 * ratio), 0,
                     10)
             << ratio;
+    }
+}
+
+// At a steady ratio a tone comes out as the same tone, moved: what the resampler adds is 65 dB below it.
+TEST(PitchCorrect, ResamplesAToneCleanly) {
+    for (const double hz : {1000.0, 8000.0}) {
+        PitchCorrectDSP effect;
+        effect.SetCorrectionEnvelope(0, std::vector(60, 1.03));
+        const Samples out = Slice(Render(effect, Sine(60000, hz, kRate, 0.5), 700), 20000, 16384);
+        EXPECT_LT(ResidualDb(out, 1.03 * hz, kRate) - ToneDb(out, 1.03 * hz, kRate), -65) << hz;
     }
 }
 
