@@ -239,6 +239,19 @@ TEST(PitchCorrect, MeasuresQuietPassagesUpTo30DbBelowThePeak) {
     for (const std::size_t block : {44, 48, 52}) EXPECT_EQ(profile[block], 0) << block;
 }
 
+// A pause has no pitch: the period may be held over its first 50 ms, but no longer. Here the pause fills
+// blocks 20 to 27 of 1/40 s.
+TEST(PitchCorrect, ReadsAPauseAsUnvoicedAfterItsFirst50Ms) {
+    const Samples tone = Sine(22050, 220, kRate, 0.5);
+    PitchCorrectDSP effect;
+    Measure(effect, Concatenated({tone, Samples(8820), tone}));
+    std::vector<float> profile;
+    effect.GetPitchProfile(profile);
+    ASSERT_GE(profile.size(), 34u);
+    for (std::size_t block = 22; block < 28; ++block) EXPECT_EQ(profile[block], 0) << block;
+    for (const std::size_t block : {19, 30}) EXPECT_NEAR(profile[block], kRate / 220.0, 0.3) << block;
+}
+
 // The host's envelope is taken at any ratio from 0.5 to 2.
 TEST(PitchCorrect, RendersTheHostsRatiosFromAHalfToTwo) {
     for (const double ratio : {0.6, 1.8}) {
