@@ -203,6 +203,21 @@ TEST(ZavorEngine, KeepsFormantsInPlaceWhenAsked) {
     EXPECT_NEAR(tiltDb(Play(vowel, {1, 7, true})), sourceTiltDb, 8);
 }
 
+// A formant 18 dB above its surroundings, at 1200 Hz, stays there and keeps its height within 3 dB when the
+// pitch moves by up to an octave.
+TEST(ZavorEngine, KeepsTheHeightOfAFormantWhenAsked) {
+    std::vector<double> partials;
+    for (double hz = 150; hz < 8000; hz += 150)
+        partials.push_back(0.05 * std::pow(10, 18.0 / 20 * std::exp(-std::pow((hz - 1200) / 300, 2))));
+    const Samples tone = HarmonicTone(66150, 150, kRate, partials);
+    const auto heightDb = [](const Samples& sound) {
+        const PowerSpectrum spectrum(Slice(sound, 16384, 32768), kRate);
+        return spectrum.BandDb(1000, 1400) - (spectrum.BandDb(200, 700) + spectrum.BandDb(2600, 3800)) / 2;
+    };
+    for (const float semitones : {-7.0f, 7.0f, 12.0f})
+        EXPECT_NEAR(heightDb(Play(tone, {1, semitones, true})), heightDb(tone), 3) << semitones;
+}
+
 TEST(ZavorEngine, SurvivesShortSoundsAndWildChanges) {
     for (const std::size_t length : {0, 1, 127, 352, 2426, 2900, 3300, 30000}) {
         const Samples dice = Noise(4096, 1, length + 1);
