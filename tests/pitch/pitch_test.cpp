@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -211,7 +212,7 @@ TEST(PitchCorrect, PlansTheNearestEqualTemperedNoteFrom20HzTo8kHz) {
 }
 
 // A wavelength that agrees with neither neighbour, while they agree within 10 % with each other, becomes
-// their mean; if they are only within 20 %, it is left alone.
+// their mean; if they are only within 20 %, a longer one than their mean is left alone.
 TEST(PitchCorrect, BridgesAWavelengthBetweenNeighboursThatAgree) {
     const struct {
         std::vector<float> profile, want;
@@ -374,10 +375,10 @@ struct InterpolationProbe : Stretch {
 TEST(Stretch, InterpolatesALineExactlyAtQualityZero) {
     InterpolationProbe probe;
     probe.Resume();
-    const float line[] = {1, 3, 5, 7};
+    std::array<float, 33> line;  // GetInterp() may read 15 samples before the point and 17 after it
+    for (std::size_t i = 0; i < line.size(); ++i) line[i] = 2 * static_cast<float>(i) - 29;
     for (const float fraction : {0.0f, 0.25f, 0.5f, 0.8f})
-        EXPECT_FLOAT_EQ(probe.GetInterp(fraction, const_cast<float*>(line) + 1), 3 + 2 * fraction)
-            << fraction;
+        EXPECT_FLOAT_EQ(probe.GetInterp(fraction, &line[15]), 1 + 2 * fraction) << fraction;
 }
 
 TEST(Stretch, AutomaticModeFollowsTheRatio) {
