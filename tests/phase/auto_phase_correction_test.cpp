@@ -74,7 +74,7 @@ TEST(AutoPhaseCorrection, IsAPlainDelayWithEverythingOff) {
     }
 }
 
-// Offsets up to 256 / 9.1 = 28 samples are followed (the larger, the more slowly), at any level.
+// Offsets up to 256 / 9.1 = 28 samples are followed (the larger, the more slowly), in a quiet pair too.
 TEST(AutoPhaseCorrection, AlignsByMovingTheChannelsOfItsMode) {
     const struct {
         double offset;
