@@ -57,6 +57,11 @@ std::vector<double> Levels(LevelDetector& detector, int channel, const Samples& 
     return levels;
 }
 
+/// A tone at the top of the band, which the weighting passes unchanged, at `amplitude`.
+Samples Top(std::size_t frames, double amplitude) {
+    return Sine(frames, 22050, 44100, amplitude, std::numbers::pi / 2);
+}
+
 TEST(LevelDetector, ReadsAToneAndHoldsOnlyTheFirstChannel) {
     auto detector = LevelDetector::ForAnalysis(44100, 2);
     EXPECT_NEAR(Levels(detector, 0, Pattern({0, 200})).back(), -23.5, 0.5);
@@ -66,16 +71,11 @@ TEST(LevelDetector, ReadsAToneAndHoldsOnlyTheFirstChannel) {
     // The weighting passes the top of the band unchanged, so a steady tone there reads its peak plus 2.56 dB.
     for (const double amplitude : {1.0, 1e-3}) {
         auto steady = LevelDetector::ForAnalysis(44100, 2);
-        const Samples top = Sine(20000, 22050, 44100, amplitude, std::numbers::pi / 2);
+        const Samples top = Top(20000, amplitude);
         for (const int channel : {0, 1})
             EXPECT_NEAR(Levels(steady, channel, top).back(), ToDb(amplitude) + 2.56, 1e-3)
                 << "amplitude " << amplitude << ", channel " << channel;
     }
-}
-
-/// A tone at the top of the band, which the weighting passes unchanged, at `amplitude`.
-Samples Top(std::size_t frames, double amplitude) {
-    return Sine(frames, 22050, 44100, amplitude, std::numbers::pi / 2);
 }
 
 // A one-pole release covers 99 % of a fall (in dB) in its time, 40 ms. The first channel holds first: its
