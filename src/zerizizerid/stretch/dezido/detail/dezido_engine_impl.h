@@ -1,12 +1,12 @@
 #pragma once
 
-#include <zerizizerid/stretch/dezido/detail/time_domain/dezido_impl_td.h>
-#include <zerizizerid/stretch/dezido/detail/vocoder_front/dezido_impl_voc.h>
+#include <zerizizerid/stretch/dezido/detail/resampler.h>
 #include <zerizizerid/stretch/dezido/dezido_engine.h>
 
 namespace dsp::stretch::dezido {
 
-/// Clamps what the host asks for, and hands it to the implementation that made the stream.
+/// Checks and clamps what the host asks for, and applies it to the stream, whose kind does the rest. The
+/// engine itself keeps only the resampling tables, which it builds first and streams only read.
 class DezidoEngineImpl final : public DezidoEngine {
 public:
     float GetTransientSensitivity(ProcessingInfo* info) override;
@@ -49,11 +49,8 @@ public:
     void DestroyProcessingInfo(ProcessingInfo* info) override;
 
 private:
-    const DezidoImpl& ImplFor(bool vocoder) const;
-    const DezidoImpl& ImplOf(const ProcessingInfo* info) const { return ImplFor(!info->isTimeDomain); }
-
-    DezidoImplTD timeDomain_;
-    DezidoImplVoc vocoder_;
+    const Resampler& timeDomainResampler_ = Resampler::ForTimeDomain();
+    const Resampler& vocoderResampler_ = Resampler::ForVocoder();
 };
 
 }  // namespace dsp::stretch::dezido

@@ -20,9 +20,9 @@ InputRegion PieceAt(const InputRegion& in, unsigned start) {
 
 }  // namespace
 
-void PieceDriver::Prepare(const DezidoImpl& impl, ProcessingInfo& info) {
+void PieceDriver::Prepare(ProcessingInfo& info) {
     const auto channels = static_cast<int>(info.channelCount);
-    const auto stashFrames = static_cast<int>(impl.GetOutputFrameEstimate(&info, kPieceFrames, kMaxStretch));
+    const auto stashFrames = static_cast<int>(info.GetOutputFrameEstimate(kPieceFrames, kMaxStretch));
     info.outputStash.SetMode(channels, 0, stashFrames);
     info.silence.SetMode(channels, 0, kPieceFrames);
     info.ordinaryInput.SetMode(channels, 0, kPieceFrames);
@@ -41,7 +41,7 @@ bool PieceDriver::Process(const InputRegion& in, const OutputRegion& out, unsign
         if (!RunPiece(piece, out.After(total), frames)) return false;
         total += frames;
         start += piece.frames;
-        if (impl_.IsFinished(&info_)) break;
+        if (info_.finished) break;
     }
     produced = total;
     return true;
@@ -56,7 +56,7 @@ bool PieceDriver::ProcessBuffered(const InputRegion& in, unsigned& consumed, con
 
     consumed = 0;
     produced = DrainStash(out);
-    while (produced < out.room && !impl_.IsFinished(&info_)) {
+    while (produced < out.room && !info_.finished) {
         if (consumed < in.frames) {
             InputRegion piece = PieceAt(in, consumed);
             if (piece.end && *piece.end > piece.frames) piece.end.reset();
@@ -84,7 +84,7 @@ InputRegion PieceDriver::OrdinaryCopyOf(const InputRegion& piece) {
 }
 
 bool PieceDriver::RunPiece(const InputRegion& piece, const OutputRegion& out, unsigned& produced) {
-    return impl_.ProcessBlock(&info_, OrdinaryCopyOf(piece), out, produced, markers_.FreeRecords());
+    return info_.ProcessBlock(OrdinaryCopyOf(piece), out, produced, markers_.FreeRecords());
 }
 
 bool PieceDriver::RefillStash(const InputRegion& piece) {

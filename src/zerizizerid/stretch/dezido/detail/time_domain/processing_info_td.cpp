@@ -2,6 +2,9 @@
 
 #include <zerizizerid/utils/detail/semitones.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace dsp::stretch::dezido {
 namespace {
 
@@ -20,7 +23,10 @@ ProcessingInfoTD::ProcessingInfoTD(const StreamFormat& format, const Resampler& 
         lookAhead.Init(format.channels, barkSpectrum, RoundToInt32(kOnsetReachSeconds * geometry.sampleRate));
 }
 
-bool ProcessingInfoTD::ProcessBlock(const InputRegion& piece, const OutputRegion& out, unsigned& produced) {
+bool ProcessingInfoTD::ProcessBlock(const InputRegion& piece, const OutputRegion& out, unsigned& produced,
+                                    std::span<TransientMarker>) {
+    formantStage.Settings().amount = controls.formantAmount;
+    formantStage.Settings().smoothing = controls.formantSmoothing;
     rates.Receive(piece);
     if (!geometry.useAnalysisPath) return ProcessSegments(piece, out, produced);
 
@@ -41,6 +47,29 @@ bool ProcessingInfoTD::ProcessSegments(const InputRegion& piece, const OutputReg
     if (!Resample(out, frames)) return false;
     produced = CutAtEnd(frames);
     return true;
+}
+
+void ProcessingInfoTD::AddStretchEvent(std::uint64_t position, double factor) {
+    rates.AddEvent(position, {TimelineEvent::Kind::kStretch, factor});
+}
+
+void ProcessingInfoTD::AddPitchEvent(std::uint64_t position, double semitones) {
+    rates.AddEvent(position, {TimelineEvent::Kind::kPitch, dsp::detail::SemitonesToRatio(semitones)});
+}
+
+void ProcessingInfoTD::SetFormantShift(float semitones) {
+    formantShift = semitones;
+    UpdateFormantRatio();
+}
+
+std::int64_t ProcessingInfoTD::GetOutputFrameEstimate(unsigned frames, float ratio) const {
+    return RoundToInt(OutputFramesFor(frames, ratio, geometry.analysisLength));
+}
+
+std::int64_t ProcessingInfoTD::GetWorstCaseFrames(unsigned frames, float ratio) const {
+    const std::int64_t input = RoundToInt(InputFramesFor(frames, ratio, geometry.analysisLength));
+    const std::int64_t lookAheadFrames = lookAhead.GetLength();
+    return std::min(input, std::numeric_limits<std::int64_t>::max() - lookAheadFrames) + lookAheadFrames;
 }
 
 void ProcessingInfoTD::UpdateFormantRatio() {
@@ -96,7 +125,7 @@ bool ProcessingInfoTD::Resample(const OutputRegion& out, unsigned& produced) {
             return SaturatingCast<std::int64_t>(std::trunc(samples) / ratio);
         });
     };
-    if (!formantPreserve) {
+    if (!controls.formantPreserve) {
         formantStage.Pause();
         return read(segments_.GetSynthesis(), segments_.GetSynthesisEnd());
     }

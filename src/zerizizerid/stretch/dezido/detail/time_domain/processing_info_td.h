@@ -1,6 +1,7 @@
 #pragma once
 
 #include <zerizizerid/stretch/dezido/detail/stream/look_ahead.h>
+#include <zerizizerid/stretch/dezido/detail/stream/processing_info.h>
 #include <zerizizerid/stretch/dezido/detail/stream/rate_state.h>
 #include <zerizizerid/stretch/dezido/detail/stream/resampling_stage.h>
 #include <zerizizerid/stretch/dezido/detail/time_domain/formant_stage.h>
@@ -12,26 +13,32 @@ namespace dsp::stretch::dezido {
 struct ProcessingInfoTD final : ProcessingInfo {
     ProcessingInfoTD(const StreamFormat& format, const Resampler& resampler);
 
-    /// See DezidoImpl::ProcessBlock().
-    bool ProcessBlock(const InputRegion& piece, const OutputRegion& out, unsigned& produced);
+    /// Reports no transients: it finds them only to splice around them.
+    bool ProcessBlock(const InputRegion& piece, const OutputRegion& out, unsigned& produced,
+                      std::span<TransientMarker>) override;
+    double GetStretchFactor() const override { return rates.GetStretch(); }
+    void AddStretchEvent(std::uint64_t position, double factor) override;
+    void AddPitchEvent(std::uint64_t position, double semitones) override;
 
     /// The formant shift less the latest pitch shift asked for: what the corrector does ahead of the
     /// resampler.
-    double GetCorrectorShift() { return formantShift - rates.Pending().pitch.value_or(pitch); }
-    void UpdateFormantRatio();
+    float GetFormantShift() override { return static_cast<float>(GetCorrectorShift()); }
+    void SetFormantShift(float semitones) override;
+
+    BarkSpectrum& Onsets() override { return barkSpectrum; }
+    std::int64_t GetOutputFrameEstimate(unsigned frames, float ratio) const override;
+    std::int64_t GetWorstCaseFrames(unsigned frames, float ratio) const override;
 
     const SegmentGeometry geometry;
-    RateState rates;
-    double pitch = 0;  ///< In semitones, like the next.
-    double formantShift = 0;
-    bool formantPreserve = false;
-    bool finished = false;
+    double formantShift = 0;  ///< In semitones, from the input's formants.
 
     BarkSpectrum barkSpectrum;
     LookAhead lookAhead;
     FormantStage formantStage;
 
 private:
+    double GetCorrectorShift() { return formantShift - rates.Pending().pitch.value_or(pitch); }
+    void UpdateFormantRatio();
     double TotalRatio() const { return rates.GetStretch() * pitchRatio_; }
     void ChangePitch(double semitones);
     void ApplyPendingChanges();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <zerizizerid/stretch/dezido/detail/numeric_helpers.h>
-#include <zerizizerid/stretch/dezido/detail/stream/dezido_impl.h>
+#include <zerizizerid/stretch/dezido/detail/stream/processing_info.h>
 
 namespace dsp::stretch::dezido {
 

@@ -60,9 +60,28 @@ void ProcessingInfoVoc::AddStretchEvent(std::uint64_t position, double factor) {
         vocoder.AddStretchEvent(position, factor);
 }
 
+void ProcessingInfoVoc::AddPitchEvent(std::uint64_t position, double semitones) {
+    vocoder.AddPitchEvent(position, dsp::detail::SemitonesToRatio(semitones));
+}
+
+std::int64_t ProcessingInfoVoc::GetOutputFrameEstimate(unsigned frames, float ratio) const {
+    return RoundToInt(OutputFramesFor(frames, ratio, vocoder.GetFrameSize()));
+}
+
+std::int64_t ProcessingInfoVoc::GetWorstCaseFrames(unsigned frames, float ratio) const {
+    return RoundToInt(InputFramesFor(frames, ratio, vocoder.GetFrameSize()) +
+                      static_cast<float>(lookAhead.GetLength()) +
+                      static_cast<float>(vocoder.GetCrossoverDelay()));
+}
+
+unsigned ProcessingInfoVoc::SetTransientMarkers(std::span<const TransientMarker> markers) {
+    return markerExchange.Load(markers, vocoder.GetBarkSpectrum());
+}
+
 bool ProcessingInfoVoc::ProcessBlock(const InputRegion& piece, const OutputRegion& out, unsigned& produced,
                                      std::span<TransientMarker> markers) {
     produced = 0;
+    PassControls();
     rates.Receive(piece);
     if (!markerExchange.IsExternal()) AnalyzeOnsets(piece);
     markerExchange.Report(vocoder.GetBarkSpectrum(), markers);
@@ -72,6 +91,16 @@ bool ProcessingInfoVoc::ProcessBlock(const InputRegion& piece, const OutputRegio
     }
     if (TracksPitch()) pitchStreaming_.Analyze(piece.channels, piece.frames, piece.offset);
     return ProcessFrames(lookAhead.Push(piece), out, produced);
+}
+
+/// The formant smoothing stays at 1: the vocoder's envelope has a width of its own.
+void ProcessingInfoVoc::PassControls() {
+    VocoderControls& stage = vocoder.Controls();
+    stage.formantCorrection = controls.formantPreserve;
+    stage.formantAmount = controls.formantAmount;
+    stage.channelCoherence = controls.coherence;
+    stage.harmonicLock = controls.transientAmount;
+    stage.noiseAmount = controls.noiseAmount;
 }
 
 void ProcessingInfoVoc::AnalyzeOnsets(const InputRegion& piece) {

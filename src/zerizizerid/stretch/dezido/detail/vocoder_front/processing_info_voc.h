@@ -1,7 +1,7 @@
 #pragma once
 
-#include <zerizizerid/stretch/dezido/detail/stream/dezido_impl.h>
 #include <zerizizerid/stretch/dezido/detail/stream/look_ahead.h>
+#include <zerizizerid/stretch/dezido/detail/stream/processing_info.h>
 #include <zerizizerid/stretch/dezido/detail/stream/rate_state.h>
 #include <zerizizerid/stretch/dezido/detail/stream/resampling_stage.h>
 #include <zerizizerid/stretch/dezido/detail/vocoder/vocoder.h>
@@ -13,27 +13,30 @@ namespace dsp::stretch::dezido {
 struct ProcessingInfoVoc final : ProcessingInfo {
     ProcessingInfoVoc(const StreamFormat& format, const Resampler& resampler);
 
-    /// See DezidoImpl::ProcessBlock().
     bool ProcessBlock(const InputRegion& piece, const OutputRegion& out, unsigned& produced,
-                      std::span<TransientMarker> markers);
+                      std::span<TransientMarker> markers) override;
+    double GetStretchFactor() const override { return stretch; }
+    void AddStretchEvent(std::uint64_t position, double factor) override;
+    void AddPitchEvent(std::uint64_t position, double semitones) override;
+    float GetFormantShift() override { return formantShift; }
+    void SetFormantShift(float semitones) override { formantShift = semitones; }
+    BarkSpectrum& Onsets() override { return vocoder.GetBarkSpectrum(); }
+    std::int64_t GetOutputFrameEstimate(unsigned frames, float ratio) const override;
+    std::int64_t GetWorstCaseFrames(unsigned frames, float ratio) const override;
+    unsigned SetTransientMarkers(std::span<const TransientMarker> markers) override;
 
-    void AddStretchEvent(std::uint64_t position, double factor);
-
-    /// Its events are the stretch events that the vocoder has yet to reach, so that the two bend alike.
-    RateState rates;
-
-    /// The factor for the input that the vocoder was last given, which is ahead of its frames.
+    /// The factor for the input that the vocoder was last given, which is ahead of its frames. The events of
+    /// `rates` are the stretch events that the vocoder has yet to reach, so that the two bend alike.
     double stretch = 1;
 
-    double pitch = 0;  ///< In semitones, like the next.
-    float formantShift = 0;
-    bool finished = false;
+    float formantShift = 0;  ///< In semitones.
 
     MarkerExchange markerExchange;
     LookAhead lookAhead;
     Vocoder vocoder;
 
 private:
+    void PassControls();
     void InitPitchTracker(int sampleRate);
     bool TracksPitch() const;
     void AnalyzeOnsets(const InputRegion& piece);
