@@ -6,7 +6,8 @@
 namespace dsp::stretch::dezido {
 
 /// Checks and clamps what the host asks for, and applies it to the stream, whose kind does the rest. The
-/// engine itself keeps only the resampling tables, which it builds first and streams only read.
+/// engine itself holds only the two resampling tables, which the first engine of a process builds and
+/// streams only read.
 class DezidoEngineImpl final : public DezidoEngine {
 public:
     float GetTransientSensitivity(ProcessingInfo* info) override;

@@ -21,8 +21,9 @@ struct StreamFormat {
     float segmentMs;
 };
 
-/// The settings that a host gives as plain values, already in their ranges. A kind hands those that it has
-/// to its stages at the start of each piece, and the other ones wait unread.
+/// The settings that a host gives as plain values, already in their ranges. The stages read them only while
+/// a piece is processed, so a kind hands its stages those that they read at the start of each piece, and
+/// leaves the other kind's unread.
 struct StreamControls {
     bool formantPreserve = false;
     float formantAmount = 1;
@@ -33,7 +34,7 @@ struct StreamControls {
 };
 
 /// All that the engine knows about one stream: what both kinds share, and, as virtual operations, what each
-/// does its own way. The operations are those of DezidoEngine, whose checks and clamps are already applied.
+/// does its own way. Those named like DezidoEngine's operations take values that it has checked and clamped.
 struct ProcessingInfo {
     ProcessingInfo(const ProcessingInfo&) = delete;
     ProcessingInfo& operator=(const ProcessingInfo&) = delete;
@@ -56,7 +57,7 @@ struct ProcessingInfo {
     virtual std::int64_t GetOutputFrameEstimate(unsigned frames, float ratio) const = 0;
     virtual std::int64_t GetWorstCaseFrames(unsigned frames, float ratio) const = 0;
 
-    /// A kind that finds no transients takes none.
+    /// A kind that reports no transients takes none.
     virtual unsigned SetTransientMarkers(std::span<const TransientMarker>) { return 0; }
 
     const bool isTimeDomain;
@@ -67,7 +68,7 @@ struct ProcessingInfo {
     /// The stretch and the pitch that the host has asked for, and the events still to come. The kinds keep
     /// the stretch in effect their own ways.
     RateState rates;
-    double pitch = 0;  ///< In effect, in semitones.
+    double pitch = 0;  ///< In effect, in semitones; a vocoder stream's does not follow its events.
 
     /// Whether the output has reached the end.
     bool finished = false;
