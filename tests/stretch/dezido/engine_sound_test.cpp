@@ -125,6 +125,29 @@ TEST_P(DezidoSound, FormantsMoveWithoutThePitch) {
     ExpectFormantsMovedBy(-4, output);
 }
 
+TEST_P(DezidoSound, FormantSettingsWaitForPreservation) {
+    // They act only while it is on, so the settings given long before it sound as those given with it.
+    const Signal input{Voice(40000)};
+    const auto run = [&input](bool early, float amount) {
+        EngineRig rig{GetParam()};
+        rig->SetPitchShift(rig.info, 5);
+        const auto settle = [&rig, amount] {
+            rig->SetFormantShift(rig.info, -3);
+            rig->SetFormantAmount(rig.info, amount);
+            rig->SetFormantSmoothing(rig.info, 2.5f);
+        };
+        if (early) rig.At(0, settle);
+        rig.At(20000, [&] {
+            if (!early) settle();
+            rig->SetFormantPreserve(rig.info, true);
+        });
+        return rig.Run(input, 700);
+    };
+    const Signal late = run(false, 0.5f);
+    EXPECT_EQ(MaxDifference(run(true, 0.5f), late), 0);
+    EXPECT_GT(MaxDifference(run(false, 1), late), 1e-3);
+}
+
 TEST_P(DezidoSound, TheEndStaysInPlaceWhenTheStretchChanges) {
     constexpr std::size_t kFrames = 70000;
     constexpr std::size_t kAfterClick = 2205;
