@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <tuple>
 
 namespace dsp::intraclip {
 namespace {
@@ -118,20 +119,30 @@ TEST(IntraClip, CutsEachBlockIntoSlicesFromItsStartAndSplitsTheOneInWhichTheDela
     }
 }
 
-TEST(IntraClip, PassesAudioThroughWithoutStages) {
-    IntraClip source, failed;
-    source.SetIOConfig(1, kRate);
+TEST(IntraClip, PassesAudioThroughWithoutStagesTakingABadSampleAsZero) {
+    IntraClip source, failed, neverSetUp;
+    source.SetIOConfig(2, kRate);
     const IntraClip copy(source);
     EXPECT_EQ(copy.GetLatency(), kLatency);
-    failed.SetIOConfig(1, kRate);
-    EXPECT_FALSE(failed.Initialize(1, kRate, 0));
+    failed.SetIOConfig(2, kRate);
+    EXPECT_FALSE(failed.Initialize(2, kRate, 0));
+    EXPECT_FALSE(neverSetUp.Initialize(2, -1, 8192));
 
-    for (IntraClip* leveller : {&source, &failed}) {
-        Signal in = NoiseSignal(1, 100), out(1, 100);
+    Signal in = NoiseSignal(2, 100);
+    Signal want = in;
+    for (const auto& [c, i, bad] : {std::tuple{0, 10, std::numeric_limits<float>::quiet_NaN()},
+                                    {1, 20, -std::numeric_limits<float>::infinity()},
+                                    {1, 30, 0x1.000002p20f}}) {
+        in[c][i] = bad;
+        want[c][i] = 0;
+    }
+    for (const auto& [leveller, name] :
+         {std::pair{&source, "copied from"}, {&failed, "failed"}, {&neverSetUp, "never set up"}}) {
+        Signal out(2, 100);
         leveller->Start();
-        leveller->Process(in.Pointers(), out.Pointers(), 1, 100);
-        EXPECT_EQ(out, in);
-        EXPECT_EQ(leveller->GetLatency(), 0);
+        leveller->Process(in.Pointers(), out.Pointers(), 2, 100);
+        for (std::size_t c = 0; c < 2; ++c) EXPECT_EQ(out[c], want[c]) << name << ", channel " << c;
+        EXPECT_EQ(leveller->GetLatency(), 0) << name;
     }
 }
 

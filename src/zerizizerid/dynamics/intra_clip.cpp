@@ -1,7 +1,7 @@
 #include <zerizizerid/dynamics/intra_clip.h>
 
-#include <kivaccelerate/copy.h>
 #include <kivaccelerate/denormal_guard.h>
+#include <kivaccelerate/ordinary_samples.h>
 #include <zerizizerid/dynamics/detail/intraclip/pipeline.h>
 #include <zerizizerid/utils/detail/format_range.h>
 
@@ -88,8 +88,10 @@ void IntraClip::Process(float** in, float** out, int numChannels, int numFrames)
         // A refused format keeps the set-up, whose channels the host's block may then not have.
         if (numChannels >= pipeline_->NumChannels())
             pipeline_->Process(in, out, pipeline_->NumChannels(), numFrames);
-    } else
-        for (int c = 0; c < numChannels; ++c) kivaccelerate::utility::Copy(numFrames, in[c], out[c]);
+    } else {
+        // Passed through, a bad sample is taken as 0 here as everywhere else.
+        for (int c = 0; c < numChannels; ++c) kivaccelerate::utility::CopyOrdinary(numFrames, in[c], out[c]);
+    }
 }
 
 int IntraClip::GetLatency() const {

@@ -21,7 +21,7 @@ class Pipeline;
 /// longer, and never more than the set-up's block size); the slice in which the half second held back for
 /// the analysis first fills is split there. Feeding those slices as blocks of their own gives the same
 /// output. The limiter is soft and promises no ceiling. Without a successful set-up it passes its input
-/// through. Only the set-up allocates. One thread at a time.
+/// through, with 0 in place of each bad sample. Only the set-up allocates. One thread at a time.
 class ZERIZIZERID_API IntraClip : public DSPProcess {
 public:
     /// The defaults come from GetGlobalParam(); those named here are its own.
