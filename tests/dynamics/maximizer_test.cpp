@@ -105,6 +105,20 @@ TEST_F(MaximizerTest, LimitingModesKeepTheMarginAndMeterTheDeepestGain) {
     }
 }
 
+// A host that polls the meter hears of every block that a limiting mode has metered, even one that it left
+// alone; the soft mode meters nothing.
+TEST_F(MaximizerTest, LimitingModesReportEachBlockTheyMeterEvenWithoutReduction) {
+    for (const auto mode : {MaximizerDSP::kSoft, MaximizerDSP::kBrickwall, MaximizerDSP::kDigital,
+                            MaximizerDSP::kDigitalDoubleEnvelope}) {
+        maximizer.SetMode(mode);
+        float gain = 0;
+        maximizer.GetGainReduction(gain);
+        Maximize(NoiseSignal(2, 3000, 0.01));
+        EXPECT_EQ(maximizer.GetGainReduction(gain), mode != MaximizerDSP::kSoft) << mode;
+        EXPECT_EQ(gain, 1) << mode;
+    }
+}
+
 TEST_F(MaximizerTest, HistogramCountsTheLatestPeaksWhileBothSwitchesAreOn) {
     const auto count = [&](int bin) { return maximizer.GetHistogram()[bin]; };
     const auto play = [&](std::size_t frames, double level) {
