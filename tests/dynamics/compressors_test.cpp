@@ -120,6 +120,46 @@ TEST(SingleBandCompressor, SettlesOnItsCurveAndMakesUpForIt) {
     EXPECT_NEAR(SettledGain(compressor, 0.5, 1.5), 1, 0.002);
 }
 
+// A peak follower that falls to 3 % in 50 ms, a hard knee, an attack toward the target and a release toward
+// unity with half their times as time constants, and smoothing with half the faster time. The gain of each
+// frame scales the input of 43 frames before.
+TEST(SingleBandCompressor, FollowsItsBallisticsFrameByFrame) {
+    const struct {
+        float attackMs, releaseMs;
+    } cases[] = {{10, 100}, {2, 40}, {30, 5}, {0, 50}};
+    const Signal in{Mixed(Noise(20000, 0.05), Bursts(20000, 1000, 6000, 1500, 0.3)),
+                    Mixed(Sine(20000, 300, kRate, 0.2), Bursts(20000, 4000, 6000, 700, 0.3, 2))};
+    const double threshold = FromDb(-20);
+    const auto factor = [](double ms) { return ms <= 0 ? 0 : std::exp(-2000 / ms / kRate); };
+    for (const auto& c : cases) {
+        const double attack = factor(c.attackMs), release = factor(c.releaseMs);
+        const double smoothing = factor(std::min(c.attackMs, c.releaseMs) / 2);
+        double follower = 0, gain = 1, smoothed = 1;
+        Samples gains;
+        for (std::size_t n = 0; n < in.Frames(); ++n) {
+            const double peak = std::max(std::abs(in[0][n]), std::abs(in[1][n]));
+            follower = peak > follower ? peak : follower * std::pow(0.03, 1 / (0.05 * kRate));
+            const double target = follower > threshold ? std::pow(follower / threshold, 0.25 - 1) : 1;
+            gain = gain > target ? std::lerp(target, gain, attack) : std::lerp(1, gain, release);
+            smoothed = std::lerp(gain, smoothed, smoothing);
+            gains.push_back(static_cast<float>(FromDb(2) * smoothed));
+        }
+        Signal want = in;
+        for (Samples& channel : want) {
+            channel = test::Slice(Delayed(channel, 43), 0, channel.size());
+            for (std::size_t n = 0; n < channel.size(); ++n) channel[n] *= gains[n];
+        }
+
+        SingleBandCompressorDSP compressor(kRate, kStereo);
+        compressor.SetThreshold(-20);
+        compressor.SetRatio(4);
+        compressor.SetAttack(c.attackMs);
+        compressor.SetRelease(c.releaseMs);
+        compressor.SetOutputGain(2);
+        EXPECT_LT(MaxDifference(Through(compressor, in), want), 2e-5) << c.attackMs << ", " << c.releaseMs;
+    }
+}
+
 TEST(SingleBandCompressor, KeepsItsGainButNotItsHistoryAtALowerRate) {
     SingleBandCompressorDSP compressor(kRate, kStereo);
     SetFourToOne(compressor);
