@@ -1,4 +1,5 @@
 #include <zerizizerid/dynamics/maximizer.h>
+#include <zerizizerid/utils/decibels.h>
 
 #include <dynamics/limiter_twins.h>
 #include <support/blocks.h>
@@ -145,6 +146,22 @@ TEST_F(MaximizerTest, HistogramCountsTheLatestPeaksWhileBothSwitchesAreOn) {
     EXPECT_EQ(std::accumulate(maximizer.GetHistogram(),
                               maximizer.GetHistogram() + MaximizerDSP::kHistogramSize, 0u),
               0u);
+}
+
+// Bin k holds the peaks from -k dB, included, down to -(k + 1) dB.
+TEST_F(MaximizerTest, HistogramBinsHoldTheirUpperBound) {
+    maximizer.SetMode(MaximizerDSP::kDigital);
+    maximizer.SetMeterVisible(true);
+    maximizer.SetHistogramEnabled(true);
+    for (const int bin : {1, 6, 40, 126}) {
+        const float bound = DbToGain(-static_cast<float>(bin));
+        maximizer.ResetHistogram();
+        Maximize({Constant(10, bound), Silence(10)});
+        Maximize({Constant(20, std::nextafter(bound, 2.0f)), Silence(20)});
+        EXPECT_EQ((std::vector{maximizer.GetHistogram()[bin - 1], maximizer.GetHistogram()[bin]}),
+                  (std::vector{20u, 10u}))
+            << bin;
+    }
 }
 
 TEST_F(MaximizerTest, BypassAndUnchangedFormatsLeaveTheStreamAlone) {
