@@ -92,15 +92,19 @@ TEST(SpectrumMeter, BinsMatchADirectDftUnderEveryWindow) {
     }
 }
 
+// The critical bands are those of the Bark scale. At 81940 Hz the bins lie 10 Hz apart, so that many fall on
+// an edge, which belongs to the band below, and the lowest third octave holds none.
 TEST(SpectrumMeter, BandsAreTheRmsOfTheirBinsUpToNyquist) {
+    const Samples bark = {20,   100,  200,  300,  400,  510,  630,  770,  920,  1080, 1270,  1480,  1720,
+                          2000, 2320, 2700, 3150, 3700, 4400, 5300, 6400, 7700, 9500, 12000, 15500, 20000};
     const Samples in = Mixed(Noise(8192), Sine(8192, 0.5, 1, 0.5, std::numbers::pi / 2));
     const std::vector<Complex> bins = ReferenceFft({in.begin(), in.end()});
-    for (const float rate : {32000.f, 44100.f, 48000.f}) {
+    for (const float rate : {32000.f, 44100.f, 48000.f, 81940.f}) {
         for (const SpectrumType type : {SpectrumType::kThirdOctave, SpectrumType::kCritical}) {
             const bool thirds = type == SpectrumType::kThirdOctave;
             Samples edges(thirds ? 32 : 26), power(edges.size()), count(edges.size());
             for (unsigned b = 0; b < edges.size(); ++b)
-                edges[b] = thirds ? float(20 * std::exp2(b / 3.0)) : SpectrumMeterDSP::GetCriticalBand(b);
+                edges[b] = thirds ? float(20 * std::exp2(b / 3.0)) : bark[b];
             for (int k = 0; k <= 4096; ++k) {
                 const auto above = std::ranges::lower_bound(edges, k * 0.5 * rate / 4097) - edges.begin();
                 if (above == 0) continue;
@@ -113,9 +117,13 @@ TEST(SpectrumMeter, BandsAreTheRmsOfTheirBinsUpToNyquist) {
             Feed(meter, {in});
             const Samples values = Read(meter);
             ASSERT_EQ(values.size(), edges.size());
+            Samples want(edges.size());
+            for (std::size_t b = 0; b < want.size(); ++b) {
+                want[b] = count[b] ? std::sqrt(power[b] / count[b]) : 0;
+                if (b > 0 && count[b] && !count[b - 1]) want[b - 1] = want[b == 1 ? 1 : b - 2];
+            }
             for (std::size_t b = 0; b < values.size(); ++b)
-                EXPECT_NEAR(values[b], count[b] ? std::sqrt(power[b] / count[b]) : 0, 1e-6)
-                    << rate << " " << b;
+                EXPECT_NEAR(values[b], want[b], 1e-6) << rate << " " << b;
         }
     }
 }
