@@ -181,6 +181,25 @@ TEST(SpectrumMeter, OffersEachOverlappedFrameOnce) {
     EXPECT_LT(RelativeError(Read(meter), second), 1e-6);
 }
 
+// With an overlap of p %, a frame starts every 512 - floor(5.12 p) samples. Bin 0 of a plain frame reads twice
+// its mean, and the unbounded average is the mean of those readings.
+TEST(SpectrumMeter, TakesAFrameAtEachHopOfItsOverlap) {
+    const Samples in = Mixed(Noise(3000, 0.5), Ramp(3000, 0.1, 1e-3));
+    for (int overlap = 0; overlap <= 5; ++overlap) {
+        const int hop = 512 - 512 * overlap / 10;
+        double sum = 0;
+        int frames = 0;
+        for (int first = 0; first + 512 <= std::ssize(in); first += hop, ++frames)
+            sum += 2 * std::abs(Mean(test::Slice(in, first, 512)));
+
+        SpectrumMeterDSP meter(48000, 1);
+        meter.SetParams(SpectrumType::kLinear, Average::kUnbounded, FFTSize::k512, FFTOverlap{overlap},
+                        FFTWindow::kRectangular);
+        Feed(meter, {in});
+        EXPECT_NEAR(Read(meter)[0], sum / frames, 1e-5) << overlap * 10 << " %";
+    }
+}
+
 TEST(SpectrumMeter, PeaksFallOnlyOnceTaken) {
     SpectrumMeterDSP meter(20480, 1);
     UsePlainFrames(meter, Average::kNone);
