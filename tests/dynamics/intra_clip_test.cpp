@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -87,6 +88,74 @@ TEST(IntraClip, ParametersSteerTheStagesAndTheMeterReadsTheirGain) {
     EXPECT_NEAR(FinalDb(out[0]), -30, 0.05);
     EXPECT_NEAR(leveller.GetParameter(IntraClip::kGainMeter), 10 * 100 / 30.0 + 12, 0.1);
     EXPECT_EQ(leveller.GetParameter(IntraClip::kGainMeter), 0);
+}
+
+// A boost range r takes 10 r dB off the boost offset and sets the floors that bound the measured floor to
+// -30 - 20 r and -30 - 30 r dB. A steady tone is its own floor; at -40 dB RMS its peak envelope is near -37
+// dB, and the limit is 10 + (-10 - peak) (-floor - offset) / 30 dB. The meter scales that by 100 over the
+// offset plus the span of the floors.
+TEST(IntraClip, TheBoostRangeSetsTheOffsetAndTheFloorsOfTheLimit) {
+    const struct { float range, boostLimit; } cases[] = {{0.5, 45}, {1, 45}, {0.25, 50}, {0.8, 40}};
+    const double peakDb = -40 + ToDb(std::numbers::sqrt2);
+    for (const auto& c : cases) {
+        const double offset = c.boostLimit - 10 * c.range;
+        const double floorHigh = -30 - 20 * c.range, floorLow = -30 - 30 * c.range;
+        const double floorDb = std::clamp(-40.0, floorLow, floorHigh);
+        const double limitDb = 10 + (-10 - peakDb) * (-floorDb - offset) / 30;
+
+        IntraClip leveller;
+        leveller.SetParameter(IntraClip::kGateOn, 0);
+        leveller.SetParameter(IntraClip::kBoostLimit, c.boostLimit);
+        leveller.SetParameter(IntraClip::kBoostRange, c.range);
+        leveller.Initialize(1, kRate, 8192);
+        leveller.Start();
+        // The floor rises slowly, and the meter is read once it has settled.
+        std::size_t done = 0;
+        const Signal out = RunInBlocks({ToneAt(-40, 10)}, 5000, [&](float** from, float** to, int frames) {
+            if (done < 9 * kRate && done + frames >= 9 * kRate) leveller.GetParameter(IntraClip::kGainMeter);
+            leveller.Process(from, to, 1, frames);
+            done += static_cast<std::size_t>(frames);
+        });
+        EXPECT_NEAR(FinalDb(out[0]), -40 + limitDb, 0.05) << c.range;
+        EXPECT_NEAR(leveller.GetParameter(IntraClip::kGainMeter),
+                    limitDb * 100 / (offset + floorHigh - floorLow) + 12, 0.1)
+            << c.range;
+    }
+}
+
+// The peak envelope moves once a frame of 50 ms, and closes by 99 % in its attack or release time: 200 and
+// 1000 ms, or 1000 and 8000 ms when slow. With a boost range of 0 the limit on display is 15 dB plus half
+// of it.
+TEST(IntraClip, ThePeakEnvelopeAttacksAndReleasesAtItsSpeed) {
+    constexpr double kLoudDb = -15, kQuietDb = -35;
+    const Samples in =
+        Concatenated({Constant(4 * kRate, FromDb(kLoudDb)), Constant(4 * kRate, FromDb(kQuietDb)),
+                      Constant(4 * kRate, FromDb(kLoudDb))});
+    const auto factor = [](double ms) { return std::pow(100, -1 / (ms * 0.02)); };
+    for (const bool slow : {false, true}) {
+        SetGlobalParam({.displayMode = IntraClipParam::kBoostLimit, .switches = IntraClipParam::kLeveler});
+        IntraClip leveller;
+        SetGlobalParam({});
+        leveller.SetParameter(IntraClip::kBoostRange, 0);
+        leveller.SetParameter(IntraClip::kSlowPeakEnvelope, slow ? 1 : 0);
+        const Samples shown = Levelled(leveller, {in, in})[1];
+
+        std::vector<double> peaks;
+        for (const float value : shown)
+            if (peaks.empty() || 2 * (value * 55 - 15) != peaks.back())
+                peaks.push_back(2 * (value * 55 - 15));
+        std::vector<double> releases, attacks;
+        for (std::size_t k = 1; k < peaks.size(); ++k) {
+            if (peaks[k] < peaks[k - 1] && peaks[k - 1] < kLoudDb - 0.5 && peaks[k] > kQuietDb + 0.1)
+                releases.push_back((peaks[k] - kQuietDb) / (peaks[k - 1] - kQuietDb));
+            if (peaks[k] > peaks[k - 1] && peaks[k] < kLoudDb - 0.1)
+                attacks.push_back((peaks[k] - kLoudDb) / (peaks[k - 1] - kLoudDb));
+        }
+        ASSERT_GE(releases.size(), 5u) << slow;
+        ASSERT_GE(attacks.size(), 3u) << slow;
+        for (const double ratio : releases) EXPECT_NEAR(ratio, factor(slow ? 8000 : 1000), 2e-3) << slow;
+        for (const double ratio : attacks) EXPECT_NEAR(ratio, factor(slow ? 1000 : 200), 2e-3) << slow;
+    }
 }
 
 TEST(IntraClip, CutsEachBlockIntoSlicesFromItsStartAndSplitsTheOneInWhichTheDelayFills) {
