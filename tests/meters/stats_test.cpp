@@ -240,14 +240,17 @@ double WeightingDb(double hz, int rate) {
     return GainDb(Slice(in, rate / 4), Slice(out, rate / 4));
 }
 
-// The first shelf gives -16 dB at all of these; the bell adds up to 11 dB and the second shelf takes up
-// to 30.
+// The first shelf gives -16 dB at all of these but 26 Hz, its corner, where it gives 3 dB less; the bell adds
+// up to 11 dB and the second shelf takes up to 30. The bell is 3 dB below its top at two edges a bandwidth of
+// 3400 / 0.9 Hz apart, where the cosine of their mean angle is that of the centre times that of half the
+// bandwidth: at 15000 Hz, 1615.5 and 5393.3 Hz.
 TEST(StatsWeightingFilter, FollowsItsCurveAtEveryRate) {
     const struct {
         int rate;
         double hz, wantDb;
     } cases[] = {{6000, 2000, -16},        {8000, 3400, -16 + 6.833},    {11025, 3400, -16 + 9.354},
-                 {15000, 3400, -16 + 11},  {22050, 11000, -16 - 11.449}, {44100, 22000, -16 - 30},
+                 {15000, 3400, -16 + 11},  {15000, 1615.5, -16 + 8},     {15000, 5393.3, -16 + 8},
+                 {44100, 26, -13},         {22050, 11000, -16 - 11.449}, {44100, 22000, -16 - 30},
                  {96000, 47900, -16 - 30}, {192000, 95000, -16 - 30}};
     for (const auto& c : cases) EXPECT_NEAR(WeightingDb(c.hz, c.rate), c.wantDb, 0.2) << c.rate;
 
