@@ -87,27 +87,38 @@ TEST(Stats, CountsTheBitsInUse) {
     for (const auto& [sample, bits] : cases) EXPECT_EQ(Analyze({sample, 0}).bitsUsed, bits) << sample;
 }
 
+// A window is evaluated every 64th of its length, but at least every 5 ms.
 TEST(Stats, WindowFiguresMatchBruteForce) {
-    constexpr int kWindow = 2205, kStep = 34;
-    const Samples in = Programme(1, 30000, 44100)[0];
-    std::vector<double> levels;
-    StatData::Histogram histogram{};
-    for (std::size_t end = kWindow; end < in.size(); end += kStep) {
-        const double energy = Energy(Slice(in, end - kWindow + 1, kWindow - 1));
-        levels.push_back(10 * std::log10(energy / kWindow) + kSineCrestDb);
-        histogram[static_cast<int>((levels.back() + 180) * 20)] += 1;
-    }
-    const auto centreOf = [&](auto level) {
-        return kWindow + (level - levels.begin()) * kStep - kWindow / 2;
-    };
+    const struct {
+        double windowMs;
+        int window, step;
+        std::size_t frames;
+    } cases[] = {{50, 2205, 34, 30000}, {1000, 44100, 220, 80000}};
+    for (const auto& c : cases) {
+        const Samples in = Programme(1, c.frames, 44100)[0];
+        std::vector<double> levels;
+        StatData::Histogram histogram{};
+        for (std::size_t end = c.window; end < in.size(); end += c.step) {
+            const double energy = Energy(Slice(in, end - c.window + 1, c.window - 1));
+            levels.push_back(10 * std::log10(energy / c.window) + kSineCrestDb);
+            histogram[static_cast<int>((levels.back() + 180) * 20)] += 1;
+        }
+        const auto centreOf = [&](auto level) {
+            return c.window + (level - levels.begin()) * c.step - c.window / 2;
+        };
 
-    const StatData data = Analyze(in);
-    EXPECT_NEAR(data.minRmsDb, std::ranges::min(levels), 1e-6);
-    EXPECT_NEAR(data.rmsRangeDb, std::ranges::max(levels) - std::ranges::min(levels), 1e-6);
-    EXPECT_EQ(data.minRmsPosition, centreOf(std::ranges::min_element(levels)));
-    EXPECT_EQ(data.maxRmsPosition, centreOf(std::ranges::max_element(levels)));
-    EXPECT_NEAR(data.averageRmsDb, std::reduce(levels.begin(), levels.end()) / double(levels.size()), 1e-6);
-    EXPECT_TRUE(data.histogram == histogram);
+        Stats stats;
+        EXPECT_TRUE(stats.SetRMSWindowWidth(c.windowMs));
+        const StatData data = Analyze(in, stats);
+        EXPECT_NEAR(data.minRmsDb, std::ranges::min(levels), 1e-6) << c.window;
+        EXPECT_NEAR(data.rmsRangeDb, std::ranges::max(levels) - std::ranges::min(levels), 1e-6) << c.window;
+        EXPECT_EQ(data.minRmsPosition, centreOf(std::ranges::min_element(levels))) << c.window;
+        EXPECT_EQ(data.maxRmsPosition, centreOf(std::ranges::max_element(levels))) << c.window;
+        EXPECT_NEAR(data.averageRmsDb, std::reduce(levels.begin(), levels.end()) / double(levels.size()),
+                    1e-6)
+            << c.window;
+        EXPECT_TRUE(data.histogram == histogram) << c.window;
+    }
 }
 
 TEST(Stats, RmsFollowsTheReferenceAndTheDcCorrection) {
