@@ -271,5 +271,16 @@ TEST(StatsWeightingFilter, FollowsItsCurveAtEveryRate) {
     EXPECT_NEAR(data.weightedRmsModeDb, -20 + WeightingDb(3400, 192000), 0.06);
 }
 
+// The weighted histogram takes windows down to just above -80 dB; the quiet sine of SilenceReadsTheFloor
+// shows that it takes none from -104 dB.
+TEST(StatsWeightingFilter, ItsHistogramTakesWindowsJustAboveMinus80Db) {
+    const double weightingDb = WeightingDb(3400, 44100);
+    for (const double weightedDb : {-77., -79.5}) {
+        const StatData data = Analyze(Sine(44100, 3400, 44100, FromDb(weightedDb - weightingDb)));
+        EXPECT_NEAR(data.rmsModeDb, weightedDb - weightingDb, 0.06) << weightedDb;
+        EXPECT_NEAR(data.weightedRmsModeDb, weightedDb, 0.06) << weightedDb;
+    }
+}
+
 }  // namespace
 }  // namespace dsp::test
