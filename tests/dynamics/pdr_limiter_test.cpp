@@ -91,6 +91,19 @@ TEST_F(PDRLimiterTest, TurnsDownAheadOfAPeakByTheLookAheadOfItsBehaviour) {
     }
 }
 
+// Once the programme's activity has settled, the reduction after a peak falls by a factor of e in
+// 50 ms * (1 + sqrt(b / 0.6)).
+TEST_F(PDRLimiterTest, ReleasesInTheTimeOfItsBehaviour) {
+    const Signal probe{Impulse(30000, 1000), Constant(30000, 0.1)};
+    for (const double behavior : {0.6, 1.0, 1.5}) {
+        limiter.SetBehavior(static_cast<float>(behavior));
+        const Samples gain = Scaled(Limit(probe)[1], 10);
+        const double releaseSeconds = 0.05 * (1 + std::sqrt(behavior / 0.6));
+        const auto reductionDb = [&](double seconds) { return -ToDb(gain[1000 + FramesIn(seconds, kRate)]); };
+        EXPECT_NEAR(reductionDb(0.6) / reductionDb(0.4), std::exp(-0.2 / releaseSeconds), 2e-3) << behavior;
+    }
+}
+
 TEST_F(PDRLimiterTest, TurnsASineDownCleanlyButNotOnAnAddedChannel) {
     limiter.SetBehavior(0.5);
     limiter.SetStereoLinking(0);
