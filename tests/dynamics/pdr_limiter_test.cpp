@@ -141,13 +141,18 @@ TEST_F(PDRLimiterTest, DoubleEnvelopeDucksLessAroundAClick) {
 
 TEST_F(PDRLimiterTest, ReadsTheLargestReductionOfALongBlockOverAllItsPieces) {
     // Without a behaviour each frame is reduced by its own peak: 12 dB in the second piece of 600 frames,
-    // 6 dB in the third, and not at all in the last.
+    // 6 dB in the third, and not at all in the last. Each block is read on its own.
     const std::size_t latency = limiter.GetLatency();
     const Samples peaks = Mixed(Impulse(2400, 900 - latency), Impulse(2400, 1500 - latency, 0.5));
     const auto process = [&](float** in, float** out, int frames) { limiter.Process(in, frames, out); };
     RunInBlocks({peaks, peaks}, 2400, process);
     EXPECT_FLOAT_EQ(limiter.GetBlockGainReduction(0), 12);
     EXPECT_FLOAT_EQ(limiter.GetBlockGainReduction(1), 12);
+
+    // The next block reads its own reductions alone, whatever came before.
+    const Samples quieter = Scaled(peaks, 0.5);
+    RunInBlocks({quieter, quieter}, 2400, process);
+    EXPECT_NEAR(limiter.GetBlockGainReduction(0), 12 + ToDb(0.5), 1e-4);
 }
 
 // Every stage works on the delay line, which takes a bad sample in as 0: the stream comes out exactly as it
