@@ -65,7 +65,7 @@ TEST(TubeLimiter, MatchesItsDirectFormAtEachCharacter) {
     const struct {
         float character;
         int spread;
-    } cases[] = {{0, 0}, {0.26f, 1}, {1, 6}, {4, 16}, {6, 16}, {10, 16}};
+    } cases[] = {{0, 0}, {0.26f, 1}, {0.5f, 2}, {1, 6}, {4, 16}, {6, 16}, {10, 16}};
     for (const auto& c : cases) {
         Tube tube = MakeTube(22050, 2, c.character);
         const Samples reduction = DirectReduction(map, 0.15 * c.character, c.spread);
