@@ -158,6 +158,33 @@ TEST(IntraClip, ThePeakEnvelopeAttacksAndReleasesAtItsSpeed) {
     }
 }
 
+// Frames of 50 ms at -10, -9, ... -1 dB over and over: the loudness is the third loudest of the last ten,
+// -3 dB, which is 9 dB above the target. Loud peaks keep the boost limit at 10 dB, so that the cut deepens to
+// a quarter of 25 dB half way down: -9 dB become -9 (25 - 9) / 25.
+TEST(IntraClip, JudgesTheLoudnessByTheThirdLoudestOfTenFrames) {
+    Samples in;
+    for (int repeat = 0; repeat < 12; ++repeat)
+        for (int db = -10; db < 0; ++db) in = Concatenated({in, Constant(2205, FromDb(db))});
+    const Samples out = Levelled({.switches = IntraClipParam::kLeveler}, {in})[0];
+    const Samples tail = test::Slice(in, in.size() - kLatency - 4410 * 5, 4410 * 5);
+    EXPECT_NEAR(GainDb(tail, test::Slice(out, out.size() - tail.size())), -9.0 * 16 / 25, 0.05);
+}
+
+// The leveller's gain closes 99 % of the way to a boost in 500 ms. Quiet material 8 dB below the target is
+// raised by 8 dB, whatever the boost limit, once the loud frames have left the three loudest of the last ten:
+// 0.4 s after the step, which the display shows 0.5 s later for the look delay and 0.2 s earlier for the
+// segments' lead. From then on the gain closes in on a fixed target.
+TEST(IntraClip, TheLevellerRisesInItsTime) {
+    SetGlobalParam({.displayMode = IntraClipParam::kLevelerGain, .switches = IntraClipParam::kLeveler});
+    IntraClip leveller;
+    SetGlobalParam({});
+    const Samples in = Concatenated({ToneAt(-4, 2), ToneAt(-20, 3)});
+    const Samples shown = Levelled(leveller, {in, in})[1];
+    const auto gap = [&](double seconds) { return shown.back() - shown[FramesIn(seconds, kRate)]; };
+    EXPECT_NEAR(ToDb(shown.back() / shown[FramesIn(1.5, kRate)]), 8 + 8.0 * 17 / 25, 0.05);
+    EXPECT_NEAR(gap(3) / gap(2.8), std::pow(100, -200.0 / 500), 5e-3);
+}
+
 TEST(IntraClip, CutsEachBlockIntoSlicesFromItsStartAndSplitsTheOneInWhichTheDelayFills) {
     // At 44.1 kHz slices last 2048 frames from the start of each block. The one that reaches past the
     // 22050th frame is split after it, and the next slices keep to the block's grid. The comments count
