@@ -185,6 +185,22 @@ TEST(IntraClip, TheLevellerRisesInItsTime) {
     EXPECT_NEAR(gap(3) / gap(2.8), std::pow(100, -200.0 / 500), 5e-3);
 }
 
+// A later segment offset makes the gain follow older segments, up to a second and a half of them: 300 ms
+// more shift the gain curve by 300 ms. Each slice of the block's grid reads the segments at its start, so the
+// curves agree only roughly.
+TEST(IntraClip, ASegmentOffsetShiftsTheGainAsFarAsTheSegmentsReach) {
+    const Samples in = Concatenated({ToneAt(-20, 3), ToneAt(-4, 3), ToneAt(-30, 3)});
+    const auto shown = [&](float offsetMs) {
+        return Levelled({.segmentOffsetMs = offsetMs,
+                         .displayMode = IntraClipParam::kLevelerGain,
+                         .switches = IntraClipParam::kLeveler},
+                        {in, in})[1];
+    };
+    const std::size_t shift = FramesIn(0.3, kRate);
+    const Samples earlier = test::Slice(shown(300), 2 * kRate, 6 * kRate);
+    EXPECT_LT(RelativeError(earlier, test::Slice(shown(600), 2 * kRate + shift, 6 * kRate)), 0.05);
+}
+
 TEST(IntraClip, CutsEachBlockIntoSlicesFromItsStartAndSplitsTheOneInWhichTheDelayFills) {
     // At 44.1 kHz slices last 2048 frames from the start of each block. The one that reaches past the
     // 22050th frame is split after it, and the next slices keep to the block's grid. The comments count
