@@ -69,6 +69,17 @@ TEST(IntraClip, ExpandsBelowTheFloorsMarginAndCompressesAboveItsThreshold) {
                 0.05);
 }
 
+// Once the level falls 20 dB below the floor's margin, the gate holds for 250 ms before it starts to close.
+TEST(IntraClip, TheGateHoldsBeforeItCloses) {
+    const Samples in = Concatenated({Constant(kRate, FromDb(-40)), Constant(3 * kRate, FromDb(-85))});
+    const Samples shown =
+        Levelled({.displayMode = IntraClipParam::kGateGain, .switches = IntraClipParam::kGate}, {in, in})[1];
+    const auto closing =
+        std::find_if(shown.begin() + kLatency, shown.end(), [](float gain) { return gain < 1; });
+    EXPECT_NEAR(static_cast<double>(closing - shown.begin()), kLatency + kRate + FramesIn(0.25, kRate), 1);
+    EXPECT_NEAR(ToDb(shown.back()), -10, 0.05);
+}
+
 TEST(IntraClip, ShowsTheLimiterReachingItsTargetAsThePeakLeaves) {
     const Samples click = Impulse(30000, 1000);
     const Signal out = Levelled(
