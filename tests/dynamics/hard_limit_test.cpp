@@ -80,17 +80,25 @@ TEST(HardLimit, HoldsTheCeilingOnLoudNoise) {
     }
 }
 
+// The climb lasts the look-ahead, 7 ms by default, and at most a frame less than the delay of 20 ms.
 TEST(HardLimit, ClimbsToAPeakInAStraightLineAndReleasesTowardTheCeiling) {
     constexpr int kPeakAt = 1000 + 882;
-    HardLimit limiter = Resumed(2, 44100);
-    const Signal out = Limit(limiter, {Impulse(8000, 1000, 2), Constant(8000, 0.1)});
-    const auto excess = [&](int frame) {
-        return (0.1 * kCeiling / out[1][frame] - kCeiling) / (2 - kCeiling);
-    };
-    EXPECT_NEAR(excess(kPeakAt - 309), 0, 1e-5);
-    EXPECT_NEAR(excess(kPeakAt - 103), 2.0 / 3, 1e-4);
-    EXPECT_NEAR(excess(kPeakAt), 1, 1e-4);
-    EXPECT_NEAR(excess(kPeakAt + 4410), 0.15, 1e-3);
+    const struct {
+        float lookAheadMs;
+        int frames;
+    } cases[] = {{7, 309}, {20, 881}};
+    for (const auto& c : cases) {
+        HardLimit limiter = Resumed(2, 44100, {{HardLimit::kLookAheadMs, c.lookAheadMs}});
+        const Signal out = Limit(limiter, {Impulse(8000, 1000, 2), Constant(8000, 0.1)});
+        const auto excess = [&](int frame) {
+            return (0.1 * kCeiling / out[1][frame] - kCeiling) / (2 - kCeiling);
+        };
+        EXPECT_NEAR(excess(kPeakAt - c.frames), 0, 1e-5) << c.frames;
+        EXPECT_NEAR(excess(kPeakAt - c.frames + 1), 1.0 / c.frames, 1e-5) << c.frames;
+        EXPECT_NEAR(excess(kPeakAt - c.frames / 3), 1 - (c.frames / 3) / double(c.frames), 1e-4) << c.frames;
+        EXPECT_NEAR(excess(kPeakAt), 1, 1e-4) << c.frames;
+        EXPECT_NEAR(excess(kPeakAt + 4410), 0.15, 1e-3) << c.frames;
+    }
 }
 
 TEST(HardLimit, LeavesAnUnlinkedQuietChannelAlone) {
