@@ -126,6 +126,18 @@ TEST(HardLimit, CatchesPeaksBetweenSamplesAlsoWhenSwitchedOnLate) {
     EXPECT_NEAR(ToDb(Rms(Slice(out[0], 19000)) * std::numbers::sqrt2), -0.1, 0.2);
 }
 
+// A sine at a quarter of the rate, sampled half way up and down its slopes, crests 3 dB above its samples.
+// Oversampled detection keeps that crest under the ceiling whatever the factor of the rate, 8 to 2.
+TEST(HardLimit, HoldsACrestBetweenSamplesUnderTheCeilingAtEveryRate) {
+    for (const int rate : {22050, 44100, 48000, 96000, 192000}) {
+        HardLimit limiter = Resumed(1, rate, {{HardLimit::kOversampledDetection, 1}});
+        const Signal out = Limit(limiter, {Sine(30000, rate / 4.0, rate, 1.3, std::numbers::pi / 4)});
+        const double crestDb = ToDb(Peak(Slice(out[0], 15000)) * std::numbers::sqrt2);
+        EXPECT_LT(crestDb, -0.1 + 0.005) << rate;
+        EXPECT_GT(crestDb, -0.3) << rate;
+    }
+}
+
 TEST(HardLimit, DoesNotDuckForOldPeaksWhenOversamplingReturns) {
     HardLimit limiter = Resumed(1, 44100, {{HardLimit::kOversampledDetection, 1}});
     Limit(limiter, {Constant(100, 4)});
