@@ -96,6 +96,15 @@ TEST(DynamicsBand, MakesUpForAtMostThirtyDecibelsOfTheGate) {
     Through(band, Signal(2, 3 * kRate));
     EXPECT_LT(ToDb(Peak(Through(band, Signal::Repeated(2, Constant(kRate, 0.1))))), -20 + 30);
     EXPECT_NEAR(SettledGain(band, 0.1, 4), 1, 0.001);
+
+    // After four seconds and more of a closed gate, the make-up is exactly 30 dB as the gate opens again.
+    DynamicsBand reopened(kRate, kStereo);
+    reopened.SetAutoMakeupGain(true);
+    reopened.SetGateThreshold(-40);
+    reopened.SetGateRatio(2);
+    Through(reopened, Signal(2, 5 * kRate));
+    EXPECT_NEAR(ToDb(Peak(Through(reopened, Signal::Repeated(2, Constant(kRate / 20, 0.1))))), -20 + 30,
+                0.05);
 }
 
 TEST(DynamicsBand, StartsAfreshOnlyForANewFormat) {
@@ -124,9 +133,7 @@ TEST(SingleBandCompressor, SettlesOnItsCurveAndMakesUpForIt) {
 // unity with half their times as time constants, and smoothing with half the faster time. The gain of each
 // frame scales the input of 43 frames before.
 TEST(SingleBandCompressor, FollowsItsBallisticsFrameByFrame) {
-    const struct {
-        float attackMs, releaseMs;
-    } cases[] = {{10, 100}, {2, 40}, {30, 5}, {0, 50}};
+    const struct { float attackMs, releaseMs; } cases[] = {{10, 100}, {2, 40}, {30, 5}, {0, 50}};
     const Signal in{Mixed(Noise(20000, 0.05), Bursts(20000, 1000, 6000, 1500, 0.3)),
                     Mixed(Sine(20000, 300, kRate, 0.2), Bursts(20000, 4000, 6000, 700, 0.3, 2))};
     const double threshold = FromDb(-20);
