@@ -40,6 +40,18 @@ void SetFourToOne(SingleBandCompressorDSP& compressor) {
     compressor.SetRelease(100);
 }
 
+// Both act 43 frames ahead of the audio at 44.1 kHz, and say so.
+TEST(Compressors, DelayTheAudioByAMillisecondLessAFrame) {
+    DynamicsBand band(kRate, kStereo);
+    SingleBandCompressorDSP compressor(kRate, kStereo);
+    const Signal click = Signal::Repeated(2, Impulse(200, 10, 0.5));
+    const Signal want = Signal::Repeated(2, Impulse(200, 10 + 43, 0.5));
+    EXPECT_EQ(band.GetSystemDelay(), 43u);
+    EXPECT_LT(MaxDifference(Through(band, click), want), 1e-6);
+    EXPECT_EQ(compressor.GetLatency(), 43u);
+    EXPECT_LT(MaxDifference(Through(compressor, click), want), 1e-6);
+}
+
 TEST(DynamicsBand, FollowsItsStaticCurve) {
     const struct { double inDb, outDb; } cases[] = {{-60, -70}, {-40, -40}, {-22, -28}, {0, -24}};
     for (const bool rms : {true, false}) {
