@@ -181,8 +181,8 @@ TEST(SpectrumMeter, OffersEachOverlappedFrameOnce) {
     EXPECT_LT(RelativeError(Read(meter), second), 1e-6);
 }
 
-// With an overlap of p %, a frame starts every 512 - floor(5.12 p) samples. Bin 0 of a plain frame reads twice
-// its mean, and the unbounded average is the mean of those readings.
+// With an overlap of p %, a frame starts every 512 - floor(5.12 p) samples. Bin 0 of a plain frame reads
+// twice its mean, and the unbounded average is the mean of those readings.
 TEST(SpectrumMeter, TakesAFrameAtEachHopOfItsOverlap) {
     const Samples in = Mixed(Noise(3000, 0.5), Ramp(3000, 0.1, 1e-3));
     for (int overlap = 0; overlap <= 5; ++overlap) {
