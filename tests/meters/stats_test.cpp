@@ -251,7 +251,7 @@ double WeightingDb(double hz, int rate) {
     return GainDb(Slice(in, rate / 4), Slice(out, rate / 4));
 }
 
-// The first shelf gives -16 dB at all of these but 26 Hz, its corner, where it gives 3 dB less; the bell adds
+// The first shelf gives -16 dB at all of these but 26 Hz, its corner, where it cuts 3 dB less; the bell adds
 // up to 11 dB and the second shelf takes up to 30. The bell is 3 dB below its top at two edges a bandwidth of
 // 3400 / 0.9 Hz apart, where the cosine of their mean angle is that of the centre times that of half the
 // bandwidth: at 15000 Hz, 1615.5 and 5393.3 Hz.
@@ -271,14 +271,15 @@ TEST(StatsWeightingFilter, FollowsItsCurveAtEveryRate) {
     EXPECT_NEAR(data.weightedRmsModeDb, -20 + WeightingDb(3400, 192000), 0.06);
 }
 
-// The weighted histogram takes windows down to just above -80 dB; the quiet sine of SilenceReadsTheFloor
-// shows that it takes none from -104 dB.
+// The weighted histogram takes windows down to just above -80 dB, and none below. The tone fades in and out:
+// abrupt edges would lift a few weighted windows above its steady level.
 TEST(StatsWeightingFilter, ItsHistogramTakesWindowsJustAboveMinus80Db) {
     const double weightingDb = WeightingDb(3400, 44100);
-    for (const double weightedDb : {-77., -79.5}) {
-        const StatData data = Analyze(Sine(44100, 3400, 44100, FromDb(weightedDb - weightingDb)));
+    for (const double weightedDb : {-77., -79.5, -80.5}) {
+        const Samples tone = Sine(44100, 3400, 44100, FromDb(weightedDb - weightingDb));
+        const StatData data = Analyze(Faded(tone, 4410));
         EXPECT_NEAR(data.rmsModeDb, weightedDb - weightingDb, 0.06) << weightedDb;
-        EXPECT_NEAR(data.weightedRmsModeDb, weightedDb, 0.06) << weightedDb;
+        EXPECT_NEAR(data.weightedRmsModeDb, weightedDb > -80 ? weightedDb : -340, 0.06) << weightedDb;
     }
 }
 
