@@ -40,16 +40,19 @@ void SetFourToOne(SingleBandCompressorDSP& compressor) {
     compressor.SetRelease(100);
 }
 
-// Both act 43 frames ahead of the audio at 44.1 kHz, and say so.
+// Both act a millisecond less a frame ahead of the audio, and say so.
 TEST(Compressors, DelayTheAudioByAMillisecondLessAFrame) {
-    DynamicsBand band(kRate, kStereo);
-    SingleBandCompressorDSP compressor(kRate, kStereo);
-    const Signal click = Signal::Repeated(2, Impulse(200, 10, 0.5));
-    const Signal want = Signal::Repeated(2, Impulse(200, 10 + 43, 0.5));
-    EXPECT_EQ(band.GetSystemDelay(), 43u);
-    EXPECT_LT(MaxDifference(Through(band, click), want), 1e-6);
-    EXPECT_EQ(compressor.GetLatency(), 43u);
-    EXPECT_LT(MaxDifference(Through(compressor, click), want), 1e-6);
+    for (const int rate : {44100, 48000, 96000}) {
+        const unsigned delay = static_cast<unsigned>(rate / 1000 - 1);
+        DynamicsBand band(static_cast<float>(rate), kStereo);
+        SingleBandCompressorDSP compressor(static_cast<float>(rate), kStereo);
+        const Signal click = Signal::Repeated(2, Impulse(200, 10, 0.5));
+        const Signal want = Signal::Repeated(2, Impulse(200, 10 + delay, 0.5));
+        EXPECT_EQ(band.GetSystemDelay(), delay) << rate;
+        EXPECT_LT(MaxDifference(Through(band, click), want), 1e-6) << rate;
+        EXPECT_EQ(compressor.GetLatency(), delay) << rate;
+        EXPECT_LT(MaxDifference(Through(compressor, click), want), 1e-6) << rate;
+    }
 }
 
 TEST(DynamicsBand, FollowsItsStaticCurve) {

@@ -104,7 +104,7 @@ TEST(IntraClip, ParametersSteerTheStagesAndTheMeterReadsTheirGain) {
 // A boost range r takes 10 r dB off the boost offset and sets the floors that bound the measured floor to
 // -30 - 20 r and -30 - 30 r dB. A steady tone is its own floor; at -40 dB RMS its peak envelope is near -37
 // dB, and the limit is 10 + (-10 - peak) (-floor - offset) / 30 dB. The meter scales that by 100 over the
-// offset plus the span of the floors.
+// offset plus the span of the floors, less the target level of -12 dB.
 TEST(IntraClip, TheBoostRangeSetsTheOffsetAndTheFloorsOfTheLimit) {
     const struct { float range, boostLimit; } cases[] = {{0.5, 45}, {1, 45}, {0.25, 50}, {0.8, 40}};
     const double peakDb = -40 + ToDb(std::numbers::sqrt2);
@@ -120,7 +120,7 @@ TEST(IntraClip, TheBoostRangeSetsTheOffsetAndTheFloorsOfTheLimit) {
         leveller.SetParameter(IntraClip::kBoostRange, c.range);
         leveller.Initialize(1, kRate, 8192);
         leveller.Start();
-        // The floor rises slowly, and the meter is read once it has settled.
+        // The floor rises slowly: a read at 9 s clears the meter, so that the last one sees the settled gain.
         std::size_t done = 0;
         const Signal out = RunInBlocks({ToneAt(-40, 10)}, 5000, [&](float** from, float** to, int frames) {
             if (done < 9 * kRate && done + frames >= 9 * kRate) leveller.GetParameter(IntraClip::kGainMeter);
@@ -135,8 +135,8 @@ TEST(IntraClip, TheBoostRangeSetsTheOffsetAndTheFloorsOfTheLimit) {
 }
 
 // The peak envelope moves once a frame of 50 ms, and closes by 99 % in its attack or release time: 200 and
-// 1000 ms, or 1000 and 8000 ms when slow. With a boost range of 0 the limit on display is 15 dB plus half
-// of it.
+// 1000 ms, or 1000 and 8000 ms when slow. With a boost range of 0 the limit is 15 dB plus half of it, shown
+// as a share of 55 dB, the base boost and the offset.
 TEST(IntraClip, ThePeakEnvelopeAttacksAndReleasesAtItsSpeed) {
     constexpr double kLoudDb = -15, kQuietDb = -35;
     const Samples in =

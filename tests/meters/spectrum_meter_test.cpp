@@ -93,7 +93,8 @@ TEST(SpectrumMeter, BinsMatchADirectDftUnderEveryWindow) {
 }
 
 // The critical bands are those of the Bark scale. At 81940 Hz the bins lie 10 Hz apart, so that many fall on
-// an edge, which belongs to the band below, and the lowest third octave holds none.
+// an edge, which belongs to the band below, and the lowest third octave holds none. A band without bins under
+// one with bins shows the band below it, or the one above when it is the lowest.
 TEST(SpectrumMeter, BandsAreTheRmsOfTheirBinsUpToNyquist) {
     const Samples bark = {20,   100,  200,  300,  400,  510,  630,  770,  920,  1080, 1270,  1480,  1720,
                           2000, 2320, 2700, 3150, 3700, 4400, 5300, 6400, 7700, 9500, 12000, 15500, 20000};
