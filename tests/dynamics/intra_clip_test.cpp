@@ -184,7 +184,8 @@ TEST(IntraClip, JudgesTheLoudnessByTheThirdLoudestOfTenFrames) {
 // The leveller's gain closes 99 % of the way to a boost in 500 ms. Quiet material 8 dB below the target is
 // raised by 8 dB, whatever the boost limit, once the loud frames have left the three loudest of the last ten:
 // 0.4 s after the step, which the display shows 0.5 s later for the look delay and 0.2 s earlier for the
-// segments' lead. From then on the gain closes in on a fixed target.
+// segments' lead. From then on the gain closes in on a fixed target. The loud tone before, 8 dB above the
+// target, was cut by 8 (25 - 8) / 25 dB.
 TEST(IntraClip, TheLevellerRisesInItsTime) {
     SetGlobalParam({.displayMode = IntraClipParam::kLevelerGain, .switches = IntraClipParam::kLeveler});
     IntraClip leveller;
