@@ -49,6 +49,53 @@ TEST(AnalogDelay, SteadyInputSettlesOnEachModesCurve) {
     }
 }
 
+// A quiet repeat passes the shapers' straight parts, so it is only darkened: a second-order low-pass gives
+// exactly its Q at its cutoff. Mode 2 also inverts.
+TEST(AnalogDelay, EachModesLowPassGivesItsQAtItsCutoff) {
+    const struct { double hz, q; } filters[] = {{5500, 0.38}, {4000, 0.59}, {1500, 0.9}};
+    for (unsigned mode = 0; mode < 3; ++mode) {
+        Delay delay = WetDelay(192000, 1, 10);
+        delay.SetTrash(0);
+        delay.SetDistortionMode(mode);
+        delay.Reset();
+        const Samples in = Sine(40000, filters[mode].hz, 192000, 1e-3);
+        const Samples out = RunMasked(delay, {in})[0];
+        EXPECT_NEAR(Rms(Slice(out, 20000, 19200)) / Rms(Slice(in, 20000, 19200)), filters[mode].q, 3e-3)
+            << "mode " << mode;
+    }
+}
+
+// The limiter acts on what is heard, not on what is fed back, so just above 100 % the first echoes are those
+// of 100 % with the limiter's curve applied: straight below 0.95, then bending to 0.975 at full scale.
+TEST(AnalogDelay, LimiterBendsEchoesAboveTheKneeOnly) {
+    const auto limited = [](float w) {
+        const float magnitude = std::abs(w);
+        if (magnitude < 0.95f) return w;
+        if (magnitude > 1) return std::copysign(0.975f, w);
+        const float over = (magnitude - 0.95f) / 0.05f;
+        return std::copysign((magnitude - 0.95f) / (over * over + 1) + 0.95f, w);
+    };
+    const Samples in = Padded(Sine(2000, 100, 48000, 1.1), 3000);
+    Delay plain = WetDelay(48000, 1, 100);
+    plain.SetFeedback(100);
+    Delay held = WetDelay(48000, 1, 100);
+    held.SetFeedback(100.001f);
+    const Samples echoes = Slice(RunMasked(plain, {in})[0], 4800, 2400);
+    const Samples out = Slice(RunMasked(held, {in})[0], 4800, 2400);
+    EXPECT_GT(
+        std::ranges::count_if(echoes, [](float w) { return std::abs(w) > 0.9f && std::abs(w) < 0.95f; }), 10);
+    for (std::size_t i = 0; i < echoes.size(); ++i) ASSERT_NEAR(out[i], limited(echoes[i]), 1e-5) << i;
+}
+
+// However long the delay asked for, the one in force stops at 15999 ms.
+TEST(AnalogDelay, LongestDelayInForceIs15999Ms) {
+    for (const float ms : {15999.0f, 17000.0f, 1e9f}) {
+        Delay delay = WetDelay(8000, 1, ms);
+        const Samples out = RunMasked(delay, {Impulse(127994)})[0];
+        EXPECT_EQ(std::ranges::find_if(out, [](float x) { return x != 0; }) - out.begin(), 127993) << ms;
+    }
+}
+
 TEST(AnalogDelay, ShrinkingGlideRaisesThePitchAnOctave) {
     Delay delay = WetDelay(48000, 1, 400);
     RunMasked(delay, {Sine(24000, 500, 48000, 0.1)});
