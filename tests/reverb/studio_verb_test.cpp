@@ -5,6 +5,7 @@
 #include <support/signals.h>
 #include <zerizizerid/filters/iir_cascade.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dsp::test {
@@ -15,14 +16,17 @@ Signal Reverberated(StudioVerb& reverb, Signal signal) {
     return signal;
 }
 
-/// One channel's wet signal at the default settings.
-Samples NaiveWet(Samples in, const std::vector<int>& combs, const std::vector<int>& allPasses) {
+/// One channel's wet signal at the default settings but for the decay time.
+Samples NaiveWet(Samples in, const std::vector<int>& combs, const std::vector<int>& allPasses,
+                 double decayMs) {
     for (const auto& [type, hz] : {std::pair{kIIRCascadeLowpass, 13800.0}, {kIIRCascadeHighpass, 880.0}}) {
         IIRCascade filter;
         DesignIIRCascade(&filter, hz / 44100, 0, type, 2);
         ProcessIIRCascade(&filter, in.data(), static_cast<int>(in.size()), 1);
     }
-    const double feedback = 0.28 + 0.7 * std::log(3150.0 / 200) / std::log(50.0);
+    // Rises with the logarithm of the decay time, at room size 70, up to 0.98.
+    const double feedback =
+        std::min(0.98, 0.28 + 0.7 * std::log((1.3 * decayMs - 100) / 200) / std::log(50.0));
     Samples out(in.size()), taps(in.size());
     for (const int length : combs) {
         Samples line(length);
@@ -48,13 +52,18 @@ Samples NaiveWet(Samples in, const std::vector<int>& combs, const std::vector<in
 
 TEST(StudioVerb, EqualsItsNetworkRunSampleBySample) {
     const Signal in = NoiseSignal(2, 8000);
-    const Samples left =
-        NaiveWet(in[0], {1378, 1467, 1577, 1675, 1756, 1841, 1923, 1997}, {545, 432, 334, 221});
-    const Samples right =
-        NaiveWet(in[1], {1401, 1490, 1600, 1698, 1779, 1865, 1946, 2020}, {568, 456, 358, 244});
-    StudioVerb reverb;
-    const Samples wet = Mixed(Scaled(left, 0.78125), Scaled(right, 0.46875));
-    EXPECT_LT(MaxDifference(Reverberated(reverb, in)[0], Mixed(wet, Scaled(in[0], 0.75))), 1e-5);
+    // The default decay, and one whose feedback would pass 0.98.
+    for (const double decayMs : {2500.0, 10000.0}) {
+        const Samples left =
+            NaiveWet(in[0], {1378, 1467, 1577, 1675, 1756, 1841, 1923, 1997}, {545, 432, 334, 221}, decayMs);
+        const Samples right =
+            NaiveWet(in[1], {1401, 1490, 1600, 1698, 1779, 1865, 1946, 2020}, {568, 456, 358, 244}, decayMs);
+        StudioVerb reverb;
+        reverb.SetParameter(StudioVerb::kDecayTime, static_cast<float>(decayMs));
+        const Samples wet = Mixed(Scaled(left, 0.78125), Scaled(right, 0.46875));
+        EXPECT_LT(MaxDifference(Reverberated(reverb, in)[0], Mixed(wet, Scaled(in[0], 0.75))), 1e-5)
+            << decayMs;
+    }
 }
 
 TEST(StudioVerb, ChannelsOfOneParityAreAlikeAtFullWidth) {
