@@ -182,6 +182,21 @@ TEST(GreyFilter, InvertsTheAWeightingOnEveryChannel) {
         for (const auto& [hz, db] : weighting)
             EXPECT_NEAR(ResponseDb(signal[c], hz, kRate), -22 - db, 0.15) << hz;
     }
+
+    // Against the standard's closed form. The design's window blurs the lift held below 20 Hz over some
+    // 20 Hz, and beyond that the filter follows the curve closely.
+    const auto aWeightingDb = [](double hz) {
+        const double square = hz * hz;
+        const double ra =
+            12194.0 * 12194 * square * square /
+            ((square + 20.6 * 20.6) * std::sqrt((square + 107.7 * 107.7) * (square + 737.9 * 737.9)) *
+             (square + 12194.0 * 12194));
+        return 20 * std::log10(ra) + 2.0;
+    };
+    const std::pair<double, double> tolerances[] = {{40, 1.5},    {100, 0.1},    {1000, 0.02},
+                                                    {2512, 0.02}, {10000, 0.02}, {16000, 0.02}};
+    for (const auto& [hz, toleranceDb] : tolerances)
+        EXPECT_NEAR(ResponseDb(signal[0], hz, kRate), -22 - aWeightingDb(hz), toleranceDb) << hz;
 }
 
 TEST(NoiseGenerators, FollowTheirKnownSequences) {

@@ -97,10 +97,15 @@ TEST(Tones, ModulationMakesBesselSidebandsAndStaysAboveZero) {
     EXPECT_NEAR(MeasureTone(out, 440, kRate).amplitude, 0.7652, 1e-3);
     EXPECT_NEAR(MeasureTone(out, 490, kRate).amplitude, 0.4401, 1e-3);
 
-    TonesDSP tone = Make({{kStartModulationDepth, 1000}, {kEndModulationDepth, 1000}});
-    tone.Initialize();
-    EXPECT_EQ(tone.GetParameter(kStartModulationDepth), 439);
-    EXPECT_EQ(tone.GetParameter(kEndModulationDepth), 1000);
+    // A restart holds the depth 1 Hz below the frequency, or 1 % below where that is the closer.
+    const struct { float hz, depth; } limits[] = {{440, 439}, {50, 49.5f}, {0.5f, 0.495f}};
+    for (const auto& l : limits) {
+        TonesDSP tone =
+            Make({{kStartFrequency, l.hz}, {kStartModulationDepth, 1000}, {kEndModulationDepth, 1000}});
+        tone.Initialize();
+        EXPECT_FLOAT_EQ(tone.GetParameter(kStartModulationDepth), l.depth) << l.hz;
+        EXPECT_EQ(tone.GetParameter(kEndModulationDepth), 1000);
+    }
 }
 
 TEST(Tones, CombinesWithTheInput) {
