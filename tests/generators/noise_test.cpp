@@ -3,6 +3,7 @@
 #include <support/measures.h>
 #include <support/signals.h>
 #include <support/spectrum.h>
+#include <zerizizerid/generators/detail/pink_sources.h>
 #include <zerizizerid/generators/noise.h>
 #include <zerizizerid/utils/detail/additive_random.h>
 
@@ -205,6 +206,26 @@ TEST(NoiseGenerators, FollowTheirKnownSequences) {
     noise::detail::MinimalStandard minimal;
     for (int i = 0; i < 10000; ++i) minimal.fRandom2();
     EXPECT_EQ(minimal.state, 399268537);
+
+    // Five held values, of which a uniform draw renews at most one: the first with a chance of 0.00198, the
+    // next four up to the cumulative chances 0.01478, 0.06378, 0.23378 and 0.91578.
+    {
+        constexpr float kChances[] = {0.00198f, 0.01478f, 0.06378f, 0.23378f, 0.91578f};
+        constexpr float kAmplitudes[] = {3.8024f, 2.9694f, 2.5970f, 3.0870f, 3.4006f};
+        noise::detail::ElevenStreams streams, twinStreams;
+        for (std::uint32_t k = 0; k < 11; ++k) streams.states[k] = twinStreams.states[k] = 1234567 * (k + 1);
+        noise::detail::StochasticPink stochastic;
+        stochastic.Restart(streams);
+        float held[5];
+        for (float& value : held) value = twinStreams.Uniform();
+        for (int i = 0; i < 20000; ++i) {
+            const float draw = twinStreams.Uniform();
+            const auto chosen = std::ranges::find_if(kChances, [&](float chance) { return draw <= chance; }) -
+                                std::begin(kChances);
+            if (chosen < 5) held[chosen] = twinStreams.GetWhiteNoise(kAmplitudes[chosen]);
+            ASSERT_EQ(stochastic.NewPinkNext(streams), held[0] + held[1] + held[2] + held[3] + held[4]) << i;
+        }
+    }
 
     noise::detail::Congruential21 random;
     noise::detail::CounterPink pink;

@@ -125,6 +125,26 @@ TEST(Tones, CombinesWithTheInput) {
     EXPECT_EQ(first(3, 30, -1000), 0.1f);
 }
 
+// The input over the tone, but 0 where the tone lies within 0.0001 of zero. A tone that does not divide the
+// rate crosses zero at ever new phases, so some of its samples come close.
+TEST(Tones, DividesOnlyWhereTheToneIsClearOfZero) {
+    const Settings settings = {{kStartFrequency, 440.3f}, {kGain, 0}};
+    const Samples tone = Play(Make(settings), 44100);
+    TonesDSP divide = Make(settings);
+    divide.SetParameter(kOutputMode, 2);
+    const Samples out = Play(divide, Signal{Constant(44100, 0.5)})[0];
+    int near = 0;
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        const float t = tone[i];
+        near += std::abs(t) >= 1e-4f && std::abs(t) < 1e-3f ? 1 : 0;
+        if (std::abs(t) < 1e-4f)
+            EXPECT_EQ(out[i], 0) << i;
+        else
+            ASSERT_NEAR(out[i], 0.5 / t, 1e-5 * std::abs(0.5 / t)) << i;
+    }
+    EXPECT_GT(near, 5);
+}
+
 TEST(Tones, RestartsOnlyWhenAParameterChanges) {
     TonesDSP tone = Make({});
     Signal out(2, 10);
