@@ -53,7 +53,7 @@ double ShapeDb(const PowerSpectrum& error, double hz, double rate = kRate) {
 
 TEST(Dither, QuantisesAndClipsToTheTargetWord) {
     const Samples in = Concatenated({Noise(2000, 1.1), Ramp(9, -2 * kLsb, kLsb / 2)});
-    for (const int bits : {1, 8, 16, 24}) {
+    for (const int bits : {1, 8, 16, 24, 32}) {
         for (const int symmetric : {0, 1}) {
             const auto dither = Make(DitherPDF::kNone, kNone);
             dither->SetDitherToBits(bits);
@@ -248,6 +248,51 @@ TEST(Dither, FeedbackFadesInAndAfterTheLastFrameOut) {
     EXPECT_EQ(last.back(), plain.back());
 }
 
+// The fade-in takes the feedback from 0 at the first frame, so the first sample is rounded as if unshaped,
+// unless the first block is too short for a fade: below 5 frames the feedback comes in whole at once.
+TEST(Dither, AFirstBlockOfFiveFramesOrMoreFadesIn) {
+    const Samples in = Noise(100, 0.5);
+    const Samples plain = Output(*Make(DitherPDF::kNone, kNone), in);
+    for (const std::size_t frames : {4, 5, 100}) {
+        const auto dither = Make(DitherPDF::kNone, kStep);
+        dither->SetStrength(80);
+        const Samples first = Output(*dither, Slice(in, 0, frames), static_cast<int>(frames));
+        EXPECT_EQ(first.front() == plain.front(), frames >= 5) << frames;
+    }
+}
+
+// An error is fed back for as many frames as the filter's order, so a huge one shows for that long after its
+// amount is back to 1. The order is the curve's own, 96 for this one, and 32 more above 68 kHz and for
+// every 20 dB of strength beyond 40, up to 128.
+TEST(Dither, AFixedFilterHasTheOrderOfItsCurveRateAndStrength) {
+    constexpr int kBlock = 2048;
+    const struct {
+        double rate, strengthDb;
+        std::ptrdiff_t order;
+    } cases[] = {{44100, 20.0001, 96}, {64000, 20.0001, 96}, {96000, 20.0001, 128},
+                 {44100, 50, 96},      {44100, 60, 128},     {96000, 80, 128}};
+    for (const auto& c : cases) {
+        const Samples in = Programme(1, 4 * kBlock, c.rate)[0];
+        const auto run = [&](double amount) {
+            const auto dither = Make(DitherPDF::kTriangular, kSteepStep);
+            dither->SetSampleRate(static_cast<float>(c.rate));
+            dither->SetStrength(c.strengthDb);
+            int block = 0;
+            return RunMono(in, kBlock, [&](float* from, float* to, int frames) {
+                if (++block == 2) dither->SetDitherAmount(amount);
+                if (block == 3) dither->SetDitherAmount(1);
+                dither->Process(&from, &to, frames);
+            });
+        };
+        const Samples clean = run(1);
+        const Samples spoilt = run(1e30);
+        std::ptrdiff_t lastLoud = -1;
+        for (std::size_t i = 2 * kBlock; i < in.size(); ++i)
+            if (std::abs(spoilt[i] - clean[i]) > 0.25) lastLoud = static_cast<std::ptrdiff_t>(i - 2 * kBlock);
+        EXPECT_EQ(lastLoud + 1, c.order) << c.rate << " Hz, " << c.strengthDb << " dB";
+    }
+}
+
 TEST(Dither, BlocksAfterTheFirstDoNotMatterToAFixedFilter) {
     const Samples in = Noise(3000, 0.5);
     EXPECT_EQ(Output(*MakeShaped(kSteepStep), in, {64, 1, 700, 33}),
@@ -356,11 +401,15 @@ TEST(Dither, ConvertsStoredFormats) {
     constexpr int kStereoFloat = Dither::kFormatStereo | Dither::kFormatFloat;
     dither->ProcessTest(bytes, kMono8, floats.data(), kStereoFloat, 2);
     EXPECT_EQ(floats, (Samples{-1, 0, 0.5, 0}));
-    floats = {1, 0, -0.5, 0};
+    // Unsigned 8-bit words are offset binary: 128 + 128 x.
+    floats = {1, 0, -0.5, 0, 0.75, 0, -1, 0};
+    std::uint8_t written[4];
     dither->SetDitherToBits(32);
-    dither->ProcessTest(floats.data(), kStereoFloat, bytes, kMono8, 2);
-    EXPECT_EQ(bytes[0], 255);
-    EXPECT_EQ(bytes[1], 64);
+    dither->ProcessTest(floats.data(), kStereoFloat, written, kMono8, 4);
+    EXPECT_EQ(written[0], 255);
+    EXPECT_EQ(written[1], 64);
+    EXPECT_EQ(written[2], 224);
+    EXPECT_EQ(written[3], 0);
 }
 
 TEST(DitherTests, MeasuresDitheredSilence) {
