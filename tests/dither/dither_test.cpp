@@ -350,16 +350,21 @@ TEST(AdaptiveCurve, TradesAMaskedBandAgainstTheRest) {
     detail::BinValues flat;
     flat.fill(1);
     detail::BinValues signalDb;
-    signalDb.fill(-300);
-    std::fill_n(signalDb.begin() + 40, 20, kMaskingDb + 10);
     Dither::Params params;
     params.adaptive = DitherAdaptive::kOn;
 
     // The error takes 6 of the 10 dB of headroom in 20 bins, and the other 236 pay for it in equal shares.
-    detail::AdaptiveCurve curve(params, flat, 20, 1);
-    curve.BendTowards(signalDb);
-    EXPECT_NEAR(curve.ToBezier().GetBezier(50.0 / 256), 0.7, 1e-4);
-    EXPECT_NEAR(curve.ToBezier().GetBezier(0.5), 1 + 0.3 * 20 / 236, 1e-4);
+    // Bins of 86 Hz: the second band, 17.2 to 18.9 kHz, is still below the 19 kHz where hearing ends.
+    for (const int first : {40, 200}) {
+        signalDb.fill(-300);
+        std::fill_n(signalDb.begin() + first, 20, kMaskingDb + 10);
+        detail::AdaptiveCurve curve(params, flat, 20, 1);
+        curve.BendTowards(signalDb);
+        EXPECT_NEAR(curve.ToBezier().GetBezier((first + 10) / 256.0), 0.7, 1e-4) << first;
+        EXPECT_NEAR(curve.ToBezier().GetBezier(0.5), 1 + 0.3 * 20 / 236, 1e-4) << first;
+    }
+    signalDb.fill(-300);
+    std::fill_n(signalDb.begin() + 40, 20, kMaskingDb + 10);
 
     // With so much of the error exposed, the limited mode wins back its whole strength.
     params.adaptive = DitherAdaptive::kLimited;
