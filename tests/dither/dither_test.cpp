@@ -261,6 +261,22 @@ TEST(Dither, AFirstBlockOfFiveFramesOrMoreFadesIn) {
     }
 }
 
+// The fade-in spans the first 64 frames, or the whole first block where that is shorter: the first frames
+// come out alike whatever the first block's length once it reaches 64, and not before.
+TEST(Dither, TheFadeInSpansSixtyFourFramesAtMost) {
+    const Samples in = Noise(200, 0.5);
+    const auto output = [&](int firstBlock) {
+        const auto dither = Make(DitherPDF::kNone, kStep);
+        dither->SetStrength(80);
+        return Output(*dither, in, {firstBlock, 200 - firstBlock});
+    };
+    const Samples reference = output(100);
+    for (const int first : {48, 64, 80}) {
+        const auto frames = static_cast<std::size_t>(first);
+        EXPECT_EQ(Slice(output(first), 0, frames) == Slice(reference, 0, frames), first >= 64) << first;
+    }
+}
+
 // An error is fed back for as many frames as the filter's order, so a huge one shows for that long after its
 // amount is back to 1. The order is the curve's own, 96 for this one, and 32 more above 68 kHz and for
 // every 20 dB of strength beyond 40, up to 128.
