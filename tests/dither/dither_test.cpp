@@ -207,6 +207,40 @@ TEST(Dither, CrossoverBoostAndCutPlaceTheCurve) {
     EXPECT_NEAR(dither->GetCutBy(), dither->GetStrength() - 6, 1e-9);
 }
 
+// A crossover moves the curve until its last fall passes its own mean, where the error keeps its unshaped
+// level, at that frequency; a cut then sets the strength by how far that mean lies below the top.
+TEST(Dither, ACrossoverPutsTheCurvesMeanAtItsFrequency) {
+    const auto meanAndCrossing = [](double shift) {
+        Dither::Params params;
+        params.shaping = kContoured;
+        CBezier curve = detail::ShapingCurve(params, shift);
+        constexpr int kPoints = 1 << 14;
+        double mean = 0;
+        for (int i = 0; i <= kPoints; ++i) mean += curve.GetBezier(static_cast<double>(i) / kPoints);
+        mean /= kPoints + 1;
+        // The highest point above the mean, found coarsely and then to within 1e-6.
+        double x = 1;
+        for (const double step : {1e-3, 1e-6}) {
+            x += step == 1e-3 ? 0 : 1e-3;
+            while (x > 0.1 && !(curve.GetBezier(x) > mean)) x -= step;
+        }
+        return std::pair{mean, x};
+    };
+    for (const double hz : {10000.0, 12000.0}) {
+        const double wanted = hz / (kRate / 2);
+        double low = -0.4, high = 0.4;
+        for (int step = 0; step < 30; ++step) {
+            const double middle = (low + high) / 2;
+            (meanAndCrossing(middle).second < wanted ? low : high) = middle;
+        }
+        const double mean = meanAndCrossing((low + high) / 2).first;
+        const auto dither = Make(DitherPDF::kTriangular, kContoured);
+        dither->SetCutBy(4);
+        dither->SetCrossoverHz(hz);
+        EXPECT_NEAR(dither->GetStrength(), 4 / (1 - mean), 0.006) << hz;
+    }
+}
+
 TEST(Dither, ACustomCurveSurvivesBeingSetFromItself) {
     double slope[] = {0, 0, 0.5, 0.5, 1, 1};
     const auto dither = MakeShaped(kCustom);
