@@ -218,7 +218,7 @@ TEST(Dither, ACrossoverPutsTheCurvesMeanAtItsFrequency) {
         double mean = 0;
         for (int i = 0; i <= kPoints; ++i) mean += curve.GetBezier(static_cast<double>(i) / kPoints);
         mean /= kPoints + 1;
-        // The highest point above the mean, found coarsely and then to within 1e-6.
+        // The last frequency where the curve still lies above the mean, found coarsely, then to 1e-6.
         double x = 1;
         for (const double step : {1e-3, 1e-6}) {
             x += step == 1e-3 ? 0 : 1e-3;
