@@ -56,9 +56,51 @@ TEST(ClickMarker, JoinsCloseMarksWithinASegmentAtTheirStrongest) {
     EXPECT_EQ(marks, want);
 }
 
+// A sample is a click when it reaches `factor` times the RMS residual within 30 samples either side, plus one
+// step of 16-bit audio. The loudest percent of the block is taken at the median level.
+TEST(ClickMarker, JudgesEachSampleAgainstItsNeighbourhood) {
+    const auto marked = [](const Samples& residual, float factor) {
+        ClickMarker marker(3072, 44100);
+        std::vector<Mark> marks(residual.size());
+        marker.MarkClicks(residual, factor, marks);
+        std::vector<int> at;
+        for (std::size_t n = 0; n < marks.size(); ++n)
+            if (marks[n] != Mark::kClean) at.push_back(static_cast<int>(n));
+        return at;
+    };
+    const auto spikes = [](int count, float height) {
+        Samples residual = Constant(3072, 100);
+        for (int i = 0; i < count; ++i) residual[40 + 76 * i] = height;
+        return residual;
+    };
+    // Past 40 samples at 1000, which set the top of the distribution, the residual steps up to 1000 at 2000.
+    const auto beforeStep = [](int distance) {
+        Samples residual = Concatenated({Constant(40, 1000), Constant(1960, 100), Constant(1072, 1000)});
+        residual[2000 - distance] = 700;
+        return residual;
+    };
+    const struct {
+        const char* what;
+        Samples residual;
+        float factor;
+        std::vector<int> want;
+    } cases[] = {
+        {"one step on silence", Impulse(3072, 500, 1.5), 8, {500}},
+        {"under one step", Impulse(3072, 500, 0.9), 8, {}},
+        {"31 samples before the step", beforeStep(31), 4, {1969}},
+        {"30 samples before the step", beforeStep(30), 4, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(marked(c.residual, c.factor), c.want) << c.what;
+
+    std::vector<int> rare;
+    for (int i = 0; i < 20; ++i) rare.push_back(40 + 76 * i);
+    EXPECT_EQ(marked(spikes(20, 2000), 8), rare) << "under a percent of the block";
+    EXPECT_EQ(marked(spikes(40, 2000), 8), std::vector<int>{}) << "over a percent of the block";
+}
+
 TEST(PeriodEstimator, FindsThePeriodOfAVowelAndNoneInNoise) {
     PeriodEstimator estimator;
-    for (const int period : {37, 100, 173, 260})
+    for (const int period : {21, 37, 100, 173, 260})
         EXPECT_EQ(estimator.Estimate(Vowel(PeriodEstimator::kReach, 44100.0 / period, 44100).data()), period);
     EXPECT_FALSE(estimator.Estimate(Noise(PeriodEstimator::kReach).data()));
     EXPECT_FALSE(estimator.Estimate(Silence(PeriodEstimator::kReach).data()));
@@ -87,7 +129,8 @@ TEST(ClickEngine, WidensShortRegionsWithinTheBlock) {
         int start, length;
         Runs want;
     } cases[] = {{100, 3, {{98, 105}}},     {100, 12, {{100, 112}}},    {1, 1, {{0, 4}}},
-                 {3070, 1, {{3068, 3072}}}, {3060, 11, {{3060, 3072}}}, {3071, 1, {}}};
+                 {3070, 1, {{3068, 3072}}}, {3060, 11, {{3060, 3072}}}, {3071, 1, {}},
+                 {100, 11, {{98, 113}}}};
     for (const auto& c : cases) {
         // Without a model the residual is the signal itself.
         Samples window = Noise(kWindowLength, 0.01);
