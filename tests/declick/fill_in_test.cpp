@@ -24,18 +24,30 @@ std::vector<Complex> SpectrumAround(SampleSpan x, int centre) {
     return DirectDft(std::span<const double>(frame));
 }
 
-/// With every bin of a complex transform each way, and one reference frame on each side.
-Samples DirectFillIn(SampleSpan x, bool twoSided) {
+/// The mean magnitudes of the frames at `count` centres `hop` apart from `first` on.
+std::vector<double> MeanMagnitudes(SampleSpan x, int first, int count, int hop) {
+    std::vector<double> mean(kFrame);
+    for (int i = 0; i < count; ++i) {
+        const auto bins = SpectrumAround(x, first + i * hop);
+        for (int k = 0; k < kFrame; ++k) mean[k] += abs(bins[k]) / count;
+    }
+    return mean;
+}
+
+/// With every bin of a complex transform each way. Each side's reference is the mean of frames that part
+/// `span` into as many steps as eight for each frame length in it (at least 4), and take one frame each step
+/// of the first steps or so, as far as the steps' length allows.
+Samples DirectFillIn(SampleSpan x, bool twoSided, int span = 0) {
     const int lo = kStart - kHalf, hi = kEnd + kHalf;
-    const auto before = SpectrumAround(x, lo), after = SpectrumAround(x, hi);
+    const int steps = std::max(8 * span / kFrame, 4), hop = span / steps, count = std::min(hop, steps) + 1;
+    const auto before = MeanMagnitudes(x, lo - span, count, hop), after = MeanMagnitudes(x, hi, count, hop);
     std::vector<double> gains(kFrame, 1);
     Samples out(x.begin(), x.end());
     for (int t = lo + 1; t <= hi - 2; ++t) {
         auto bins = SpectrumAround(x, t);
         for (int k = twoSided ? 1 : 2; k < kFrame; ++k) {
-            const double ceiling = twoSided
-                                       ? std::lerp(abs(before[k]), abs(after[k]), double(t - lo) / (hi - lo))
-                                       : 2.4 * abs(before[k]);
+            const double ceiling =
+                twoSided ? std::lerp(before[k], after[k], double(t - lo) / (hi - lo)) : 2.4 * before[k];
             gains[k] = std::clamp(std::min(1.0, ceiling / abs(bins[k])), gains[k] / std::exp2(1. / 8),
                                   gains[k] * std::exp2(1. / 20));
             bins[k] *= gains[k];
@@ -62,6 +74,13 @@ TEST(FillIn, MatchesTheDirectFormAndLeavesTheSurroundingsAlone) {
         EXPECT_LT(MaxDifference(out, DirectFillIn(in, mode == kFillInTwoSided)), 1e-5);
         EXPECT_EQ(Slice(out, 0, kStart - kHalf + 2), Slice(in, 0, kStart - kHalf + 2));
         EXPECT_EQ(Slice(out, kEnd + kHalf - 2), Slice(in, kEnd + kHalf - 2));
+
+        for (const int span : {8, 40, 64}) {
+            out = in;
+            fillIn.Init(kFrame, span);
+            ASSERT_TRUE(fillIn.FillInNow(kStart, kEnd, out.data(), nullptr, 0, 100, nullptr));
+            EXPECT_LT(MaxDifference(out, DirectFillIn(in, mode == kFillInTwoSided, span)), 1e-5) << span;
+        }
     }
 }
 
