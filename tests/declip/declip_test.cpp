@@ -36,8 +36,8 @@ NOCLIPPING Find(SampleSpan samples, int block = 8192, long long start = 0) {
 }
 
 /// The output without its delay; `param` gets the flags.
-Samples Repair(SampleSpan samples, NOCLIPPING& param) {
-    RepairClipping source(&param, 320, 320);
+Samples Repair(SampleSpan samples, NOCLIPPING& param, int roll = 320) {
+    RepairClipping source(&param, roll, roll);
     source.SetSelection(0, std::ssize(samples));
     source.Start();
     RepairClipping repairer(source);
@@ -61,6 +61,16 @@ TEST(FindClipping, ListsTheSameRunsForAnyBlockSize) {
         EXPECT_EQ(result.channelMin[0], -0.9f);
     }
     EXPECT_TRUE(Find(Constant(50, 0.06), 16, -50).found[0].empty());
+}
+
+// Both rails take a tolerance of the larger extreme, and the end of the selection closes a run however short.
+TEST(FindClipping, MeasuresBothRailsByTheLargerExtremeAndKeepsARunCutShort) {
+    const Samples samples =
+        Concatenated({Constant(3, 0.9), Silence(1), Constant(3, -0.43), Silence(1), Constant(3, -0.5),
+                      Silence(1), Constant(3, 0.8), Constant(1, 0.82)});
+    const NOCLIPPING result = Find(samples, 5);
+    EXPECT_EQ(result.found[0], (Regions{{0, 3}, {4, 3}, {8, 3}, {15, 1}}));
+    EXPECT_EQ(result.railCount[0], 10);
 }
 
 // A 441 Hz sine clipped 3 dB below its peak has one run on a rail in each of its 882 half cycles in a second,
@@ -93,6 +103,10 @@ TEST(RepairClipping, WithoutRegionsOnlyScalesAndLimits) {
     EXPECT_EQ(Repair(in, param), in);
     param.gainDB = -6;
     EXPECT_LT(MaxDifference(Repair(in, param), Scaled(in, FromDb(-6))), 1e-6);
+    NOCLIPPING defaults;
+    SetDefaultParameter(&defaults);
+    param.gainDB = defaults.gainDB;
+    EXPECT_LT(MaxDifference(Repair(in, param), Scaled(in, FromDb(-12))), 1e-6) << "by default";
     param.useHardLimit = true;
     EXPECT_LE(Peak(Repair(in, param)), 0.9886);
 }
@@ -103,6 +117,29 @@ TEST(RepairClipping, PassesOverWhatDoesNotFitAndGoesOn) {
     EXPECT_TRUE(AllFinite(Repair(Noise(8000), param)));
     for (const utils::Range& region : param.found[0])
         EXPECT_EQ(region.handled, region.start == 2010 || region.start == 3500) << region.start;
+}
+
+// A fill-in margin of 16 or less is none, so that it holds back no run at the start of the selection.
+TEST(RepairClipping, TakesAMarginOf16OrLessAsNone) {
+    const Samples in = Noise(4000);
+    const auto repaired = [&](int margin) {
+        NOCLIPPING param = PlainMono({{10, 5}, {2000, 5}});
+        param.fillInMargin = margin;
+        const Samples out = Repair(in, param);
+        return std::pair{out, param.found[0][0].handled};
+    };
+    EXPECT_EQ(repaired(16), repaired(0));
+    EXPECT_EQ(repaired(16).second, 1);
+    EXPECT_EQ(repaired(17).second, 0);
+    EXPECT_NE(repaired(17).first, repaired(0).first);
+}
+
+// Given the room, a cubic bridges runs of up to 593 samples.
+TEST(RepairClipping, BridgesRunsOfUpTo593SamplesGivenTheRoom) {
+    NOCLIPPING param = PlainMono({{2000, 593}, {5000, 594}});
+    EXPECT_TRUE(AllFinite(Repair(Vowel(8000, 220, 44100), param, 1000)));
+    EXPECT_EQ(param.found[0][0].handled, 1);
+    EXPECT_EQ(param.found[0][1].handled, 0);
 }
 
 TEST(RepairClipping, RepairsTheLongestRunsAnywhereInTheWindowWithAnyFrameSize) {
