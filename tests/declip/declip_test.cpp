@@ -155,6 +155,25 @@ TEST(RepairClipping, RepairsTheLongestRunsAnywhereInTheWindowWithAnyFrameSize) {
     }
 }
 
+// A spectral repair with frames of n samples cross-fades over 3n/4 samples on each side of its run.
+TEST(RepairClipping, TheSpectralRepairReachesThreeQuartersOfAFrameEachWay) {
+    const Samples piece = Vowel(4000, 220, 44100);
+    for (const int fftLength : {4, 32, 128, 256}) {
+        NOCLIPPING param = PlainMono({{2000, 200}});
+        param.useFFTInterpolation = true;
+        param.fftLength = fftLength;
+        param.fillInMargin = 0;
+        const Samples out = Repair(piece, param);
+        const auto changed = [&](std::size_t i) { return out[i] != piece[i]; };
+        std::size_t first = 0, last = out.size() - 1;
+        while (!changed(first)) ++first;
+        while (!changed(last)) --last;
+        const int reach = 3 * fftLength / 4 - 1;
+        EXPECT_EQ(first, 2000 - reach) << fftLength;
+        EXPECT_EQ(last, 2199 + reach) << fftLength;
+    }
+}
+
 TEST(RepairClipping, TheSpectralRepairDoesNotDependOnItsPlaceInTheWindow) {
     const Samples piece = Vowel(600, 220, 44100);
     Samples first;

@@ -20,8 +20,8 @@ Samples Interpolated(Samples window, SampleSpan textureSource, int first, int la
 }
 
 /// A level of 0.5 under the fastest ripple there is.
-Samples RoughLevel() {
-    return Mixed(Constant(400, 0.5), Sine(400, 1, 2, 0.1, std::acos(0.0)));
+Samples RoughLevel(double ripple = 0.1) {
+    return Mixed(Constant(400, 0.5), Sine(400, 1, 2, ripple, std::acos(0.0)));
 }
 
 TEST(PolynomialInterpolator, AShortRunOnRoughMaterialArchesToTheGuessedPeak) {
@@ -38,6 +38,26 @@ TEST(PolynomialInterpolator, ALongRunIgnoresTheRippleInItsSlopesAndTakesItAsText
     EXPECT_NEAR(texture[220], 0.11, 1e-3);
     EXPECT_NEAR(texture[221], -0.11, 1e-3);
     EXPECT_LT(std::abs(texture[198]) + std::abs(texture[240]), 1e-4);
+}
+
+// Parabolas miss a ripple of r at the fastest frequency by 8r, so beside the run it is 8r rough for rails 2
+// apart. Material rougher than 0.05 takes texture, at full strength from runs of 23 samples and half of it at
+// 15: the strength grows over the 16 lengths above 7.
+TEST(PolynomialInterpolator, TexturesRoughMaterialInProportionToTheLengthOfTheRun) {
+    const struct {
+        double ripple;
+        int last, at;
+        double want;
+    } cases[] = {{0.1, 240, 220, 0.11},
+                 {0.1, 222, 210, 0.11},
+                 {0.1, 214, 206, 0.055},
+                 {0.01, 240, 220, 0.11},
+                 {0.005, 240, 220, 0}};
+    for (const auto& c : cases) {
+        const Samples texture = Difference(Interpolated(RoughLevel(c.ripple), RoughLevel(), 200, c.last),
+                                           Interpolated(RoughLevel(c.ripple), Silence(400), 200, c.last));
+        EXPECT_NEAR(texture[c.at], c.want, 1e-3) << c.ripple << " " << c.last;
+    }
 }
 
 TEST(SpectralInterpolator, CarriesASteadyToneAcrossAGap) {
