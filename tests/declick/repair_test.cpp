@@ -98,6 +98,7 @@ TEST(RunRepairer, ChoosesTheMethodByTheShapeOfTheDamage) {
     } cases[] = {
         {"lone sample", {1}, {496, 508}, {500, 501}},
         {"narrow gap", {1, 0, 0.45f}, {499, 504}, {497, 503}},
+        {"narrow gap beside a near twin", {1, 0.9f}, {499, 503}, {497, 505}},
         {"short gap", {1, 1, -1, -1, 1, 1}, {500, 506}, {497, 509}},
         {"long region", {1, 1, -1, -1, 1, 1}, {499, 507}, {494 - 32 + 2, 516 + 32 - 2}},
     };
@@ -137,6 +138,7 @@ TEST(RunRepairer, NeedsAFrameOfRoomOnBothSides) {
         EXPECT_EQ(Peak(block), c.repaired ? 0 : 1000) << c.spike;
     }
 }
+
 
 }  // namespace
 }  // namespace dsp::declick
