@@ -124,6 +124,38 @@ TEST(ClickEngine, SparesPeriodicPulsesButNotIrregularOnes) {
     EXPECT_EQ(Detected(irregular), want);
 }
 
+// Within a frame of 1024 samples, four or more pulses count as periodic when fewer than a third of them miss
+// a grid of the waveform's period by a twentieth of it or more; those on the grid are spared.
+TEST(ClickEngine, SparesPulsesOnTheGridOfTheirPeriod) {
+    const auto found = [](std::vector<int> strong, std::vector<int> weak) {
+        Samples window = GaussianNoise(kWindowLength, 0.001);
+        for (const int n : strong) window[kHistoryLength + n] += 0.5f;
+        for (const int n : weak) window[kHistoryLength + n] += 0.05f;
+        Runs runs = Detected(window);
+        std::vector<int> at;
+        for (const declick::Run run : runs) at.push_back(run.start + 2);
+        return at;
+    };
+    const std::vector<int> grid = {100, 200, 300, 400, 500, 600, 700, 800, 900};
+    const auto with = [](std::vector<int> a, std::vector<int> b) {
+        a.insert(a.end(), b.begin(), b.end());
+        std::ranges::sort(a);
+        return a;
+    };
+    const struct {
+        const char* what;
+        std::vector<int> strong, weak, want;
+    } cases[] = {
+        {"three", {300, 500, 700}, {}, {300, 500, 700}},
+        {"four", {300, 500, 700, 900}, {}, {}},
+        {"two 4 off the grid", {100, 200, 300, 404, 500, 600, 696, 800, 900}, {}, {}},
+        {"two 5 off the grid", {100, 200, 300, 405, 500, 600, 695, 800, 900}, {}, {405, 695}},
+        {"three strays", grid, {130, 370, 780}, {130, 370, 780}},
+        {"four strays", grid, {130, 370, 540, 780}, with(grid, {130, 370, 540, 780})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(found(c.strong, c.weak), c.want) << c.what;
+}
+
 TEST(ClickEngine, WidensShortRegionsWithinTheBlock) {
     const struct {
         int start, length;
