@@ -112,6 +112,20 @@ TEST(ReplaceClicks, RepairsTheListedRegionsAndNothingElse) {
     }
 }
 
+// Each block repairs the regions that start in its middle half, 1024 to 3072 samples into it, and a block
+// starts every 2048 samples from 2048 before the first.
+TEST(ReplaceClicks, RepairsAClickOnEitherSideOfABlockBoundary) {
+    const Samples clean = CleanTones(12000);
+    for (const int at : {1023, 1024, 3071, 3072, 5120}) {
+        const Samples damaged = Mixed(clean, Impulse(12000, at, 0.5));
+        const NOCLICK record = Record(1, {{{kOrigin + at, 1}}});
+        ReplaceClicks replacer(&record);
+        const Samples output = Replace(replacer, Signal{damaged})[0];
+        EXPECT_EQ(replacer.GetParam()->found[0][0].handled, 1) << at;
+        EXPECT_GT(RepairGainDb(clean, damaged, output), 30) << at;
+    }
+}
+
 TEST(ReplaceClicks, PassesOverWhatItCannotRepairAndGoesOn) {
     Samples damaged = Concatenated({CleanTones(12000), Silence(8192), CleanTones(4000)});
     damaged[22000] += 0.5f;
