@@ -64,6 +64,17 @@ TEST(AutoClickRemover, LimitsAWidthBeyondTheLargestModel) {
     EXPECT_EQ(withWidth(std::numeric_limits<float>::quiet_NaN()), Repaired(damaged));
 }
 
+// The width control's 0 to 100 spans 1 to 100 samples, rounded to the nearest, and the model takes 20 taps
+// and one for every two of them: 2.6 and 3.2 both give 4 samples and 22 taps, where 2 gives 3 samples and 21.
+TEST(AutoClickRemover, RoundsTheWidthToWholeSamples) {
+    const Samples damaged = WithClicks(CleanTones(8000), 4);
+    const auto withWidth = [&](float width) {
+        return Repaired(damaged, AutoClickRemover::kClickWidth, width);
+    };
+    EXPECT_EQ(withWidth(2.6f), withWidth(3.2f));
+    EXPECT_NE(withWidth(2.6f), withWidth(2));
+}
+
 TEST(AutoClickRemover, OnlyAWidthRestartsTheStream) {
     const Samples damaged = WithClicks(CleanTones(8192), 1);
     SingleChannelAutoClickRemover remover;

@@ -139,6 +139,5 @@ TEST(RunRepairer, NeedsAFrameOfRoomOnBothSides) {
     }
 }
 
-
 }  // namespace
 }  // namespace dsp::declick
