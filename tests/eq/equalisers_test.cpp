@@ -45,6 +45,14 @@ TEST(ParametricEQ, MeasuresItsSettingsAndClearsHistoryOnlyOnAJump) {
     EXPECT_EQ(run({Noise(64)}), Noise(64));
 }
 
+// Its default bells have no gain, and pass the input untouched.
+TEST(ParametricEQ, PassesTheInputExactlyAsItComes) {
+    eq::ParametricEQ equaliser(kRate, {kivmediatypes::AudioChannelDescription::kCenter});
+    Signal signal{Noise(4096, 0.5)};
+    equaliser.ProcessInPlace(4096, signal.Pointers());
+    EXPECT_EQ(signal[0], Noise(4096, 0.5));
+}
+
 /// The analogue high shelf A (A s² + d s + 1) / (s² + d s + A), with A = 10^(gain/20) and
 /// d = √A √((A + 1/A)(1/slope − 1) + 2), at the frequency that the bilinear transform takes `hz` to. The low
 /// shelf is its mirror image in frequency, s → 1/s.
@@ -169,6 +177,24 @@ TEST(Graphic, KeepsParametersAndPresetsInBounds) {
     EXPECT_EQ(graphic.GetLatency(), 65536 - 4101 + 1);
 }
 
+// Band gains stay inside half the range, 48 dB unless set, short of its edge by 0.01 dB; a narrower range
+// pulls in those of every band beyond it, and only those.
+TEST(Graphic, HoldsEveryBandInsideHalfItsRange) {
+    Graphic graphic;
+    graphic.SetParameter(Graphic::kBandCount, 2);
+    graphic.SetParameter(Graphic::kFirstBandGain, 30);
+    graphic.SetParameter(Graphic::kFirstBandGain + 1, -23);
+    graphic.SetParameter(Graphic::kFirstBandGain + 2, 10);
+    graphic.SetParameter(Graphic::kFirstBandGain + 29, 20);
+    EXPECT_FLOAT_EQ(graphic.GetParameter(Graphic::kFirstBandGain), 23.99f);
+    EXPECT_EQ(graphic.GetParameter(Graphic::kFirstBandGain + 1), -23);
+    graphic.SetParameter(Graphic::kRange, 24);
+    EXPECT_FLOAT_EQ(graphic.GetParameter(Graphic::kFirstBandGain), 11.99f);
+    EXPECT_FLOAT_EQ(graphic.GetParameter(Graphic::kFirstBandGain + 1), -11.99f);
+    EXPECT_EQ(graphic.GetParameter(Graphic::kFirstBandGain + 2), 10);
+    EXPECT_FLOAT_EQ(graphic.GetParameter(Graphic::kFirstBandGain + 29), 11.99f);
+}
+
 TEST(NaturalSpline, MatchesTheClosedForm) {
     const double x[] = {0, 1, 2, 3}, y[] = {0, 1, 1, 0};
     const auto curvatures = detail::SplineCurvatures(x, y);
@@ -190,6 +216,34 @@ TEST(Parametric, MeasuresWhatItDraws) {
         effect.Process(samples.data(), samples.data(), kFrames);
         for (const float hz : {60, 100, 3200, 19000})
             EXPECT_NEAR(ResponseDb(samples, hz, kRate), ToDb(effect.ComputeFilterResponse(hz)) - 4, 0.05);
+    }
+}
+
+Samples ImpulseOf(Parametric& effect);
+
+// A bell peaks at its own frequency with its own gain, however slight, up to just below half the rate, and
+// two bells on one frequency add their gains; the drawn response says the same. The bells start two octaves
+// apart from 50 Hz.
+TEST(Parametric, EachBellPeaksAtItsFrequencyWithItsGain) {
+    const struct {
+        float hz, gainDb, secondGainDb;
+    } cases[] = {{1000, 12, 0}, {1000, 0.005f, 0}, {21000, 12, 0}, {2000, 24, 24}};
+    for (const auto& c : cases) {
+        Parametric effect;
+        for (int band = 0; band < Parametric::kBands; ++band)
+            EXPECT_EQ(effect.GetParameter(Parametric::kBandFrequency + band * Parametric::kBandStride),
+                      50 * std::pow(4, band));
+        const auto set = [&](int band, int index, float value) {
+            effect.SetParameter(index + band * Parametric::kBandStride, value);
+        };
+        set(1, Parametric::kBandFrequency, c.hz);
+        set(1, Parametric::kBandGain, c.gainDb);
+        set(2, Parametric::kBandFrequency, c.hz);
+        set(2, Parametric::kBandGain, c.secondGainDb);
+        effect.Resume();
+        const double wantDb = c.gainDb + c.secondGainDb;
+        EXPECT_NEAR(ResponseDb(ImpulseOf(effect), c.hz, kRate), wantDb, 1e-3) << c.hz << " " << c.gainDb;
+        EXPECT_NEAR(ToDb(effect.ComputeFilterResponse(c.hz)), wantDb, 1e-3) << c.hz << " " << c.gainDb;
     }
 }
 
