@@ -112,7 +112,8 @@ TEST(ScientificFilter, ChebyshevTakesTheLowestOrderThatMeetsTheTolerances) {
     const struct {
         double attenuationDb, rippleDb;
         int order;
-    } cases[] = {{18, 3, 2}, {30, 3, 3}, {40, 3, 4}, {40, 1, 5}, {60, 1, 6}, {60, 0.1, 7}, {80, 0.5, 8}};
+    } cases[] = {{18, 3, 2}, {30, 3, 3},   {40, 3, 4},   {40, 1, 5},
+                 {60, 1, 6}, {60, 0.1, 7}, {80, 0.5, 8}, {40, 0.05, 6}};
     for (const int family : {2, 3}) {
         for (const auto& c : cases) {
             Filter filter = Make({1. * family, 1, 1, 0, c.attenuationDb, 0.1, 0.2, 0, 0, c.rippleDb});
@@ -139,6 +140,7 @@ TEST(ScientificFilter, ChoosesAndLimitsTheOrderInBothPrecisions) {
     const std::pair<Filter, int> cases[] = {{Make({1, 1, 1, 0, 40, 0.1, 0.2}), 12},
                                             {Make({1, 1, 1, 0, 40, 0.1, 0.1}), 66},
                                             {Make({1, 3, 41}), 40},
+                                            {Make({1, 3, 11.95}), 12},
                                             {Make({2, 1, 1, 0, 40, 0.1, 0.2, 0, 0, 1}), 5},
                                             {Make({2, 1, 1, 0, 190, 0.1, 0.101}), 18}};
     for (auto [filter, order] : cases) {
