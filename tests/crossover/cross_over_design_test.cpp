@@ -62,7 +62,13 @@ TEST(CrossOverDesign, BrickWallsOnGridPointsStillAddUpToAnImpulse) {
     Samples sum;
     for (const Samples& taps : design.taps) sum = Mixed(sum, taps);
     EXPECT_LT(MaxDifference(sum, Impulse(1024, 511)), 1e-6);
-    EXPECT_LT(ResponseDb(design.taps[1], 3300, 48000), -80);
+    // The Kaiser window of beta 9 keeps the ripple 8.7 + 9 / 0.1102 = 90 dB down, beyond a transition of
+    // (90 - 8) / (2.285 * 2 pi * 1024) of the rate, 268 Hz, to either side of each wall.
+    const struct {
+        std::size_t band;
+        double hz;
+    } stops[] = {{0, 675}, {1, 75}, {1, 3300}, {2, 2700}, {2, 12300}, {3, 11700}};
+    for (const auto& [band, hz] : stops) EXPECT_LT(ResponseDb(design.taps[band], hz, 48000), -90) << hz;
 }
 
 TEST(CrossOverDisplay, TheCurvesMatchTheMeasuredBands) {
