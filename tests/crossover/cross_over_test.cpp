@@ -4,6 +4,7 @@
 #include <support/spectrum.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace dsp::test {
@@ -38,6 +39,41 @@ TEST(CrossOver, IirBandsAreLinkwitzRileyProductsAndThoseAboveHalfTheRateAreSilen
         EXPECT_NEAR(ResponseDb(bands[2][0], hz, kRate), ToDb(1 - upper), 0.001);
     }
     EXPECT_EQ(Peak(bands[3]), 0);
+}
+
+// Equal cutoffs still ascend, and leave a middle band lifted by 1 + 6 / 1^3 = 7. A cutoff at half the rate is
+// beyond it, like any above, and the band below it is a plain high-pass.
+TEST(CrossOver, IirBandsTakeEqualCutoffsAndStopAtHalfTheRate) {
+    const auto lp = [](double hz, double cutoff) { return LinkwitzRileyLowPass(hz, cutoff, kRate); };
+    const struct {
+        std::array<float, 3> cutoffs;
+        unsigned validBands;
+        std::function<std::vector<double>(double)> want;
+    } cases[] = {
+        {{1000, 1000, 5000},
+         4,
+         [&](double hz) {
+             const double low = lp(hz, 1000), high = lp(hz, 5000);
+             return std::vector{low, 7 * low * (1 - low), (1 + 6 / 125.0) * (1 - low) * high, 1 - high};
+         }},
+        {{1000, 5000, 22050},
+         3,
+         [&](double hz) {
+             const double low = lp(hz, 1000), high = lp(hz, 5000);
+             return std::vector{low, (1 + 6 / 125.0) * (1 - low) * high, 1 - high, 0.0};
+         }},
+    };
+    for (const auto& c : cases) {
+        Multiband splitter({.cutoffs = c.cutoffs});
+        EXPECT_EQ(splitter.GetNumValidBands(), c.validBands);
+        const Bands bands = splitter.Split({Impulse(2048)});
+        for (const double hz : {500, 1400, 4000, 9000}) {
+            const std::vector<double> want = c.want(hz);
+            for (std::size_t b = 0; b < 4; ++b)
+                EXPECT_NEAR(std::abs(FrequencyResponse(bands[b][0], hz, kRate)), want[b], 1e-4)
+                    << c.cutoffs[1] << " " << c.cutoffs[2] << ", band " << b << " at " << hz;
+        }
+    }
 }
 
 // The band filters and the cascade's splits are stages of the crossover's own. The middle band's gain, or a
