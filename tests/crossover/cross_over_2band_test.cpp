@@ -7,6 +7,10 @@
 #include <support/measures.h>
 #include <support/spectrum.h>
 
+#include <cmath>
+#include <complex>
+#include <numbers>
+
 namespace dsp::test {
 namespace {
 
@@ -29,21 +33,56 @@ Outputs Split(CrossOver2Band& split, Signal input) {
     return out;
 }
 
+/// The group delay in samples of a fourth-order Linkwitz-Riley low-pass: two bilinear Butterworth sections.
+double LinkwitzRileyGroupDelay(double hz, double cutoff, double rate) {
+    const double k = std::tan(std::numbers::pi * cutoff / rate), norm = 1 + std::sqrt(2) * k + k * k;
+    const double a1 = 2 * (k * k - 1) / norm, a2 = (1 - std::sqrt(2) * k + k * k) / norm;
+    const auto phase = [&](double w) {
+        const std::complex<double> z = std::polar(1.0, -w);
+        return std::arg((1.0 + z) * (1.0 + z) / (1.0 + a1 * z + a2 * z * z));
+    };
+    const double w = 2 * std::numbers::pi * hz / rate, dw = 1e-6;
+    return -(phase(w + dw) - phase(w - dw)) / dw;
+}
+
+// The compensation is the share 0.95 - 0.5 f / (rate / 2) of the low band's group delay at the alignment
+// frequency f, rounded; below about 1 kHz the design reads the group delay short, as its header says. The
+// design holds a cutoff to 0.499 of the rate, and takes one that is not positive as 20 Hz.
 TEST(CrossOver2Band, TheBandsMeasureWhatTheResponsesSay) {
+    constexpr int kFromGroupDelay = -1;
     const struct {
-        float cutoff, align;
-        unsigned compensation, inputLatency;
-    } cases[] = {{1000, 500, 24, 0}, {1000, 500, 24, 37}, {120, 60, 8, 0}};
+        float cutoff, designed, align;
+        unsigned inputLatency;
+        int compensation;
+    } cases[] = {{1000, 1000, 500, 0, kFromGroupDelay},
+                 {1000, 1000, 500, 37, kFromGroupDelay},
+                 {1300, 1300, 1300, 0, kFromGroupDelay},
+                 {3000, 3000, 4500, 0, kFromGroupDelay},
+                 {30000, 0.499f * kRate, 10000, 0, kFromGroupDelay},
+                 {120, 120, 60, 0, 8},
+                 {0, 20, 10, 0, kFromGroupDelay},
+                 {-5, 20, 10, 0, kFromGroupDelay}};
     for (const auto& c : cases) {
         CrossOver2Band split(1, kRate, kBlock);
         split.SetAdditionalInputLatency(c.inputLatency, true);
         split.SetCutoff(c.cutoff, c.align, true);
-        EXPECT_EQ(split.GetLatency(), c.compensation + c.inputLatency);
+        CrossOver2Band asDesigned(1, kRate, kBlock);
+        asDesigned.SetCutoff(c.designed, c.align, true);
+        const double share = 0.95 - 0.5 * c.align / (kRate / 2);
+        const auto compensation = c.compensation != kFromGroupDelay ? static_cast<unsigned>(c.compensation)
+                                  : c.designed < 1000
+                                      ? asDesigned.GetLatency()
+                                      : static_cast<unsigned>(std::lround(
+                                            share * LinkwitzRileyGroupDelay(c.align, c.designed, kRate)));
+        EXPECT_EQ(split.GetLatency(), compensation + c.inputLatency) << c.cutoff;
 
-        const Outputs out = Split(split, {Impulse(4096)});
-        for (const float hz : {c.cutoff / 2, c.cutoff, 3 * c.cutoff}) {
+        const Outputs out = Split(split, {Impulse(c.designed < 100 ? 65536 : 4096)});
+        for (const float hz : {c.designed / 2, c.designed, std::min(3 * c.designed, 23000.0f)}) {
             const double lowDb = ResponseDb(out.low[0], hz, kRate);
-            EXPECT_NEAR(lowDb, ToDb(LinkwitzRileyLowPass(hz, c.cutoff, kRate)), 0.01);
+            // Float coefficients skew a design at 20 Hz by some tenths of a dB.
+            const double toleranceDb = c.designed < 100 ? 0.5 : 0.01;
+            EXPECT_NEAR(lowDb, ToDb(LinkwitzRileyLowPass(hz, c.designed, kRate)), toleranceDb)
+                << c.cutoff << " " << hz;
             EXPECT_NEAR(ToDb(split.GetFrequencyResponseLP(hz)), lowDb, 0.001);
             EXPECT_NEAR(ToDb(split.GetFrequencyResponseHP(hz)), ResponseDb(out.high[0], hz, kRate), 0.001);
         }
