@@ -137,7 +137,9 @@ TEST(CrossOverCutoffs, AResetSpreadsToCrowdedNeighbours) {
                  {{1500, 2500, 3000}, 0, {0, 1, 2}},
                  {{1500, 6000, 20000}, 2, {0, 1, 2}},
                  {{30, 100, 10000}, 0, {0, 1}},
-                 {{120, 2000}, 2, {9}}};
+                 {{120, 2000}, 2, {9}},
+                 {{120, 4400, 4500}, 1, {1}},
+                 {{1100, 1200, 10000}, 1, {0, 1}}};
     for (const auto& c : cases) {
         Counts indices = {9};
         CrossOver::GetResetCutoffs(c.cutoffs, c.index, indices, 1);
