@@ -60,6 +60,48 @@ TEST(PolynomialInterpolator, TexturesRoughMaterialInProportionToTheLengthOfTheRu
     }
 }
 
+/// The cubic bridge over a short run on smooth material, worked out directly: each end takes the slope of the
+/// parabola through the three samples that end there, either the outer three or those that reach one sample
+/// into the run, whichever leaves a positive run more gently; beside another sample on a rail it takes the
+/// one into the run, 1.22 times as steep.
+Samples SmoothBridge(Samples w, int first, int last) {
+    const auto at = [&](int i) { return double{w[i]}; };
+    const auto back = [&](int i) { return (at(i - 2) - 4 * at(i - 1) + 3 * at(i)) / 2; };
+    const auto ahead = [&](int i) { return (-3 * at(i) + 4 * at(i + 1) - at(i + 2)) / 2; };
+    const int after = last + 1;
+    const double steps = last - first + 2;
+    double m0 = steps * std::max(back(first), back(first - 1));
+    double m1 = steps * std::min(ahead(after - 1), ahead(after));
+    if (std::max(at(after + 1), at(after + 2)) >= 1) m1 = 1.22 * steps * ahead(after - 1);
+    if (std::max(at(first - 3), at(first - 2)) == 1) m0 = 1.22 * steps * back(first);
+    const double p0 = at(first - 1), p1 = at(after);
+    for (int step = 0; step <= after - first + 1; ++step) {
+        const double t = step / steps;
+        const double h00 = 2 * t * t * t - 3 * t * t + 1, h10 = t * t * t - 2 * t * t + t;
+        const double h01 = -2 * t * t * t + 3 * t * t, h11 = t * t * t - t * t;
+        w[first - 1 + step] = static_cast<float>(h00 * p0 + h10 * m0 + h01 * p1 + h11 * m1);
+    }
+    return w;
+}
+
+TEST(PolynomialInterpolator, BridgesASmoothRunMoreSteeplyBesideAnotherOnTheRail) {
+    // An arch that the rail at 1 clips over 200 .. 204.
+    Samples arch(400);
+    for (int n = 0; n < 400; ++n)
+        arch[n] = std::min(1.0f, static_cast<float>(1.05 - 0.01 * (n - 202) * (n - 202)));
+    const struct {
+        const char* what;
+        int railAt;
+    } cases[] = {
+        {"alone", 0}, {"clipped two after", 206}, {"clipped three after", 207}, {"clipped two before", 198}};
+    for (const auto& c : cases) {
+        Samples window = arch;
+        if (c.railAt) window[c.railAt] = 1;
+        EXPECT_LT(MaxDifference(Interpolated(window, window, 200, 204), SmoothBridge(window, 200, 204)), 1e-6)
+            << c.what;
+    }
+}
+
 TEST(SpectralInterpolator, CarriesASteadyToneAcrossAGap) {
     // The glide takes the centre of its first frame for the first sample: whole periods away for this tone.
     const Samples tone = Sine(400, 1, 4, 0.5);
