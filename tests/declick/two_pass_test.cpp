@@ -4,6 +4,7 @@
 #include <zerizizerid/declick/replace_clicks.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "clicky_signals.h"
 
@@ -75,6 +76,27 @@ TEST(FindClicks, ListsEveryClickWhateverTheBlockSize) {
         for (const int blockFrames : {333, 1024, 10000})
             EXPECT_EQ(Find(damaged, kFrames, blockFrames), found);
     }
+}
+
+// Noise of one magnitude leaves a residual of about that magnitude, and so a level of it around each sample.
+// By default a click is listed when it stands 8 times above its surroundings: at 8.2 times it is, and at 7.6
+// times it is not, on either side.
+TEST(FindClicks, ByDefaultListsAClickThatStandsEightTimesAboveItsSurroundings) {
+    constexpr double kLevel = 0.01;
+    Samples input = Noise(20000);
+    for (float& sample : input) sample = static_cast<float>(std::copysign(kLevel, sample));
+    std::vector<long long> want;
+    for (int i = 0; i < 12; ++i) {
+        const int at = 3000 + 1300 * i;
+        const double times = (i % 2 ? -1 : 1) * (i % 4 < 2 ? 7.6 : 8.2);
+        input[at] = static_cast<float>(times * kLevel);
+        if (i % 4 >= 2) want.push_back(at - 2);
+    }
+    std::vector<long long> starts;
+    for (const Range& click : Find(input, 20000)) starts.push_back(click.start - kOrigin);
+    // A click in the overlap of two stretches is listed twice.
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    EXPECT_EQ(starts, want);
 }
 
 TEST(FindClicks, KeepsToTheSelectionAndListsAnOverlapTwice) {
