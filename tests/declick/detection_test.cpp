@@ -103,6 +103,12 @@ TEST(PeriodEstimator, FindsThePeriodOfAVowelAndNoneInNoise) {
     for (const int period : {21, 37, 100, 173, 260})
         EXPECT_EQ(estimator.Estimate(Vowel(PeriodEstimator::kReach, 44100.0 / period, 44100).data()), period);
     EXPECT_FALSE(estimator.Estimate(Noise(PeriodEstimator::kReach).data()));
+    // Two vowels with periods of 5n and 8n samples repeat together every 40n.
+    for (const int n : {4, 5}) {
+        const Samples mix = Mixed(Vowel(PeriodEstimator::kReach, 44100.0 / (5 * n), 44100),
+                                  Vowel(PeriodEstimator::kReach, 44100.0 / (8 * n), 44100, 0.3));
+        EXPECT_EQ(estimator.Estimate(mix.data()), 40 * n) << n;
+    }
     EXPECT_FALSE(estimator.Estimate(Silence(PeriodEstimator::kReach).data()));
 }
 
