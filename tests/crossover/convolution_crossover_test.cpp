@@ -136,6 +136,13 @@ TEST(ConvolutionCrossover, CopesWithCutoffsAtTheEndsOfTheSpectrum) {
     EXPECT_NEAR(ResponseDb(bands[1][0], 950, 8000), 0, 0.01);
     EXPECT_LT(ResponseDb(bands[1][0], 1050, 8000), -80);
     EXPECT_EQ(static_cast<int>(PeakPosition(bands[1][0])), splitter.GetSystemDelay());
+
+    // Any cutoff above a thousandth of a hertz keeps the bin of 0 Hz in the band below it.
+    const float nearZero[] = {0.5f, 1000};
+    splitter.Configure(3, 1001, nearZero, 8000, 1, kBeta);
+    const Bands split = Split(splitter, 3, impulse, 512);
+    EXPECT_GT(Peak(split[0]), 1e-4);
+    EXPECT_LT(MaxDifference(SumOf(split, 0), SumOf(bands, 0)), 1e-6);
 }
 
 template <bool kPartition>
