@@ -45,12 +45,19 @@ TEST(ParametricEQ, MeasuresItsSettingsAndClearsHistoryOnlyOnAJump) {
     EXPECT_EQ(run({Noise(64)}), Noise(64));
 }
 
-// Its default bells have no gain, and pass the input untouched.
-TEST(ParametricEQ, PassesTheInputExactlyAsItComes) {
+// Its default bells have no gain, and pass the input untouched. Its cuts wait at 30 Hz and 10 kHz with a Q of
+// 0.7, which is their gain at the cutoff.
+TEST(ParametricEQ, PassesTheInputExactlyAsItComesUntilItsCutsAreOn) {
     eq::ParametricEQ equaliser(kRate, {kivmediatypes::AudioChannelDescription::kCenter});
     Signal signal{Noise(4096, 0.5)};
     equaliser.ProcessInPlace(4096, signal.Pointers());
     EXPECT_EQ(signal[0], Noise(4096, 0.5));
+
+    equaliser.SetBandEnable(0, true);
+    equaliser.SetBandEnable(5, true);
+    Signal impulse{Impulse(kFrames)};
+    equaliser.ProcessInPlace(kFrames, impulse.Pointers());
+    for (const double hz : {30, 10000}) EXPECT_NEAR(ResponseDb(impulse[0], hz, kRate), ToDb(0.7), 0.01) << hz;
 }
 
 /// The analogue high shelf A (A s² + d s + 1) / (s² + d s + A), with A = 10^(gain/20) and
