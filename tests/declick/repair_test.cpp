@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numbers>
+#include <optional>
 
 #include "clicky_signals.h"
 
@@ -110,6 +111,25 @@ TEST(RunRepairer, ChoosesTheMethodByTheShapeOfTheDamage) {
         EXPECT_GT(RepairGainDb(clean, damaged, block), 10) << c.method;
 
         EXPECT_EQ(ChangedSpan(damaged, block), c.changed) << c.method;
+    }
+}
+
+// A lone sample is predicted from its neighbours around the middle of their range, so that an offset under
+// the whole block moves the repair with it.
+TEST(RunRepairer, RepairsALoneSampleAlikeOverAnyOffset) {
+    const Samples tones = Scaled(CleanTones(1024), kToEngineScale);
+    RunRepairer repairer;
+    std::optional<double> first;
+    for (const float offset : {0.0f, 5000.0f, -20000.0f}) {
+        const Samples clean = Mixed(tones, Constant(1024, offset));
+        PredictionModel model(28, 1024);
+        ASSERT_TRUE(model.Fit(clean));
+        Samples block = Mixed(clean, Impulse(1024, 500, 30000));
+        ASSERT_TRUE(repairer.Repair(block, {496, 508}, {}, model.ErrorFilterAutocorrelation()));
+        EXPECT_EQ(ChangedSpan(Mixed(clean, Impulse(1024, 500, 30000)), block), (Span{500, 501})) << offset;
+        const double repaired = block[500] - offset;
+        if (!first) first = repaired;
+        EXPECT_NEAR(repaired, *first, 0.01) << offset;
     }
 }
 
