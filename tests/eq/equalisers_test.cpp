@@ -202,6 +202,27 @@ TEST(Graphic, HoldsEveryBandInsideHalfItsRange) {
     EXPECT_FLOAT_EQ(graphic.GetParameter(Graphic::kFirstBandGain + 29), 11.99f);
 }
 
+// At 96 kHz the top band's raised cosine has fallen to nothing by 32 kHz, but its upper edge lies beyond half
+// the rate, so the band holds the design's bin there. That bin of a 4096-point design, under the four-term
+// Blackman-Harris window of the 1999 taps, passes the mean of the window times 1999 / 4096 at half the rate.
+TEST(Graphic, TheTopBandHoldsTheBinAtHalfTheRate) {
+    Graphic graphic;
+    graphic.SetChannels(1);
+    graphic.SetSampleRate(96000);
+    graphic.SetParameter(Graphic::kFirstBandGain + 9, 12);
+    graphic.Resume();
+    const Samples impulse = ImpulseOf(graphic);
+    double windowSum = 0;
+    for (int tap = -999; tap <= 999; ++tap) {
+        const double angle = std::numbers::pi * (999 + std::abs(tap)) / 999;
+        windowSum += 0.35875 - 0.48829 * std::cos(angle) + 0.14128 * std::cos(2 * angle) -
+                     0.01168 * std::cos(3 * angle);
+    }
+    double atHalf = 0;
+    for (std::size_t n = 0; n < impulse.size(); ++n) atHalf += n % 2 ? -impulse[n] : impulse[n];
+    EXPECT_NEAR(std::abs(atHalf), 1 + (std::pow(10, 12 / 20.0) - 1) * windowSum / 4096, 1e-4);
+}
+
 TEST(NaturalSpline, MatchesTheClosedForm) {
     const double x[] = {0, 1, 2, 3}, y[] = {0, 1, 1, 0};
     const auto curvatures = detail::SplineCurvatures(x, y);
