@@ -89,6 +89,18 @@ TEST(MasteringEQ, ShelfReachesTwiceItsGainOnTheSlopeOfItsQAndHalfTheRateIsTransp
     EXPECT_EQ(equaliser.GetGain(0), 6);
     EXPECT_EQ(equaliser.GetGain(6), 0);
 
+    // A shelf or a bell that moves to half the rate leaves no trace.
+    for (const unsigned band : {0, 3}) {
+        MasteringEQ::MasteringEQ moved(kRate, 1, {});
+        moved.SetBandEnable(band, true);
+        moved.SetFrequency(band, 3000);
+        moved.SetGain(band, 6);
+        moved.SetFrequency(band, kRate / 2);
+        signal = {Noise(4096, 0.5)};
+        moved.Process(4096, signal.Pointers(), signal.Pointers());
+        EXPECT_LT(MaxDifference(signal[0], Noise(4096, 0.5)), 1e-6) << band;
+    }
+
     // Q from 0.2 to 12 maps linearly onto shelf slopes from 0.1 to 1.
     const struct { float q, slope; } cases[] = {{0.2f, 0.1f}, {0.7f, 0.1381356f}, {6.1f, 0.55f}, {12, 1}};
     for (const auto& [q, slope] : cases) {
