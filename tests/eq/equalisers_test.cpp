@@ -47,12 +47,23 @@ TEST(ParametricEQ, MeasuresItsSettingsAndClearsHistoryOnlyOnAJump) {
 
 // Its default bells have no gain, and pass the input untouched. Its cuts wait at 30 Hz and 10 kHz with a Q of
 // 0.7, which is their gain at the cutoff.
-TEST(ParametricEQ, PassesTheInputExactlyAsItComesUntilItsCutsAreOn) {
+TEST(ParametricEQ, PassesOverBellsWithoutGainAndWaitsWithItsCuts) {
     eq::ParametricEQ equaliser(kRate, {kivmediatypes::AudioChannelDescription::kCenter});
     Signal signal{Noise(4096, 0.5)};
     equaliser.ProcessInPlace(4096, signal.Pointers());
     EXPECT_EQ(signal[0], Noise(4096, 0.5));
 
+    // A bell without gain is passed over, so that once raised it starts from rest, as in a fresh equaliser.
+    equaliser.SetGain(2, 9);
+    Signal next{Noise(4096, 0.5, 2)};
+    equaliser.ProcessInPlace(4096, next.Pointers());
+    eq::ParametricEQ fresh(kRate, {kivmediatypes::AudioChannelDescription::kCenter});
+    fresh.SetGain(2, 9);
+    Signal alone{Noise(4096, 0.5, 2)};
+    fresh.ProcessInPlace(4096, alone.Pointers());
+    EXPECT_EQ(next[0], alone[0]);
+
+    equaliser.SetGain(2, 0);
     equaliser.SetBandEnable(0, true);
     equaliser.SetBandEnable(5, true);
     Signal impulse{Impulse(kFrames)};
