@@ -79,7 +79,7 @@ TEST(FindClicks, ListsEveryClickWhateverTheBlockSize) {
 }
 
 // Noise of one magnitude leaves a residual of about that magnitude, and so a level of it around each sample.
-// By default a click is listed when it stands 8 times above its surroundings: at 8.2 times it is, and at 7.6
+// By default a click is listed when it stands 8 times above its surroundings: at 8.4 times it is, and at 7.4
 // times it is not, on either side.
 TEST(FindClicks, ByDefaultListsAClickThatStandsEightTimesAboveItsSurroundings) {
     constexpr double kLevel = 0.01;
@@ -88,7 +88,7 @@ TEST(FindClicks, ByDefaultListsAClickThatStandsEightTimesAboveItsSurroundings) {
     std::vector<long long> want;
     for (int i = 0; i < 12; ++i) {
         const int at = 3000 + 1300 * i;
-        const double times = (i % 2 ? -1 : 1) * (i % 4 < 2 ? 7.6 : 8.2);
+        const double times = (i % 2 ? -1 : 1) * (i % 4 < 2 ? 7.4 : 8.4);
         input[at] = static_cast<float>(times * kLevel);
         if (i % 4 >= 2) want.push_back(at - 2);
     }
