@@ -130,8 +130,9 @@ TEST(ClickEngine, SparesPeriodicPulsesButNotIrregularOnes) {
     EXPECT_EQ(Detected(irregular), want);
 }
 
-// Within a frame of 1024 samples, four or more pulses count as periodic when fewer than a third of them miss
-// a grid of the waveform's period by a twentieth of it or more; those on the grid are spared.
+// Within a frame of 1024 samples, four or more pulses count as periodic when fewer than a third of them,
+// rounded down, miss a grid of the waveform's period by a twentieth of it or more; those on the grid are
+// spared. Four strays among 13 pulses are not fewer than 13 / 3 rounded down.
 TEST(ClickEngine, SparesPulsesOnTheGridOfTheirPeriod) {
     const auto found = [](std::vector<int> strong, std::vector<int> weak) {
         Samples window = GaussianNoise(kWindowLength, 0.001);

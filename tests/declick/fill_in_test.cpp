@@ -34,9 +34,10 @@ std::vector<double> MeanMagnitudes(SampleSpan x, int first, int count, int hop) 
     return mean;
 }
 
-/// With every bin of a complex transform each way. Each side's reference is the mean of frames that part
-/// `span` into as many steps as eight for each frame length in it (at least 4), and take one frame each step
-/// of the first steps or so, as far as the steps' length allows.
+/// With every bin of a complex transform each way. Each side's reference is the mean magnitude of frames a
+/// hop apart, before the stretch from `span` samples out and after it from its end on. The span is cut into 8
+/// hops for each frame length it holds (at least 4), and the frames number one more than the hops, or than a
+/// hop's length where that is fewer.
 Samples DirectFillIn(SampleSpan x, bool twoSided, int span = 0) {
     const int lo = kStart - kHalf, hi = kEnd + kHalf;
     const int steps = std::max(8 * span / kFrame, 4), hop = span / steps, count = std::min(hop, steps) + 1;
