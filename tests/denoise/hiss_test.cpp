@@ -82,6 +82,25 @@ TEST(CaptureNoiseFloor, KeepsItsBandInsideTheSpectrumAtAnyRate) {
     }
 }
 
+TEST(CaptureNoiseFloor, AveragesItsBandFrom12To20Kilohertz) {
+    // A tone on a bin's centre puts its whole Hamming lobe, N / 2 for each unit of amplitude, into three bins;
+    // the band's level is the mean over the bins of 12 to 20 kHz, and nothing of a tone outside it.
+    constexpr double kBandBins = kSize * 8000.0 / 44100;
+    const double inside = ToDb(0.5 * kSize / 2 / kBandBins);
+    struct Case {
+        int bin;
+        bool inBand;
+    };
+    for (const auto [bin, inBand] : {Case{1060, false}, Case{1140, true}, Case{1830, true}, Case{1880, false}}) {
+        HissRecord record(1);
+        CaptureInto(record, Signal{Sine(kSize, bin, kSize, 0.5)}, 10);
+        if (inBand)
+            EXPECT_NEAR(record.bandLevelDb[0], inside, 0.05) << bin;
+        else
+            EXPECT_LT(record.bandLevelDb[0], inside - 60) << bin;
+    }
+}
+
 TEST(NoHissProcess, LowersHissAndKeepsALoudTone) {
     HissRecord record(3);
     CaptureInto(record, Signal::Repeated(3, GaussianNoise(kFrames, 0.01)), kFrames);
@@ -100,6 +119,36 @@ TEST(NoHissProcess, LowersHissAndKeepsALoudTone) {
     process.GetParam()->outputMode = kOutputHissOnly;
     process.Resume();
     EXPECT_LT(MaxDifference(Mixed(cleaned[2], Reduced(process, input)[2]), Delayed(input[2], kSize)), 1e-5);
+}
+
+TEST(NoHissProcess, SmoothsOverItsStableRangeAndHoldsASettingBeyondIt) {
+    // Loud hiss and then quiet hiss against a floor between the two. At 100 % a bin that has risen never falls,
+    // so the quiet part passes whole; anything well below lets it fall under the floor in time. Down to -240 % the
+    // setting still acts; beyond either end it is held at that end.
+    HissRecord record(1);
+    AllocateArrays(&record);
+    std::fill_n(record.floor[0], kSize, 2e-3f);
+    const Samples quiet = GaussianNoise(kFrames, 0.01, 3);
+    const Signal input{Concatenated({GaussianNoise(kSize, 0.2, 4), quiet})};
+    const auto reduced = [&](float percent) {
+        record.smoothingPercent = percent;
+        NoHissProcess process(&record);
+        process.Resume();
+        return Reduced(process, input)[0];
+    };
+    const auto lateGainDb = [&](const Samples& output) {
+        return GainDb(Slice(quiet, kFrames / 2), Slice(output, kSize + kSize + kFrames / 2));
+    };
+    const Samples held = reduced(100);
+    EXPECT_NEAR(lateGainDb(held), 0, 0.05);
+    EXPECT_LT(lateGainDb(reduced(80)), -6);
+    EXPECT_EQ(MaxDifference(reduced(1000), held), 0);
+
+    const Samples lowest = reduced(-240);
+    EXPECT_TRUE(AllFinite(lowest));
+    EXPECT_LT(Peak(lowest), 2 * Peak(input[0]));
+    EXPECT_GT(MaxDifference(reduced(-235), lowest), 1e-4);
+    EXPECT_EQ(MaxDifference(reduced(-1000), lowest), 0);
 }
 
 TEST(NoHissProcess, GoesOnReducingAfterABadSample) {
