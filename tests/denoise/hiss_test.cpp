@@ -101,6 +101,31 @@ TEST(CaptureNoiseFloor, AveragesItsBandFrom12To20Kilohertz) {
     }
 }
 
+TEST(CaptureNoiseFloor, RisesAsAWeightedSweepOverTheBinsBelowAndAbove) {
+    // A silent frame and then an impulse, whose magnitude is the same in every bin. Each bin rises towards the
+    // weighted mean of its own new magnitude, of the two bins below it as this frame left them, and of the two
+    // above it as the silent frame did.
+    HissRecord record(1);
+    CaptureNoiseFloor capture(&record);
+    capture.SetSelection(0, 1 << 20);
+    capture.Start(nullptr);
+    for (const Samples& frame : {Silence(kSize), Impulse(kSize, kSize / 2, 0.1)}) {
+        Signal signal{frame};
+        capture.Analyze(signal.Pointers(), 1, kSize);
+    }
+    capture.Done();
+    CopyParameter(capture.GetParam(), &record);
+
+    const double magnitude = 0.1 * 4 / kSize;
+    std::vector<double> twin(kSize / 2 + 3, 0.0);
+    for (int bin = 3; bin <= kSize / 2; ++bin) {
+        const double goal = 0.4 * magnitude + 0.2 * (twin[bin - 1] + twin[bin + 1]) +
+                            0.1 * (twin[bin - 2] + twin[bin + 2]);
+        twin[bin] = 0.92 * goal + 0.08 * twin[bin];
+        ASSERT_NEAR(record.capturedFloor[0][bin], twin[bin], 1e-6 * magnitude) << bin;
+    }
+}
+
 TEST(NoHissProcess, LowersHissAndKeepsALoudTone) {
     HissRecord record(3);
     CaptureInto(record, Signal::Repeated(3, GaussianNoise(kFrames, 0.01)), kFrames);
