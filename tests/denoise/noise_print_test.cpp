@@ -7,6 +7,7 @@
 #include <zerizizerid/denoise/no_noise_process.h>
 
 #include <cmath>
+#include <limits>
 
 namespace dsp::test {
 namespace {
@@ -165,6 +166,42 @@ TEST(NoNoiseProcess, SubtractsTheThresholdFromALoudBin) {
     record.gainDb = ToDb(4);
     // Halfway along the curve the threshold is 1/16 of the tone, and the gain times the ratio doubles it.
     EXPECT_NEAR(SettledGainDb(tone[0], Reduced(record, tone)), ToDb(7.0 / 8), 0.01);
+}
+
+TEST(NoNoiseProcess, LowersABinBelowItsThresholdByTheDepthAndFurtherForSteadyNoise) {
+    // A steady tone printed as itself, then every bin's threshold put at `over` times its level, with the
+    // bin's least level at `steadiness` times its highest. Below the threshold a bin falls by the depth; each
+    // fifth of steadiness takes away a fifth of what the depth leaves, and noise steadier than that is gone.
+    constexpr int kBin = 64;
+    const Signal tone{Sine(4 * kSize, kBin, 512, 0.5)};
+    struct Case {
+        double over, steadiness, reductionDb, gainDb, expectedDb;
+    };
+    const double gone = -std::numeric_limits<double>::infinity();
+    for (const auto [over, steadiness, reductionDb, gainDb, expectedDb] : {
+             Case{1000, 0, 20, 0, -20},
+             Case{1000, 0, 0.5, 0, -1},  // the shallowest depth
+             Case{1000, 0.1, 20, 0, ToDb(0.1 * 0.5)},
+             Case{1000, 0.2, 20, 0, gone},
+             Case{1 / 0.95, 0.5, 20, ToDb(2), gone},  // just under a threshold whose upper end is raised
+         }) {
+        Record record(1, 512);
+        Capture(tone, record);
+        for (int bin = 0; bin <= 256; ++bin) {
+            record.binMax[0][bin] *= over;
+            record.noisePrint[0][bin] = record.binMax[0][bin];
+            record.binMin[0][bin] = steadiness * record.binMax[0][bin];
+        }
+        record.curveOffset = 1;
+        record.smoothingPercent = 0;
+        record.reductionDb = reductionDb;
+        record.gainDb = gainDb;
+        const double db = SettledGainDb(tone[0], Reduced(record, tone));
+        if (std::isinf(expectedDb))
+            EXPECT_LT(db, -120) << over << " " << steadiness;
+        else
+            EXPECT_NEAR(db, expectedDb, 0.02) << reductionDb << " " << steadiness;
+    }
 }
 
 TEST(NoNoiseProcess, CleanedAndRemovedAddUpToTheInput) {
