@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace dsp::test {
 namespace {
@@ -201,6 +202,35 @@ TEST(NoNoiseProcess, LowersABinBelowItsThresholdByTheDepthAndFurtherForSteadyNoi
             EXPECT_LT(db, -120) << over << " " << steadiness;
         else
             EXPECT_NEAR(db, expectedDb, 0.02) << reductionDb << " " << steadiness;
+    }
+}
+
+TEST(NoNoiseProcess, AdjustsTheCurveBetweenDcAndNyquistOnly) {
+    // The curve sits at its highest, which keeps the bins 20 dB down, and the adjustment brings it back to
+    // the least level, 0, which passes them. DC and Nyquist take no adjustment, so what they hold, and their
+    // neighbours do not, falls.
+    struct Case {
+        Samples signal;
+        bool passes;
+    };
+    for (const auto& [signal, passes] : {Case{Sine(4 * kSize, 64, 512, 0.5), true},
+                                         Case{Constant(4 * kSize, 0.5), false},
+                                         Case{Sine(4 * kSize, 256, 512, 0.5, std::numbers::pi / 2), false}}) {
+        Record record(1, 512);
+        Capture(Signal{signal}, record);
+        for (int bin = 0; bin <= 256; ++bin) {
+            record.binMin[0][bin] = 0;
+            record.noisePrint[0][bin] = record.binMax[0][bin] *= 1000;
+            record.curveAdjust[bin] = -1;
+        }
+        record.curveOffset = 1;
+        record.smoothingPercent = 0;
+        record.reductionDb = 20;
+        const double db = SettledGainDb(signal, Reduced(record, Signal{signal}));
+        if (passes)
+            EXPECT_NEAR(db, 0, 0.01);
+        else
+            EXPECT_LT(db, -3);
     }
 }
 
