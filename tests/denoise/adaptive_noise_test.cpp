@@ -149,6 +149,23 @@ TEST(AdaptiveNoise, RebuildsAfterANewFormat) {
     EXPECT_EQ(PeakPosition(Play(effect, Signal{Impulse(1000)})[0]), 512u);
 }
 
+TEST(AdaptiveNoise, OffersTheDocumentedBoundsAndDefaults) {
+    struct Row {
+        int index;
+        float low, high, usual;
+    };
+    AdaptiveNoise effect;
+    for (const auto [index, low, high, usual] :
+         {Row{0, 0, 40, 20}, Row{1, -10, 10, 2}, Row{2, -20, 20, 2.5f}, Row{4, 0, 100, 30}, Row{6, 0, 500, 100},
+          Row{7, 128, 16384, 512}, Row{9, 1, 20, 14}, Row{10, 20, 750, 140}, Row{11, 0, 1, 0}}) {
+        float lowest = 0, highest = 0;
+        effect.GetBounds(index, lowest, highest);
+        EXPECT_NEAR(lowest, low, 0.5f) << index;
+        EXPECT_NEAR(highest, high, 0.5f) << index;
+        EXPECT_EQ(effect.GetParameter(index), usual) << index;
+    }
+}
+
 // A new start builds the stream from the settings, as a new object does. Its faint noise goes on along the
 // object's sequence, so the fresh object is started as many times.
 TEST(AdaptiveNoise, StartsAgainAsNewAtAnySetting) {
