@@ -117,6 +117,8 @@ TEST(GainCurves, DepthHasTheBitsOfTheSeparateSteps) {
                            .limit = 4,
                            .depthScale = -18,
                            .expScale = std::numbers::ln10 / 20};
+        // And some ratios at the limit itself, which is no longer below it.
+        for (std::size_t i = 7; i < count; i += 11) ratios[i] = c.limit;
 
         std::vector<double> unsteadiness(count), depth(count), want(count);
         MulConstant(count, powered.data(), unsteadiness.data(), c.powerScale);
