@@ -35,8 +35,9 @@ TEST(AdaptiveNoise, WithoutReductionIsADelayFromTheFirstFrame) {
         int size, mode, latency, overlap, firstHeard;
     } cases[] = {{64, 0, 64, 4, 0},        {64, 1, 88, 2, 8},        {512, 0, 512, 4, 0},
                  {512, 1, 704, 2, 64},     {1024, 0, 1024, 4, 0},    {1024, 1, 960, 4, 64},
-                 {2048, 0, 2048, 4, 0},    {2048, 1, 1920, 4, 128},  {4096, 0, 3584, 8, 0},    {4096, 1, 2688, 8, 128},  {8192, 0, 6656, 16, 0},
-                 {8192, 1, 4736, 16, 128}, {16384, 0, 13107, 20, 0}, {16384, 1, 9214, 20, 205}};
+                 {2048, 0, 2048, 4, 0},    {2048, 1, 1920, 4, 128},  {4096, 0, 3584, 8, 0},
+                 {4096, 1, 2688, 8, 128},  {8192, 0, 6656, 16, 0},   {8192, 1, 4736, 16, 128},
+                 {16384, 0, 13107, 20, 0}, {16384, 1, 9214, 20, 205}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << ", mode " << c.mode);
         AdaptiveNoise effect;
@@ -156,8 +157,9 @@ TEST(AdaptiveNoise, OffersTheDocumentedBoundsAndDefaults) {
     };
     AdaptiveNoise effect;
     for (const auto [index, low, high, usual] :
-         {Row{0, 0, 40, 20}, Row{1, -10, 10, 2}, Row{2, -20, 20, 2.5f}, Row{4, 0, 100, 30}, Row{6, 0, 500, 100},
-          Row{7, 128, 16384, 512}, Row{9, 1, 20, 14}, Row{10, 20, 750, 140}, Row{11, 0, 1, 0}}) {
+         {Row{0, 0, 40, 20}, Row{1, -10, 10, 2}, Row{2, -20, 20, 2.5f}, Row{4, 0, 100, 30},
+          Row{6, 0, 500, 100}, Row{7, 128, 16384, 512}, Row{9, 1, 20, 14}, Row{10, 20, 750, 140},
+          Row{11, 0, 1, 0}}) {
         float lowest = 0, highest = 0;
         effect.GetBounds(index, lowest, highest);
         EXPECT_NEAR(lowest, low, 0.5f) << index;

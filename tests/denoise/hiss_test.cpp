@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace dsp::test {
 namespace {
@@ -83,15 +84,16 @@ TEST(CaptureNoiseFloor, KeepsItsBandInsideTheSpectrumAtAnyRate) {
 }
 
 TEST(CaptureNoiseFloor, AveragesItsBandFrom12To20Kilohertz) {
-    // A tone on a bin's centre puts its whole Hamming lobe, N / 2 for each unit of amplitude, into three bins;
-    // the band's level is the mean over the bins of 12 to 20 kHz, and nothing of a tone outside it.
+    // A tone on a bin's centre puts its whole Hamming lobe, N / 2 for each unit of amplitude, into three
+    // bins; the band's level is the mean over the bins of 12 to 20 kHz, and nothing of a tone outside it.
     constexpr double kBandBins = kSize * 8000.0 / 44100;
     const double inside = ToDb(0.5 * kSize / 2 / kBandBins);
     struct Case {
         int bin;
         bool inBand;
     };
-    for (const auto [bin, inBand] : {Case{1060, false}, Case{1140, true}, Case{1830, true}, Case{1880, false}}) {
+    for (const auto [bin, inBand] :
+         {Case{1060, false}, Case{1140, true}, Case{1830, true}, Case{1880, false}}) {
         HissRecord record(1);
         CaptureInto(record, Signal{Sine(kSize, bin, kSize, 0.5)}, 10);
         if (inBand)
@@ -102,9 +104,9 @@ TEST(CaptureNoiseFloor, AveragesItsBandFrom12To20Kilohertz) {
 }
 
 TEST(CaptureNoiseFloor, RisesAsAWeightedSweepOverTheBinsBelowAndAbove) {
-    // A silent frame and then an impulse, whose magnitude is the same in every bin. Each bin rises towards the
-    // weighted mean of its own new magnitude, of the two bins below it as this frame left them, and of the two
-    // above it as the silent frame did.
+    // A silent frame and then an impulse, whose magnitude is the same in every bin. Each bin rises towards
+    // the weighted mean of its own new magnitude, of the two bins below it as this frame left them, and of
+    // the two above it as the silent frame did.
     HissRecord record(1);
     CaptureNoiseFloor capture(&record);
     capture.SetSelection(0, 1 << 20);
@@ -119,8 +121,8 @@ TEST(CaptureNoiseFloor, RisesAsAWeightedSweepOverTheBinsBelowAndAbove) {
     const double magnitude = 0.1 * 4 / kSize;
     std::vector<double> twin(kSize / 2 + 3, 0.0);
     for (int bin = 3; bin <= kSize / 2; ++bin) {
-        const double goal = 0.4 * magnitude + 0.2 * (twin[bin - 1] + twin[bin + 1]) +
-                            0.1 * (twin[bin - 2] + twin[bin + 2]);
+        const double goal =
+            0.4 * magnitude + 0.2 * (twin[bin - 1] + twin[bin + 1]) + 0.1 * (twin[bin - 2] + twin[bin + 2]);
         twin[bin] = 0.92 * goal + 0.08 * twin[bin];
         ASSERT_NEAR(record.capturedFloor[0][bin], twin[bin], 1e-6 * magnitude) << bin;
     }
@@ -147,9 +149,9 @@ TEST(NoHissProcess, LowersHissAndKeepsALoudTone) {
 }
 
 TEST(NoHissProcess, SmoothsOverItsStableRangeAndHoldsASettingBeyondIt) {
-    // Loud hiss and then quiet hiss against a floor between the two. At 100 % a bin that has risen never falls,
-    // so the quiet part passes whole; anything well below lets it fall under the floor in time. Down to -240 % the
-    // setting still acts; beyond either end it is held at that end.
+    // Loud hiss and then quiet hiss against a floor between the two. At 100 % a bin that has risen never
+    // falls, so the quiet part passes whole; anything well below lets it fall under the floor in time. Down
+    // to -240 % the setting still acts; beyond either end it is held at that end.
     HissRecord record(1);
     AllocateArrays(&record);
     std::fill_n(record.floor[0], kSize, 2e-3f);

@@ -26,7 +26,8 @@ TEST(LevelCompander, BoostsEachChannelByItsOwnLevel) {
 
 TEST(LevelCompander, ItsEnvelopeRisesBy60DbIn2Milliseconds) {
     // A step to full scale: the envelope, which starts at -40 dB, comes nearer to the step by 60 dB each 2 ms
-    // at 44.1 kHz, and the boost is the cube of a quarter of the envelope's decibels above -45 dB, scaled to 11.25 dB at full scale.
+    // at 44.1 kHz, and the boost is the cube of a quarter of the envelope's decibels above -45 dB, scaled
+    // to 11.25 dB at full scale.
     constexpr int kFrames = 400;
     Samples samples(kFrames, 1.0f);
     CLevelCompander compander;

@@ -180,10 +180,8 @@ TEST(NoNoiseProcess, LowersABinBelowItsThresholdByTheDepthAndFurtherForSteadyNoi
     };
     const double gone = -std::numeric_limits<double>::infinity();
     for (const auto [over, steadiness, reductionDb, gainDb, expectedDb] : {
-             Case{1000, 0, 20, 0, -20},
-             Case{1000, 0, 0.5, 0, -1},  // the shallowest depth
-             Case{1000, 0.1, 20, 0, ToDb(0.1 * 0.5)},
-             Case{1000, 0.2, 20, 0, gone},
+             Case{1000, 0, 20, 0, -20}, Case{1000, 0, 0.5, 0, -1},  // the shallowest depth
+             Case{1000, 0.1, 20, 0, ToDb(0.1 * 0.5)}, Case{1000, 0.2, 20, 0, gone},
              Case{1 / 0.95, 0.5, 20, ToDb(2), gone},  // just under a threshold whose upper end is raised
          }) {
         Record record(1, 512);
@@ -213,9 +211,9 @@ TEST(NoNoiseProcess, AdjustsTheCurveBetweenDcAndNyquistOnly) {
         Samples signal;
         bool passes;
     };
-    for (const auto& [signal, passes] : {Case{Sine(4 * kSize, 64, 512, 0.5), true},
-                                         Case{Constant(4 * kSize, 0.5), false},
-                                         Case{Sine(4 * kSize, 256, 512, 0.5, std::numbers::pi / 2), false}}) {
+    for (const auto& [signal, passes] :
+         {Case{Sine(4 * kSize, 64, 512, 0.5), true}, Case{Constant(4 * kSize, 0.5), false},
+          Case{Sine(4 * kSize, 256, 512, 0.5, std::numbers::pi / 2), false}}) {
         Record record(1, 512);
         Capture(Signal{signal}, record);
         for (int bin = 0; bin <= 256; ++bin) {
