@@ -171,8 +171,9 @@ TEST(NoNoiseProcess, SubtractsTheThresholdFromALoudBin) {
 
 TEST(NoNoiseProcess, LowersABinBelowItsThresholdByTheDepthAndFurtherForSteadyNoise) {
     // A steady tone printed as itself, then every bin's threshold put at `over` times its level, with the
-    // bin's least level at `steadiness` times its highest. Below the threshold a bin falls by the depth; each
-    // fifth of steadiness takes away a fifth of what the depth leaves, and noise steadier than that is gone.
+    // bin's least level at `steadiness` times its highest. Below the threshold a bin falls by the depth, and
+    // steadiness takes away five times its share of what the depth leaves: a tenth takes half, and noise
+    // whose least level is a fifth of its highest or more is gone.
     constexpr int kBin = 64;
     const Signal tone{Sine(4 * kSize, kBin, 512, 0.5)};
     struct Case {
