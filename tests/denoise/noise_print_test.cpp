@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace dsp::test {
 namespace {
@@ -230,6 +231,35 @@ TEST(NoNoiseProcess, AdjustsTheCurveBetweenDcAndNyquistOnly) {
             EXPECT_NEAR(db, 0, 0.01);
         else
             EXPECT_LT(db, -3);
+    }
+}
+
+TEST(NoNoiseProcess, SmoothsEachBinTowardsItsNeighboursAsATwinSettles) {
+    // A steady tone, smoothed: each bin settles where it equals 0.4 of its own magnitude with 0.2 of each
+    // neighbour's settled value and 0.1 of each next neighbour's, 0 beyond the ends. A rising bin, which
+    // keeps 0.07 of its value, settles there only if it takes 0.93 of that estimate. With each threshold at
+    // `share` of where this twin settles, every bin of the tone loses that share, and so does the tone.
+    constexpr int kBins = 257;
+    constexpr int kReach = 2;
+    const Signal tone{Sine(8 * kSize, 64, 512, 0.5)};
+    Record record(1, 512);
+    Capture(tone, record);
+    std::vector<double> settled(kBins + 2 * kReach, 0.0);
+    for (int pass = 0; pass < 1000; ++pass)
+        for (int bin = kReach; bin < kBins + kReach; ++bin)
+            settled[bin] = 0.4 * record.binMax[0][bin - kReach] +
+                           0.2 * (settled[bin - 1] + settled[bin + 1]) +
+                           0.1 * (settled[bin - 2] + settled[bin + 2]);
+    for (const double share : {0.5, 0.99}) {
+        for (int bin = 0; bin < kBins; ++bin) {
+            record.binMin[0][bin] = 0;
+            record.binMax[0][bin] = record.noisePrint[0][bin] = share * settled[bin + kReach];
+        }
+        record.curveOffset = 1;
+        record.smoothingPercent = 50;
+        record.reductionDb = 100;
+        record.gainDb = 0;
+        EXPECT_NEAR(SettledGainDb(tone[0], Reduced(record, tone)), ToDb(1 - share), 0.01) << share;
     }
 }
 
