@@ -219,30 +219,36 @@ TEST(GainCurves, FallHasTheBitsOfTheSeparateSteps) {
 }
 
 TEST(GainCurves, RampHasTheBitsOfTheSeparateSteps) {
-    ForEachLength([](std::size_t count) {
-        constexpr float kDeepest = 0.001f, kPlateau = 0.01f, kStart = 0.05f, kEnd = 0.1f;
-        // Gains along the ramp, and on each edge.
-        std::vector<double> gains = Arguments(count, 13, 0.5);
-        const float edges[] = {kDeepest, kPlateau, kStart, kEnd, 0.06f, 0.07f, 0.08f, 0.09f};
-        for (std::size_t i = 4; i < count; i += 6) gains[i] = edges[i / 6 % std::size(edges)];
+    // A deep reduction clamps both ends of the ramp to the same gain, so that it has no length.
+    struct Ramp {
+        float start, end;
+    };
+    for (const auto [start, end] : {Ramp{0.05f, 0.1f}, Ramp{0.15f, 0.15f}}) {
+        ForEachLength([start, end](std::size_t count) {
+            constexpr float kDeepest = 0.001f, kPlateau = 0.01f;
+            // Gains along the ramp, and on each edge.
+            std::vector<double> gains = Arguments(count, 13, 0.5);
+            const float edges[] = {kDeepest, kPlateau, start, end, 0.06f, 0.07f, 0.08f, 0.09f};
+            for (std::size_t i = 4; i < count; i += 6) gains[i] = edges[i / 6 % std::size(edges)];
 
-        std::vector<float> single(count);
-        Convert(count, gains.data(), single.data());
-        for (float& g : single) {
-            const float along = (g - kStart) / (kEnd - kStart);
-            const float ramped = (1 - along) * kPlateau + along * g;
-            const float raised = g < kDeepest ? kDeepest : g;
-            const float flattened = g > kPlateau ? kPlateau : raised;
-            const float belowEnd = g > kStart ? ramped : flattened;
-            g = g > kEnd ? g : belowEnd;
-        }
-        std::vector<double> want(count);
-        Convert(count, single.data(), want.data());
+            std::vector<float> single(count);
+            Convert(count, gains.data(), single.data());
+            for (float& g : single) {
+                const float along = (g - start) / (end - start);
+                const float ramped = (1 - along) * kPlateau + along * g;
+                const float raised = g < kDeepest ? kDeepest : g;
+                const float flattened = g > kPlateau ? kPlateau : raised;
+                const float belowEnd = g > start ? ramped : flattened;
+                g = g > end ? g : belowEnd;
+            }
+            std::vector<double> want(count);
+            Convert(count, single.data(), want.data());
 
-        Fenced<double> got(count);
-        RampToPlateau(count, gains.data(), got.data(), kDeepest, kPlateau, kStart, kEnd);
-        ExpectSameValues(got.Values(), want);
-    });
+            Fenced<double> got(count);
+            RampToPlateau(count, gains.data(), got.data(), kDeepest, kPlateau, start, end);
+            ExpectSameValues(got.Values(), want);
+        });
+    }
 }
 
 }  // namespace
