@@ -1,11 +1,14 @@
 #include <zerizizerid/utils/detail/ordinary_input.h>
 
 #include <support/allocations.h>
+#include <zerizizerid/framework/data_tail.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace dsp::detail {
 namespace {
@@ -165,6 +168,122 @@ TEST(OrdinaryInput, TakesOneSampleAtATimeInEitherPrecision) {
     EXPECT_TRUE(std::isnan(strided[1])) << "a stride of 2 passes over every other sample";
     EXPECT_EQ(strided[2], 0);
     EXPECT_EQ(strided[3], 3e7f);
+}
+
+// Both NaN, or equal with zeros of the same sign.
+bool Same(double a, double b) {
+    return std::isnan(a) ? std::isnan(b) : a == b && std::signbit(a) == std::signbit(b);
+}
+
+// A host's samples: an ordinary ramp with one bad sample at `place`.
+std::vector<float> Spoilt(std::size_t frames, std::size_t place, float bad = kNan) {
+    std::vector<float> samples(frames);
+    for (std::size_t i = 0; i < frames; ++i) samples[i] = 0.5f - 0.125f * static_cast<float>(i);
+    samples[place] = bad;
+    return samples;
+}
+
+// Every sample on the stride is admitted, the first and the last among them and whichever way the stride
+// runs, and the samples between are left as they were.
+TEST(OrdinaryInput, AdmitsEverySampleOnAStrideAndNoOther) {
+    const float bad[] = {kNan, kInfinity, -3e7f};
+    for (const int stride : {1, 2, 3, -1, -2}) {
+        for (const std::size_t count : {1, 2, 5, 40}) {
+            const std::size_t step = static_cast<std::size_t>(std::abs(stride));
+            std::vector<float> host((count - 1) * step + 1);
+            for (std::size_t j = 0; j < host.size(); ++j)
+                host[j] = j % 3 == 1 ? 0.25f * static_cast<float>(j) : bad[j % 7 % 3];
+            std::vector<float> got = host;
+            float* const first = stride > 0 ? got.data() : got.data() + got.size() - 1;
+            SilenceBadSamples(first, count, stride);
+            for (std::size_t j = 0; j < host.size(); ++j) {
+                const bool onStride = j % step == 0;
+                EXPECT_TRUE(Same(got[j], onStride ? Admitted(host[j]) : host[j]))
+                    << "stride " << stride << ", " << count << " samples, at " << j << ": " << got[j];
+            }
+        }
+    }
+}
+
+// A bad sample at the start, in the middle or at the end of a block, in any channel, is 0 in what each form
+// gives the processor, and the ordinary samples around it are what the host gave.
+TEST(OrdinaryInput, EveryFormAdmitsTheEdgesOfABlockAndEveryChannel) {
+    constexpr std::size_t kChannels = 3;
+    for (const std::size_t frames : {1, 2, 37}) {
+        for (const std::size_t place : {std::size_t{0}, frames / 2, frames - 1}) {
+            SCOPED_TRACE(testing::Message() << frames << " frames, bad at " << place);
+            const std::vector<float> host = Spoilt(frames, place);
+            const auto expectAdmitted = [&](std::span<const float> got, const char* form) {
+                for (std::size_t i = 0; i < frames; ++i)
+                    EXPECT_TRUE(Same(got[i], Admitted(host[i]))) << form << " " << i;
+            };
+
+            std::vector<double> doubles(host.begin(), host.end());
+            SilenceBadSamples(std::span(doubles));
+            for (std::size_t i = 0; i < frames; ++i)
+                EXPECT_TRUE(Same(doubles[i], Admitted(host[i]))) << "double " << i;
+
+            std::vector<float> out(frames, 7.0f);
+            expectAdmitted({AdmitIntoOutput(host, out.data()), frames}, "into output");
+
+            std::vector<std::vector<float>> inPlace(kChannels, host);
+            float* channels[kChannels] = {inPlace[0].data(), inPlace[1].data(), inPlace[2].data()};
+            SilenceBadSamples(channels, kChannels, frames);
+            for (const auto& channel : inPlace) expectAdmitted(channel, "in place");
+
+            // Appended after a tail that the store holds already, from an offset into the host's block.
+            constexpr int kOffset = 2;
+            constexpr int kTail = 4;
+            std::vector<std::vector<float>> sources(kChannels, std::vector<float>(kOffset, kNan));
+            const float* from[kChannels];
+            for (std::size_t c = 0; c < kChannels; ++c) {
+                sources[c].insert(sources[c].end(), host.begin(), host.end());
+                from[c] = sources[c].data();
+            }
+            DataTail store;
+            store.SetTailMode(kChannels, 0, static_cast<int>(frames), kTail, true);
+            AppendAdmitted(store, from, static_cast<unsigned>(frames), kOffset);
+            ASSERT_EQ(store.GetTotal(), kTail + frames);
+            for (std::size_t c = 0; c < kChannels; ++c) {
+                for (int i = 0; i < kTail; ++i) EXPECT_EQ(store.GetPointer()[c][i], 0) << "tail " << i;
+                expectAdmitted({store.GetPointer()[c] + kTail, frames}, "appended");
+            }
+        }
+    }
+}
+
+// A converter of one channel that writes two outputs an input, both the running sum of its input: it gives
+// the same for any split, and a bad sample that reaches it spoils every output after it.
+struct RunningSumTwice {
+    double sum = 0;
+    int operator()(const float* in, float* out, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            sum += in[i];
+            out[2 * i] = out[2 * i + 1] = static_cast<float>(sum);
+        }
+        return 2 * frames;
+    }
+};
+
+// A block with a bad sample is converted in pieces, which must together write what the whole block with 0
+// in its place writes, and nothing beyond it.
+TEST(OrdinaryInput, ConvertsABlockWithABadSampleAsTheSameBlockWithZero) {
+    for (const int count : {1, 255, 256, 257, 700}) {
+        for (const int place : {0, 1, 255, 256, 511, count - 1}) {
+            if (place >= count) continue;
+            SCOPED_TRACE(testing::Message() << count << " frames, bad at " << place);
+            const std::vector<float> spoilt =
+                Spoilt(static_cast<std::size_t>(count), static_cast<std::size_t>(place));
+            std::vector<float> zeroed = spoilt;
+            zeroed[static_cast<std::size_t>(place)] = 0;
+            std::vector<float> want(2 * spoilt.size() + 8, -7.0f);
+            ASSERT_EQ(RunningSumTwice{}(zeroed.data(), want.data(), count), 2 * count);
+
+            std::vector<float> got(want.size(), -7.0f);
+            EXPECT_EQ(ConvertOrdinary(spoilt.data(), got.data(), count, RunningSumTwice{}), 2 * count);
+            EXPECT_EQ(got, want);
+        }
+    }
 }
 
 }  // namespace
