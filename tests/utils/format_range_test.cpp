@@ -1,9 +1,13 @@
 #include <zerizizerid/utils/detail/format_range.h>
 
+#include <kivcore/flags.h>
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace dsp::detail {
 namespace {
@@ -61,6 +65,50 @@ TEST(FormatRange, ComparesUnsignedCountsByValue) {
     EXPECT_EQ(range.ChannelsOrNone(1024), 1024);
     EXPECT_EQ(range.RateOr(kNan, kFallbackRate), kFallbackRate);
     EXPECT_EQ(range.RateOr(48000, kFallbackRate), 48000);
+}
+
+// The formats that a processor runs unless its header narrows them, as the hosting guide gives them, and the
+// narrower set of those that skip masked channels: each edge is held, and the next value past it is not.
+TEST(FormatRange, RunsTheDocumentedFormatsUpToTheirEdges) {
+    constexpr FormatRange range{};
+    const struct {
+        const char* what;
+        FormatRange range;
+        std::int64_t channels;
+        double rate;
+        std::int64_t maxFrames;
+        bool has;
+    } cases[] = {{"lowest rate", range, 2, 1, 512, true},
+                 {"below it", range, 2, std::nextafter(1.0, 0.0), 512, false},
+                 {"highest rate", range, 2, 768000, 512, true},
+                 {"above it", range, 2, std::nextafter(768000.0, 1e9), 512, false},
+                 {"most channels", range, 1024, 48000, 1, true},
+                 {"one more", range, 1025, 48000, 1, false},
+                 {"longest block", range, 1, 48000, 1 << 20, true},
+                 {"masked, every channel that a mask marks", kMaskedFormats, 64, 48000, 1 << 20, true},
+                 {"masked, one more", kMaskedFormats, 65, 48000, 1, false},
+                 {"masked, highest rate", kMaskedFormats, 64, 768000, 1, true}};
+    for (const auto& c : cases) EXPECT_EQ(c.range.Has(c.channels, c.rate, c.maxFrames), c.has) << c.what;
+
+    kivcore::utility::ChannelFlags last;
+    last.Set(63);
+    EXPECT_TRUE(last.Test(kMaskedFormats.mostChannels - 1)) << "the last masked channel has a bit of its own";
+
+    // A setter of the channel count alone: the most channels are taken, for any maximum that fits them.
+    EXPECT_FALSE(range.TooManyChannels(1024));
+    EXPECT_FALSE(range.TooManyChannels(1024, 1 << 16));
+    EXPECT_TRUE(range.TooManyChannels(1025, 1));
+    EXPECT_FALSE(kMaskedFormats.TooManyChannels(64, 1 << 20));
+    EXPECT_TRUE(kMaskedFormats.TooManyChannels(65, 1));
+}
+
+TEST(FormatRange, TakesALayoutOnlyOfChannelsThatItRuns) {
+    constexpr FormatRange range{.mostChannels = 6};
+    for (const std::size_t channels : {0, 1, 6, 7, 1000}) {
+        const std::vector<int> layout(channels, 1);
+        EXPECT_EQ(range.LayoutOrNone(layout).size(), channels >= 1 && channels <= 6 ? channels : 0)
+            << channels;
+    }
 }
 
 }  // namespace
