@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 
 namespace dsp::utility {
 namespace {
@@ -54,6 +55,25 @@ TEST(DelayLine, ConvertsBetweenMillisecondsAndSamplesWithinItsRange) {
     line.SetDelaySamples(1000);
     EXPECT_EQ(line.GetDelaySamples(), 480u);
     EXPECT_FLOAT_EQ(line.GetDelayMillis(), 10);
+}
+
+// A rate that no processor runs is taken as 44.1 kHz, and the edges of the range are taken as they are: the
+// delay heard in samples tells which rate the line works at.
+TEST(DelayLine, WorksAtTheRateItWasGivenOrElseAt44100Hz) {
+    const struct {
+        float rate;
+        unsigned heardAt;
+    } cases[] = {{std::numeric_limits<float>::quiet_NaN(), 441}, {0, 441},       {-48000, 441}, {1e6f, 441},
+                 {std::numeric_limits<float>::infinity(), 441},  {768000, 7680}, {1000, 10},    {1, 0}};
+    for (const auto& c : cases) {
+        DelayLine line{c.rate, 20};
+        line.SetDelayMillis(10);
+        test::Samples block(8000, 0.0f);
+        block[0] = 1;
+        line.ProcessInPlace(static_cast<unsigned>(block.size()), block.data());
+        EXPECT_EQ(static_cast<unsigned>(std::ranges::find(block, 1.0f) - block.begin()), c.heardAt)
+            << c.rate << " Hz";
+    }
 }
 
 }  // namespace
