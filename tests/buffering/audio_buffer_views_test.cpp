@@ -193,5 +193,22 @@ TEST(AudioDelayBuffer, DelaysBlocksOfAnySizeExactly) {
     }
 }
 
+// Delays of up to 2^24 frames are taken and longer ones refused, by Init() and SetDelay() alike; a refused
+// one leaves the delay and the ring as they were.
+TEST(AudioDelayBuffer, TakesDelaysUpTo2To24Frames) {
+    constexpr unsigned kLongest = 1u << 24;
+    AudioDelayBuffer delay;
+    delay.Init(1, kLongest + 1, 4);
+    EXPECT_EQ(delay.GetBufferSize(), 0u);
+    delay.Init(1, kLongest, 4);
+    EXPECT_EQ(delay.GetDelay(), kLongest);
+    EXPECT_EQ(delay.GetBufferSize(), kLongest + 4);
+    delay.Init(1, 3, 4);
+    delay.SetDelay(kLongest + 1);
+    EXPECT_EQ(delay.GetDelay(), 3u);
+    delay.SetDelay(kLongest);
+    EXPECT_EQ(delay.GetDelay(), kLongest);
+}
+
 }  // namespace
 }  // namespace dsp::test

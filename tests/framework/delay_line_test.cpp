@@ -76,5 +76,18 @@ TEST(DelayLine, WorksAtTheRateItWasGivenOrElseAt44100Hz) {
     }
 }
 
+// The longest delay is the one asked for, rounded up to a whole sample, up to 2^24 samples.
+TEST(DelayLine, DelaysAtMost2To24Samples) {
+    const struct {
+        float rate, maxDelayMs;
+        unsigned longest;
+    } cases[] = {{48000, 10.01f, 481}, {1000, 0, 0}, {1024, 16383000, 16776192}, {1024, 16385000, 1u << 24}};
+    for (const auto& c : cases) {
+        DelayLine line{c.rate, c.maxDelayMs};
+        line.SetDelaySamples(1u << 30);
+        EXPECT_EQ(line.GetDelaySamples(), c.longest) << c.rate << " Hz, " << c.maxDelayMs << " ms";
+    }
+}
+
 }  // namespace
 }  // namespace dsp::utility
