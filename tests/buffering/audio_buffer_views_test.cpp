@@ -198,16 +198,19 @@ TEST(AudioDelayBuffer, DelaysBlocksOfAnySizeExactly) {
 TEST(AudioDelayBuffer, TakesDelaysUpTo2To24Frames) {
     constexpr unsigned kLongest = 1u << 24;
     AudioDelayBuffer delay;
+    delay.Init(1, 3, 4);
     delay.Init(1, kLongest + 1, 4);
-    EXPECT_EQ(delay.GetBufferSize(), 0u);
+    EXPECT_EQ(delay.GetDelay(), 3u);
+    EXPECT_EQ(delay.GetBufferSize(), 7u);
+    delay.SetDelay(kLongest + 1);
+    EXPECT_EQ(delay.GetDelay(), 3u);
+    EXPECT_EQ(delay.GetBufferSize(), 7u);
+    delay.SetDelay(kLongest);
+    EXPECT_EQ(delay.GetDelay(), kLongest);
+    EXPECT_EQ(delay.GetBufferSize(), kLongest + 7);
     delay.Init(1, kLongest, 4);
     EXPECT_EQ(delay.GetDelay(), kLongest);
     EXPECT_EQ(delay.GetBufferSize(), kLongest + 4);
-    delay.Init(1, 3, 4);
-    delay.SetDelay(kLongest + 1);
-    EXPECT_EQ(delay.GetDelay(), 3u);
-    delay.SetDelay(kLongest);
-    EXPECT_EQ(delay.GetDelay(), kLongest);
 }
 
 }  // namespace
