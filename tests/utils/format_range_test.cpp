@@ -90,9 +90,10 @@ TEST(FormatRange, RunsTheDocumentedFormatsUpToTheirEdges) {
                  {"masked, highest rate", kMaskedFormats, 64, 768000, 1, true}};
     for (const auto& c : cases) EXPECT_EQ(c.range.Has(c.channels, c.rate, c.maxFrames), c.has) << c.what;
 
-    kivcore::utility::ChannelFlags last;
-    last.Set(63);
-    EXPECT_TRUE(last.Test(kMaskedFormats.mostChannels - 1)) << "the last masked channel has a bit of its own";
+    // Each masked channel has a bit of its own in a silence mask, and the mask has none to spare.
+    using kivcore::utility::ChannelFlags;
+    EXPECT_EQ(ChannelFlags::FirstBits(kMaskedFormats.mostChannels), ChannelFlags::All());
+    EXPECT_NE(ChannelFlags::FirstBits(kMaskedFormats.mostChannels - 1), ChannelFlags::All());
 
     // A setter of the channel count alone: the most channels are taken, for any maximum that fits them.
     EXPECT_FALSE(range.TooManyChannels(1024));
