@@ -176,10 +176,10 @@ bool Same(double a, double b) {
 }
 
 // A host's samples: an ordinary ramp with one bad sample at `place`.
-std::vector<float> Spoilt(std::size_t frames, std::size_t place, float bad = kNan) {
+std::vector<float> Spoilt(std::size_t frames, std::size_t place) {
     std::vector<float> samples(frames);
     for (std::size_t i = 0; i < frames; ++i) samples[i] = 0.5f - 0.125f * static_cast<float>(i);
-    samples[place] = bad;
+    samples[place] = kNan;
     return samples;
 }
 
@@ -252,8 +252,8 @@ TEST(OrdinaryInput, EveryFormAdmitsTheEdgesOfABlockAndEveryChannel) {
     }
 }
 
-// A converter of one channel that writes two outputs an input, both the running sum of its input: it gives
-// the same for any split, and a bad sample that reaches it spoils every output after it.
+// A converter of one channel that writes two outputs for each input, both the running sum of its input: it
+// gives the same for any split, and a bad sample that reaches it spoils every output after it.
 struct RunningSumTwice {
     double sum = 0;
     int operator()(const float* in, float* out, int frames) {
