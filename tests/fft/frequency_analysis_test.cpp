@@ -81,6 +81,19 @@ TEST(FrequencyAnalysis, FindsTheFundamentalUnderAStrongerHarmonic) {
     }
 }
 
+// The lowest partials it weighs start at the fourth bin: a tone there under a stronger octave is still named.
+TEST(FrequencyAnalysis, NamesALowToneFromItsFourthBin) {
+    constexpr int kSmall = 1024;
+    constexpr double kSmallBinHz = static_cast<double>(kRate) / kSmall;
+    Worker worker(kSmall, Worker::kHann, kRate);
+    for (const double bins : {3.4, 3.7, 7.3}) {
+        const double hz = bins * kSmallBinHz;
+        EXPECT_NEAR(worker.FindOverallFrequency(HarmonicTone(kSmall, hz, kRate, {0.3, 1}).data()), hz,
+                    0.05 * kSmallBinHz)
+            << bins << " bins";
+    }
+}
+
 // A fundamental far weaker than its second harmonic still names the tone down to about an eighth of it;
 // below that the tone is read as its octave.
 TEST(FrequencyAnalysis, HearsAFaintFundamentalDownToAnEighthOfItsOctave) {
