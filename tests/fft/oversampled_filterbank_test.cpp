@@ -61,6 +61,27 @@ TEST(OversampledFilterbank, ASpectrumIsThatOfTheWindowedAndPaddedFrame) {
     for (int k = 0; k <= 16; ++k) EXPECT_LT(std::abs(Complex(last[2 * k], last[2 * k + 1]) - want[k]), 1e-5);
 }
 
+// The sinc pair's analysis is a band four bins wide, smoothed by a symmetric window: a tone at its edge,
+// two bins from the centre, reads at half the level of one on the centre, and one twice as far reads at
+// almost nothing.
+TEST(OversampledFilterbank, TheSincPairsBandIsFourBinsWide) {
+    constexpr int kSize = 256, kBin = 40, kFloats = kSize + 2;
+    const auto level = [&](double offset) {
+        Bank bank;
+        bank.Init(kSize, 16, Bank::kSinc);
+        bank.SetMode(1, 48000, 0);
+        Signal input(1, 2 * kSize), spectra(1, 2 * kSize / 16 * kFloats);
+        input[0] = Sine(2 * kSize, (kBin + offset) * 48000.0 / kSize, 48000);
+        bank.Analyze(input.Pointers(), 2 * kSize, spectra.Pointers());
+        const float* last = spectra[0].data() + (2 * kSize / 16 - 1) * kFloats;
+        return std::hypot(last[2 * kBin], last[2 * kBin + 1]);
+    };
+    const double centre = level(0);
+    EXPECT_NEAR(level(2) / centre, 0.5, 0.03);
+    EXPECT_NEAR(level(-2) / centre, 0.5, 0.03);
+    EXPECT_LT(level(4) / centre, 0.01);
+}
+
 TEST(OversampledFilterbank, PublishesItsBandEdgesEvenWithoutOverlap) {
     Bank bank;
     bank.Init(8, 8, Bank::kHann);
