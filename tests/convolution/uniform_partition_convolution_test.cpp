@@ -37,18 +37,22 @@ TEST(UniformPartitionConvolution, HistoryOutlastsSilenceAndASecondInit) {
     // Both interruptions fall on whole turns of the delay line.
     constexpr int kTurn = 3 * kBlock;
     const Signal taps = NoiseSignal(2, kTurn, 1, 5), input = NoiseSignal(2, 2 * kTurn);
-    UniformPartitionConvolution convolver;
-    Load(convolver, taps);
-    Signal output = Convolve(convolver, input.Slice(0, kTurn));
+    for (const int quiet : {0, 1}) {
+        SCOPED_TRACE(quiet);
+        const int loud = 1 - quiet;
+        UniformPartitionConvolution convolver;
+        Load(convolver, taps);
+        Signal output = Convolve(convolver, input.Slice(0, kTurn));
 
-    const Signal skipped = NoiseSignal(2, kTurn, 1, 9);
-    const Signal meanwhile = Convolve(convolver, skipped, 0b10);
-    EXPECT_NE(meanwhile[0], skipped[0]);
-    EXPECT_EQ(meanwhile[1], skipped[1]);
+        const Signal skipped = NoiseSignal(2, kTurn, 1, 9);
+        const Signal meanwhile = Convolve(convolver, skipped, 1u << quiet);
+        EXPECT_NE(meanwhile[loud], skipped[loud]);
+        EXPECT_EQ(meanwhile[quiet], skipped[quiet]);
 
-    Load(convolver, taps);
-    output.Append(Convolve(convolver, input.Slice(kTurn)));
-    EXPECT_LT(ConvolutionError(input[1], taps[1], output[1]), kConvolutionTolerance);
+        Load(convolver, taps);
+        output.Append(Convolve(convolver, input.Slice(kTurn)));
+        EXPECT_LT(ConvolutionError(input[quiet], taps[quiet], output[quiet]), kConvolutionTolerance);
+    }
 }
 
 TEST(UniformPartitionConvolution, AnEmptyResponseGivesSilence) {
