@@ -50,22 +50,26 @@ std::vector<double> RootPair(const std::vector<double>& f0, const std::vector<do
 TEST(CombFilter, AddsTheImpulseLessTheNormalisedResponseOfTheGlidingCascade) {
     constexpr std::size_t kLength = 12;
     const Frames frames{{700, 900}, {0.7, 0.6}, {0.9, 0.8}};
-    const Samples in = Noise(2 * kFrameLength);
-    Samples want = Constant(in.size() + 2 * kLength - 2, 1);
-    for (std::size_t n = 0; n < in.size(); ++n) {
-        const double progress = std::max(0.0, static_cast<double>(n) / kFrameLength - 1);
-        Samples response = Impulse(kLength);
-        for (const int harmonic : {1, 3}) {
-            response = DirectIir(response, RootPair(frames.f0, frames.zeros, harmonic, progress),
-                                 RootPair(frames.f0, frames.poles, harmonic, progress));
+    // It is linear: quiet input, 50 dB down, is normalised the same way.
+    for (const double level : {1.0, 0.003}) {
+        const Samples in = Noise(2 * kFrameLength, level);
+        Samples want = Constant(in.size() + 2 * kLength - 2, 1);
+        for (std::size_t n = 0; n < in.size(); ++n) {
+            const double progress = std::max(0.0, static_cast<double>(n) / kFrameLength - 1);
+            Samples response = Impulse(kLength);
+            for (const int harmonic : {1, 3}) {
+                response = DirectIir(response, RootPair(frames.f0, frames.zeros, harmonic, progress),
+                                     RootPair(frames.f0, frames.poles, harmonic, progress));
+            }
+            const Samples share =
+                Difference(Impulse(kLength), Scaled(response, 1 / (Mean(response) * kLength)));
+            for (std::size_t i = 0; i < kLength; ++i) want[n + kLength - 1 + i] += in[n] * share[i];
         }
-        const Samples share = Difference(Impulse(kLength), Scaled(response, 1 / (Mean(response) * kLength)));
-        for (std::size_t i = 0; i < kLength; ++i) want[n + kLength - 1 + i] += in[n] * share[i];
-    }
 
-    CombFilter comb = MakeComb({1, 3});
-    comb.SetFilterLength(kLength);
-    EXPECT_LT(MaxDifference(Accumulated(comb, in, frames, kLength), want), 1e-6);
+        CombFilter comb = MakeComb({1, 3});
+        comb.SetFilterLength(kLength);
+        EXPECT_LT(MaxDifference(Accumulated(comb, in, frames, kLength), want), 1e-6 * level) << level;
+    }
 }
 
 TEST(CombFilter, AddsNothingWithoutHarmonicsFramesOrWorkArrays) {
