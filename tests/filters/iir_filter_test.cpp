@@ -50,6 +50,25 @@ TEST(IIRFilter, KeepsItsHistoryOnlyOnRequest) {
     EXPECT_EQ(filter.ProcessSingle(0.0), 0);
 }
 
+// Scaling a section's numerator and denominator together, even by a negative number, leaves its filter and
+// its normalised coefficients alone.
+TEST(IIRFilter, ASectionScaledThroughoutIsTheSameFilter) {
+    const Samples in = Noise(1000);
+    const Coefficients section{1, 0.5, -0.3, 1, -0.6, 0.25};
+    IIRFilter plain(2, section.data(), 1);
+    const Samples want = Filtered(plain, in);
+    for (const double scale : {3.0, -1.0, -0.5}) {
+        Coefficients scaled = section;
+        for (double& value : scaled) value *= scale;
+        IIRFilter filter(2, nullptr, 1);
+        filter.SetCoefficients(scaled.data(), false);
+        EXPECT_LT(MaxDifference(Filtered(filter, in), want), 1e-6) << scale;
+        Coefficients reported(6);
+        filter.GetCoefficients(reported.data());
+        for (std::size_t i = 0; i < section.size(); ++i) EXPECT_NEAR(reported[i], section[i], 1e-15) << scale;
+    }
+}
+
 TEST(IIRFilter, ReportsNormalisedCoefficients) {
     IIRFilter filter(2, nullptr, 2);
     filter.SetCoefficients(Coefficients{2, 4, 2, 2, 1, 0, 3, 2, 1, 0, 1, 0}.data(), false);
