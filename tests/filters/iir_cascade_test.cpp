@@ -54,6 +54,19 @@ TEST(IIRCascade, HasTheButterworthResponse) {
     }
 }
 
+TEST(IIRCascade, KeepsACornerCloseToHalfTheRate) {
+    for (const int type : {kIIRCascadeLowpass, kIIRCascadeHighpass}) {
+        for (const int order : {2, 5}) {
+            IIRCascade cascade = Designed(0.47, 0, type, order);
+            const Samples response = Filtered(cascade, Impulse(2048));
+            for (const double f : {0.3, 0.45, 0.47, 0.48})
+                EXPECT_NEAR(std::abs(FrequencyResponse(response, f, 1)),
+                            ButterworthGain(f, 0.47, 0, type, order), 1e-4)
+                    << "type " << type << ", order " << order << ", at " << f;
+        }
+    }
+}
+
 TEST(IIRCascade, LowNarrowBandsKeepTheirEdges) {
     IIRCascade cascade = Designed(50. / 48000, 100. / 48000, kIIRCascadeBandpass, 2);
     const Samples response = Filtered(cascade, Impulse(20000));
