@@ -77,9 +77,17 @@ TEST(FilterSection, EveryKindMeetsItsGainsInBothForms) {
     }
 }
 
+// A bell's edges are where it is 3 dB short of its gain, or half way for a gain of 6 dB or less.
 TEST(FilterSection, BellEdgesAreOneBandwidthApart) {
-    const Samples response = ImpulseResponse<dPARA>(1000, 12, 2);
-    for (const double hz : {780.7, 1280.7}) EXPECT_NEAR(ResponseDb(response, hz, kRate), 9, 0.01);
+    const struct {
+        float gainDb;
+        double edgeDb;
+    } cases[] = {{12, 9}, {7, 4}, {4, 2}, {-5, -2.5}, {-7, -4}, {-12, -9}};
+    for (const auto& c : cases) {
+        const Samples response = ImpulseResponse<dPARA>(1000, c.gainDb, 2);
+        for (const double hz : {780.7, 1280.7})
+            EXPECT_NEAR(ResponseDb(response, hz, kRate), c.edgeDb, 0.01) << c.gainDb << " dB at " << hz;
+    }
 }
 
 TEST(FilterSection, StaysStableBeyondHalfTheRate) {
