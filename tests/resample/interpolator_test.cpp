@@ -51,6 +51,12 @@ TEST(Interpolator, ARatioAboveOneLowersTheCutOff) {
     const Samples both = Mixed(low, Sine(1000, 0.3, 1));
     interpolator.SetRatio(3);
     EXPECT_GT(SnrDb(Sine(300, 0.05 * 3.1, 1), Read(interpolator, both, 0, 300, 3.1)), 65);
+    // Even a little above one: reading at 1.25 moves half the rate to 0.4 of the input's.
+    interpolator.SetRatio(1.25f);
+    for (const auto& [high, snrDb] : {std::pair{0.45, 25.0}, {0.47, 45.0}}) {
+        const Samples out = Read(interpolator, Mixed(low, Sine(1000, high, 1)), 0, 700, 1.25);
+        EXPECT_GT(SnrDb(Sine(700, 0.05 * 1.25, 1), out), snrDb) << high;
+    }
     interpolator.SetRatio(0.5f);
     EXPECT_EQ(Read(interpolator, both, 0, 300, 3.1), Read(WithWidth(16), both, 0, 300, 3.1));
 }
