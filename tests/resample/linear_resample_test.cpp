@@ -16,7 +16,7 @@ namespace dsp::test {
 namespace {
 
 TEST(LinearResample, ARampComesOutOneInputSampleLate) {
-    for (const float inputRate : {8000.0f, 44099.0f, 48000.0f, 192000.0f, 1e6f}) {
+    for (const float inputRate : {8000.0f, 44099.0f, 44100.01f, 48000.0f, 192000.0f, 1e6f}) {
         for (const BlockSizes& sizes : {BlockSizes{1}, BlockSizes{1001}, BlockSizes::RandomUpTo(20)}) {
             LinearResample resample(inputRate, 44100);
             resample.SetEatLatency(false);
