@@ -61,9 +61,10 @@ TEST(Resample, NoiseFloorSetsTheRejectionOfAliases) {
 
 /// The gain at `f` cycles per input sample of an ideal low-pass that cuts off at `cutoff`, under a Kaiser
 /// window of parameter `beta` and `span` input samples: the window's transform, in closed form, taken over
-/// the pass band. Sidelobes further out than `kReach` add less than -120 dB.
+/// the pass band, by its size. Sidelobes further out than `kReach` add less than the 0.01 dB compared, down
+/// to a noise floor of 70 dB.
 double KaiserLowPassGain(double f, double cutoff, double beta, double span) {
-    constexpr double kReach = 0.25;
+    constexpr double kReach = 0.5;
     constexpr int kSteps = 10000;
     const double peak = std::cyl_bessel_i(0.0, beta);
     const auto transform = [&](double u) {
@@ -89,10 +90,9 @@ TEST(Resample, ShapesTheTransitionAsAKaiserWindowedLowPass) {
     const struct {
         float dest;
         double shift, floorDb, cutoffHz, toneHz;
-    } cases[] = {{96000, 0.3, 150, 23788.235, 23520},
-                 {96000, 1, 150, 23294.118, 23520},
-                 {96000, 0.3, 100, 23788.235, 23900},
-                 {44100, 1, 150, 21238.235, 21000},
+    } cases[] = {{96000, 0.3, 150, 23788.235, 23520}, {96000, 1, 150, 23294.118, 23520},
+                 {96000, 0.3, 100, 23788.235, 23900}, {96000, 0.3, 70, 23788.235, 23520},
+                 {96000, 0.3, 70, 23788.235, 23900},  {44100, 1, 150, 21238.235, 21000},
                  {44100, 1, 150, 21238.235, 21609}};
     for (const auto& c : cases) {
         Resample resample;
@@ -101,8 +101,8 @@ TEST(Resample, ShapesTheTransitionAsAKaiserWindowedLowPass) {
         resample.SetNoiseFloor(c.floorDb);
         const Samples out = Slice(StreamThrough(resample, Sine(12000, c.toneHz, 48000), 512), 1000, 9000);
         for (const double hz : {c.toneHz, 48000 - c.toneHz}) {
-            const double wantDb =
-                ToDb(KaiserLowPassGain(hz / 48000, c.cutoffHz / 48000, 0.1102 * (c.floorDb - 8.7), 256));
+            const double wantDb = ToDb(
+                std::abs(KaiserLowPassGain(hz / 48000, c.cutoffHz / 48000, 0.1102 * (c.floorDb - 8.7), 256)));
             if (hz > c.dest / 2 || wantDb < -70) continue;
             EXPECT_NEAR(ToneDb(out, hz, c.dest), wantDb, 0.01) << c.dest << ", " << c.shift << ", " << hz;
         }
