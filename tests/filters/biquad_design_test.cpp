@@ -121,6 +121,20 @@ TEST(BiquadDesign, CornersOutsideTheBandPassAllOrNothing) {
     LowpassCoefficients(section.data(), kRate, 24000, 1.0);
     EXPECT_NEAR(section[1], 2, 1e-12);
 
+    // Exactly half the rate is still a corner: unwarped, each first-order section there is its prototype's
+    // bilinear transform.
+    constexpr double kHalfRateSeconds = 1 / (pi * kRate);
+    FirstOrder halfLowpass{}, halfHighpass{}, wantLowpass{1, 0, 1, kHalfRateSeconds},
+        wantHighpass{0, kHalfRateSeconds, 1, kHalfRateSeconds};
+    LowpassCoefficients(halfLowpass.data(), kRate, kRate / 2, false);
+    HighpassCoefficients(halfHighpass.data(), kRate, kRate / 2, false);
+    BilinearTransform(wantLowpass.data(), wantLowpass.data(), 1, kRate, 0);
+    BilinearTransform(wantHighpass.data(), wantHighpass.data(), 1, kRate, 0);
+    for (std::size_t i = 0; i < halfLowpass.size(); ++i) {
+        EXPECT_NEAR(halfLowpass[i], wantLowpass[i], 1e-14);
+        EXPECT_NEAR(halfHighpass[i], wantHighpass[i], 1e-14);
+    }
+
     for (const double hz : {0., 24001.}) {
         FirstOrder lowpass{}, highpass{};
         LowpassCoefficients(lowpass.data(), kRate, hz, true);
@@ -133,7 +147,11 @@ TEST(BiquadDesign, CornersOutsideTheBandPassAllOrNothing) {
 TEST(BiquadDesign, DCBlockerIsStableAtEveryRate) {
     const struct {
         double rate, pole;
-    } cases[] = {{22050, 0.4975}, {44100, 0.995}, {48000, 0.99540625}, {88200, 0.9975}};
+    } cases[] = {{22050, 0.4975},
+                 {44100, 0.995},
+                 {44321.608040201005, 0.995025},  // where the pole would fall on the unit circle
+                 {48000, 0.99540625},
+                 {88200, 0.9975}};
     for (const auto& c : cases) {
         Biquad section{};
         DCBlockingCoefficients(section.data(), c.rate);
