@@ -99,6 +99,17 @@ TEST(FilterSection, StaysStableBeyondHalfTheRate) {
     EXPECT_LT(Peak(ImpulseResponse<dNotch>(10000, -12, 0.3f)), 4);
 }
 
+// A shelf whose corner is half the rate or beyond lifts nothing below it: what little it moves is at the top.
+TEST(FilterSection, AShelfFromHalfTheRateOnLeavesTheBandAlmostFlat) {
+    for (const float hz : {24000.0f, 27000.0f}) {
+        for (const Samples& response :
+             {ImpulseResponse<dHISHELVE>(hz, 12, 1), ImpulseResponse<fHISHELVE>(hz, 12, 1)}) {
+            EXPECT_LT(std::abs(ResponseDb(response, 20000, kRate)), 0.05) << hz;
+            EXPECT_LT(std::abs(ResponseDb(response, 23000, kRate)), 0.5) << hz;
+        }
+    }
+}
+
 template <typename T>
 Samples SecondOrderShelfImpulseResponse(bool high, float rateHz, float hz, float gainDb) {
     FilterSectionKind<T, SectionShape::kHighShelf2> highShelf;
