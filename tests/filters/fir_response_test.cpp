@@ -57,13 +57,17 @@ TEST(FIRResponse, WhatRemainsBesideTheBulkDelayIsTheFiltersOwnPhase) {
     }
 }
 
+// Also for a loud filter, whose pass band lies far from unity gain.
 TEST(FIRResponse, TheBulkDelayIsTakenFromThePassBand) {
     const Samples lowPass = Padded(Constant(100, 1), 413);
-    Samples taps(1024), phase(513);
-    FIR fir({1024}, {});
-    fir.DesignFIR(lowPass.data(), 1024, 12, taps.data(), nullptr, 201);
-    fir.GetFreqResp(taps.data(), 201, 1024, nullptr, phase.data(), true, nullptr);
-    EXPECT_LT(Peak(Slice(phase, 0, 90)), 1e-3);
+    for (const float gain : {1.0f, 300.0f}) {
+        Samples taps(1024), phase(513);
+        FIR fir({1024}, {});
+        fir.DesignFIR(lowPass.data(), 1024, 12, taps.data(), nullptr, 201);
+        for (float& tap : taps) tap *= gain;
+        fir.GetFreqResp(taps.data(), 201, 1024, nullptr, phase.data(), true, nullptr);
+        EXPECT_LT(Peak(Slice(phase, 0, 90)), 1e-3) << gain;
+    }
 }
 
 TEST(FIRResponse, TheSlidingSmootherEqualsItsWeightedSum) {
