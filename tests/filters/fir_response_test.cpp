@@ -40,6 +40,10 @@ TEST(FIRResponse, APureDelayShowsInPhaseAndGroupDelayButNotInFreqResp) {
     fir.GetFreqResp(taps.data(), 100, 256, nullptr, phase.data(), true, delay.data());
     EXPECT_LT(Peak(phase), 1e-4);
     EXPECT_LT(Peak(delay), 1e-4);
+    // The smallest size whose bulk delay is taken out: nine bins.
+    Samples shortPhase(9);
+    FIR({16}, {}).GetFreqResp(Impulse(8, 3).data(), 8, 16, nullptr, shortPhase.data(), true, nullptr);
+    EXPECT_LT(Peak(shortPhase), 1e-4);
 
     fir.GetGroupDelay(Silence(100).data(), 100, 256, delay.data(), 5);
     EXPECT_EQ(delay, Constant(129, 5));
