@@ -50,7 +50,7 @@ std::vector<double> RootPair(const std::vector<double>& f0, const std::vector<do
 TEST(CombFilter, AddsTheImpulseLessTheNormalisedResponseOfTheGlidingCascade) {
     constexpr std::size_t kLength = 12;
     const Frames frames{{700, 900}, {0.7, 0.6}, {0.9, 0.8}};
-    // It is linear: quiet input, 50 dB down, is normalised the same way.
+    // Quiet input, 50 dB down, is normalised just as loud input is.
     for (const double level : {1.0, 0.003}) {
         const Samples in = Noise(2 * kFrameLength, level);
         Samples want = Constant(in.size() + 2 * kLength - 2, 1);

@@ -61,7 +61,7 @@ TEST(FIRResponse, WhatRemainsBesideTheBulkDelayIsTheFiltersOwnPhase) {
     }
 }
 
-// Also for a loud filter, whose pass band lies far from unity gain.
+// The same holds for a loud filter, whose pass band lies far above unity gain.
 TEST(FIRResponse, TheBulkDelayIsTakenFromThePassBand) {
     const Samples lowPass = Padded(Constant(100, 1), 413);
     for (const float gain : {1.0f, 300.0f}) {

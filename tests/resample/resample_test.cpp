@@ -60,8 +60,8 @@ TEST(Resample, NoiseFloorSetsTheRejectionOfAliases) {
 }
 
 /// The gain at `f` cycles per input sample of an ideal low-pass that cuts off at `cutoff`, under a Kaiser
-/// window of parameter `beta` and `span` input samples: the window's transform, in closed form, taken over
-/// the pass band, by its size. Sidelobes further out than `kReach` add less than the 0.01 dB compared, down
+/// window of parameter `beta` and `span` input samples: the size of the window's transform, in closed form,
+/// taken over the pass band. Sidelobes further out than `kReach` add less than the 0.01 dB compared, down
 /// to a noise floor of 70 dB.
 double KaiserLowPassGain(double f, double cutoff, double beta, double span) {
     constexpr double kReach = 0.5;
@@ -77,7 +77,7 @@ double KaiserLowPassGain(double f, double cutoff, double beta, double span) {
     const double step = (to - from) / kSteps;
     double sum = transform(from) + transform(to);
     for (int i = 1; i < kSteps; ++i) sum += transform(from + i * step) * (i % 2 ? 4 : 2);
-    return sum * step / 3;
+    return std::abs(sum * step / 3);
 }
 
 // A row is a sinc under a Kaiser window that spans 256 input samples at the default order. Its parameter
@@ -101,8 +101,8 @@ TEST(Resample, ShapesTheTransitionAsAKaiserWindowedLowPass) {
         resample.SetNoiseFloor(c.floorDb);
         const Samples out = Slice(StreamThrough(resample, Sine(12000, c.toneHz, 48000), 512), 1000, 9000);
         for (const double hz : {c.toneHz, 48000 - c.toneHz}) {
-            const double wantDb = ToDb(
-                std::abs(KaiserLowPassGain(hz / 48000, c.cutoffHz / 48000, 0.1102 * (c.floorDb - 8.7), 256)));
+            const double wantDb =
+                ToDb(KaiserLowPassGain(hz / 48000, c.cutoffHz / 48000, 0.1102 * (c.floorDb - 8.7), 256));
             if (hz > c.dest / 2 || wantDb < -70) continue;
             EXPECT_NEAR(ToneDb(out, hz, c.dest), wantDb, 0.01) << c.dest << ", " << c.shift << ", " << hz;
         }
