@@ -275,6 +275,21 @@ TEST(PitchCorrect, ResamplesAToneCleanly) {
     }
 }
 
+// A tone whose wavelength is a whole number of frames matches itself exactly one wavelength on, so splicing
+// by whole wavelengths leaves the resampled tone one pure sine. A splice taken before the output has drifted
+// half a wavelength has no whole wavelength within reach, and jumps the phase.
+TEST(PitchCorrect, SplicesAToneOfWholeWavelengthsWithoutASeam) {
+    for (const double hz : {147.0, 441.0})
+        for (const double ratio : {0.94, 0.97, 1.03, 1.06}) {
+            PitchCorrectDSP effect;
+            effect.SetCorrectionWL(std::vector(100, static_cast<float>(kRate / hz)));
+            effect.SetCorrectionEnvelope(0, std::vector(100, ratio));
+            const Samples out = Slice(Render(effect, Sine(100000, hz, kRate, 0.5), 700), 20000, 65536);
+            EXPECT_LT(ResidualDb(out, ratio * hz, kRate) - ToneDb(out, ratio * hz, kRate), -65)
+                << hz << ' ' << ratio;
+        }
+}
+
 Samples Shifted(const Samples& samples, std::initializer_list<float> parameters) {
     Stretch shifter;
     shifter.SetChannels(1);
