@@ -2,6 +2,7 @@
 #include <support/signals.h>
 #include <support/spectrum.h>
 #include <zerizizerid/pitch/detail/correction_planner.h>
+#include <zerizizerid/pitch/detail/lag_search.h>
 #include <zerizizerid/pitch/detail/scale.h>
 #include <zerizizerid/pitch/detail/splice_matcher.h>
 #include <zerizizerid/pitch/pitch_correct_dsp.h>
@@ -420,6 +421,29 @@ TEST(Stretch, TheLatencyFollowsTheSegmentsUntilResumeFixesIt) {
     EXPECT_EQ(shifter.GetLatency(), 66120);
     shifter.Suspend();
     EXPECT_EQ(shifter.GetLatency(), 45900);
+}
+
+// Noise found again further on in the source: the lag that lines it up has a correlation of exactly 1, and
+// any other far less. The search reaches up to four fifths of the segment and no further.
+TEST(Stretch, FindsTheLagAtWhichTheSourceRepeatsTheReference) {
+    const struct {
+        int segment, lag;
+        bool within;
+    } cases[] = {{2200, 60, true},    {2200, 1100, true}, {2200, 1650, true},
+                 {2200, 1980, false}, {500, 250, true},   {500, 375, true}};
+    for (const auto& [segment, lag, within] : cases) {
+        const Samples noise = Noise(static_cast<std::size_t>(2 * segment));
+        MONOBUFFERRING source(8192);
+        source.Append(noise.data(), 2 * segment);
+        Samples reference(noise.begin() + lag, noise.end());
+        reference.resize(noise.size());
+        pitch::LagSearch search;
+        const int found = search.Find(source, reference.data(), segment, 44);
+        if (within)
+            EXPECT_EQ(found, lag) << segment;
+        else
+            EXPECT_NE(found, lag) << segment;
+    }
 }
 
 TEST(Stretch, UnusableValuesBecomeTheMidpoint) {
