@@ -424,13 +424,15 @@ TEST(Stretch, TheLatencyFollowsTheSegmentsUntilResumeFixesIt) {
 }
 
 // Noise found again further on in the source: the lag that lines it up has a correlation of exactly 1, and
-// any other far less. The search reaches up to four fifths of the segment and no further.
+// any other far less. The search covers the lags above the shortest and below four fifths of the segment,
+// and no others.
 TEST(Stretch, FindsTheLagAtWhichTheSourceRepeatsTheReference) {
     const struct {
         int segment, lag;
         bool within;
-    } cases[] = {{2200, 60, true},    {2200, 1100, true}, {2200, 1650, true},
-                 {2200, 1980, false}, {500, 250, true},   {500, 375, true}};
+    } cases[] = {{2200, 44, false},  {2200, 45, true},   {2200, 60, true},    {2200, 1100, true},
+                 {2200, 1650, true}, {2200, 1759, true}, {2200, 1760, false}, {2200, 1980, false},
+                 {500, 250, true},   {500, 375, true}};
     for (const auto& [segment, lag, within] : cases) {
         const Samples noise = Noise(static_cast<std::size_t>(2 * segment));
         MONOBUFFERRING source(8192);
