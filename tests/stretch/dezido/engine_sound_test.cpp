@@ -77,6 +77,18 @@ TEST_P(DezidoSound, PitchAndDurationAreIndependent) {
     }
 }
 
+TEST_P(DezidoSound, ShiftsOfMoreThanThreeOctavesStopThere) {
+    // A period of 55 samples measures to some 30 cents, and splices add their own error.
+    for (const auto& [asked, fromHz] : {std::pair{40., 100.}, {-40., 1600.}}) {
+        EngineRig rig{GetParam()};
+        rig->SetPitchShift(rig.info, asked);
+        const Signal output = rig.Run({Scaled(Sine(30000, fromHz, kRate), 0.5)});
+        const double hz = fromHz * (asked > 0 ? 8 : 0.125);
+        EXPECT_NEAR(Cents(MeasurePitch(Slice(output[0], 10000, 8000), kRate, 0.5 * hz, 2 * hz), hz), 0, 60)
+            << asked;
+    }
+}
+
 TEST_P(DezidoSound, PitchEventsSoundAtTheirPlace) {
     EngineRig rig{GetParam()};
     rig->AddPitchEvent(rig.info, 20000, 12);
