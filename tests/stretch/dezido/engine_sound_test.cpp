@@ -230,12 +230,14 @@ TEST(DezidoTimeDomain, PassesItsInputAgainAfterCompressing) {
 }
 
 // A time-domain stream keeps the pitch of a tone whose period is as long as three quarters of its segments,
-// which run from 10 to 100 ms; a longer or shorter request is taken as the nearest of those.
+// which run from 10 to 100 ms; a longer or shorter request is taken as the nearest of those. A longer period
+// is spliced at some fraction of itself, and its pitch moves by several semitones.
 TEST(DezidoTimeDomain, StretchesTheLongestPeriodThatItsSegmentsHold) {
     const struct {
         float segmentMs;
         double periodMs;
-    } cases[] = {{100, 72}, {95, 68}, {400, 72}, {40, 28}, {8, 7}, {0, 7}};
+        bool held = true;
+    } cases[] = {{100, 72}, {95, 68}, {400, 72}, {40, 28}, {8, 7}, {0, 7}, {8, 10, false}};
     std::vector<double> sawtooth;
     for (int k = 1; k <= 40; ++k) sawtooth.push_back(0.3 / k);
     for (const auto& c : cases) {
@@ -247,9 +249,14 @@ TEST(DezidoTimeDomain, StretchesTheLongestPeriodThatItsSegmentsHold) {
             rig->SetStretchFactor(rig.info, stretch);
             const Samples out = rig.Run({tone})[0];
             const std::size_t span = FramesIn(6 * c.periodMs / 1000, kRate);
-            EXPECT_NEAR(MeasurePitch(Slice(out, (out.size() - span) / 2, span), kRate, 0.5 * hz, 3 * hz), hz,
-                        hz / 200)
-                << "segments of " << c.segmentMs << " ms, stretched by " << stretch;
+            const double measured =
+                MeasurePitch(Slice(out, (out.size() - span) / 2, span), kRate, 0.5 * hz, 3 * hz);
+            SCOPED_TRACE(testing::Message()
+                         << "segments of " << c.segmentMs << " ms, stretched by " << stretch);
+            if (c.held)
+                EXPECT_NEAR(measured, hz, hz / 200);
+            else
+                EXPECT_GT(std::abs(Cents(measured, hz)), 300);
         }
     }
 }
