@@ -229,6 +229,21 @@ TEST(DezidoTimeDomain, PassesItsInputAgainAfterCompressing) {
     }
 }
 
+TEST(DezidoTimeDomain, SplicesASineWithoutChangingItsLevel) {
+    // A period of exactly 100 samples makes each repeat or skip a crossfade of two equal waves, whose windows
+    // must then add up to 1; a power-keeping pair would swell by up to 3 dB and a steeper one would dip.
+    const Samples sine = Scaled(Sine(40000, kRate / 100, kRate), 0.5);
+    const double level = Rms(Slice(sine, 5000, 10000));
+    for (const auto& [lowLatency, stretch] : {std::pair{false, 0.7}, {true, 0.7}, {true, 1.5}}) {
+        EngineRig rig{{.lowLatency = lowLatency}};
+        rig->SetStretchFactor(rig.info, stretch);
+        const Samples out = rig.Run({sine})[0];
+        for (std::size_t p = 5000; p + 5100 < out.size(); p += 100)
+            ASSERT_NEAR(ToDb(Rms(Slice(out, p, 100)) / level), 0, 0.5)
+                << "at " << p << (lowLatency ? ", low latency" : "") << ", stretched by " << stretch;
+    }
+}
+
 // A time-domain stream keeps the pitch of a tone whose period is as long as three quarters of its segments,
 // which run from 10 to 100 ms; a longer or shorter request is taken as the nearest of those. A longer period
 // is spliced at some fraction of itself, and its pitch moves by several semitones.
