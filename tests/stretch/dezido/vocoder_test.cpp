@@ -113,10 +113,15 @@ TEST(Vocoder, KeepsTheLevelAndPurityOfTones) {
 }
 
 TEST(Vocoder, EveryModeHasAboutUnityGain) {
+    // The bands of most multiband modes add up closely; those of mode 0 and the single-band modes are looser.
     for (const int mode : {0, 1, 3, 4, 10, 11, 12})
-        for (const double ratio : {0.5, 2.0})
-            EXPECT_NEAR(ToneDb(Steady(StretchedTone(1000, mode, ratio, kRate, 1)), 1000, kRate), -0.25, 2.25)
-                << "mode " << mode << ", ratio " << ratio;
+        for (const double ratio : {0.5, 2.0}) {
+            const double db = ToneDb(Steady(StretchedTone(1000, mode, ratio, kRate, 1)), 1000, kRate);
+            if (mode != 0 && mode < 10)
+                EXPECT_NEAR(db, 0, 0.6) << "mode " << mode << ", ratio " << ratio;
+            else
+                EXPECT_NEAR(db, -0.25, 2.25) << "mode " << mode << ", ratio " << ratio;
+        }
 }
 
 TEST(Vocoder, AMonoToneStaysAsPureAsItStarted) {
