@@ -113,7 +113,8 @@ TEST(Vocoder, KeepsTheLevelAndPurityOfTones) {
 }
 
 TEST(Vocoder, EveryModeHasAboutUnityGain) {
-    // The bands of most multiband modes add up closely; those of mode 0 and the single-band modes are looser.
+    // Modes 1, 3 and 4 keep a tone within half a dB; mode 0 is some 2.4 dB low and the single-band modes are
+    // up to 2 dB high.
     for (const int mode : {0, 1, 3, 4, 10, 11, 12})
         for (const double ratio : {0.5, 2.0}) {
             const double db = ToneDb(Steady(StretchedTone(1000, mode, ratio, kRate, 1)), 1000, kRate);
