@@ -78,7 +78,7 @@ TEST_P(DezidoSound, PitchAndDurationAreIndependent) {
 }
 
 TEST_P(DezidoSound, ShiftsOfMoreThanThreeOctavesStopThere) {
-    // A period of 55 samples measures to some 30 cents, and splices add their own error.
+    // The time-domain streams come out up to some 45 cents off at these shifts, the vocoder within a cent.
     for (const auto& [asked, fromHz] : {std::pair{40., 100.}, {-40., 1600.}}) {
         EngineRig rig{GetParam()};
         rig->SetPitchShift(rig.info, asked);
@@ -230,17 +230,25 @@ TEST(DezidoTimeDomain, PassesItsInputAgainAfterCompressing) {
 }
 
 TEST(DezidoTimeDomain, SplicesASineWithoutChangingItsLevel) {
-    // A period of exactly 100 samples makes each repeat or skip a crossfade of two equal waves, whose windows
-    // must then add up to 1; a power-keeping pair would swell by up to 3 dB and a steeper one would dip.
-    const Samples sine = Scaled(Sine(40000, kRate / 100, kRate), 0.5);
-    const double level = Rms(Slice(sine, 5000, 10000));
-    for (const auto& [lowLatency, stretch] : {std::pair{false, 0.7}, {true, 0.7}, {true, 1.5}}) {
-        EngineRig rig{{.lowLatency = lowLatency}};
-        rig->SetStretchFactor(rig.info, stretch);
+    // A period of a whole number of samples makes each repeat or skip a crossfade of two equal waves, whose
+    // windows then add up to within half a dB of 1; a power-keeping pair would swell by up to 3 dB and a
+    // steeper one would dip. A plain stream looks for periods of at least three eighths of its segments
+    // (15 ms here) and takes a shorter one as a multiple of it, which it repeats with the nearly
+    // power-keeping windows meant for unrelated sound: a sine of 100 samples a period swells there by 2.6 dB.
+    const struct {
+        bool lowLatency;
+        double stretch;
+        std::size_t period;
+    } cases[] = {{false, 0.7, 100}, {false, 1.5, 700}, {true, 0.7, 100}, {true, 1.5, 100}};
+    for (const auto& c : cases) {
+        const Samples sine = Scaled(Sine(40000, kRate / static_cast<double>(c.period), kRate), 0.5);
+        const double level = 0.5 / std::sqrt(2);
+        EngineRig rig{{.lowLatency = c.lowLatency}};
+        rig->SetStretchFactor(rig.info, c.stretch);
         const Samples out = rig.Run({sine})[0];
-        for (std::size_t p = 5000; p + 5100 < out.size(); p += 100)
-            ASSERT_NEAR(ToDb(Rms(Slice(out, p, 100)) / level), 0, 0.5)
-                << "at " << p << (lowLatency ? ", low latency" : "") << ", stretched by " << stretch;
+        for (std::size_t p = 5000; p + 5000 + c.period < out.size(); p += c.period)
+            ASSERT_NEAR(ToDb(Rms(Slice(out, p, c.period)) / level), 0, 0.5)
+                << "at " << p << (c.lowLatency ? ", low latency" : "") << ", stretched by " << c.stretch;
     }
 }
 
