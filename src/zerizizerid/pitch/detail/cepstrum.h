@@ -38,7 +38,8 @@ struct Candidates {
 };
 
 /// Picks at most two peaks from `shortestLag` on, about an octave or more apart. A peak below a fifth of
-/// `reference`, the last accepted period, gives way to that.
+/// `reference`, the last accepted period, gives way to that, except where neither peak is three times the
+/// other: then only the longer one is held to the fifth, and a shorter one below it can still be returned.
 Candidates FFT_CalculatePitch(std::span<const float> cepstrum, int shortestLag, float reference);
 
 }  // namespace dsp::pitch
