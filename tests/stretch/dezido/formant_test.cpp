@@ -1,4 +1,6 @@
 #include <zerizizerid/stretch/dezido/detail/formant/formant.h>
+#include <zerizizerid/stretch/dezido/detail/stream/resampling_stage.h>
+#include <zerizizerid/stretch/dezido/detail/time_domain/formant_stage.h>
 
 #include <gtest/gtest.h>
 #include <support/allocations.h>
@@ -134,6 +136,23 @@ TEST(DezidoSpectralEnvelope, MatchesThePlainRecursionAboveALifteredLowEnd) {
     envelope.Init(256, 256, 64);
     envelope.Smooth(bins, 0.6f, 4);
     EXPECT_LT(MaxDifference(bins, want), 2e-5);
+}
+
+/// While the output does not fit, the stretched signal runs on and the resampler does not: turning
+/// preservation on then, or a long run in one call, must not correct all that the ring has lost.
+TEST(FormantStage, ReadsNoFurtherBackThanTheRingHolds) {
+    const SegmentGeometry geometry({.channels = 1, .sampleRate = 8000, .mode = 0, .lowLatency = false,
+                                    .segmentMs = 40});
+    const DataTail synthesis(1, geometry.StretchedRingSize(2));
+    const std::int64_t ring = synthesis.GetTotalSize();
+    FormantStage stage(geometry);
+
+    EXPECT_EQ(stage.Run(synthesis, 5000, 3000), 5000 - (3000 - ResamplingStage::kMargin));
+    EXPECT_EQ(stage.Run(synthesis, 6000, 3000), 1000);
+    EXPECT_EQ(stage.Run(synthesis, 8 * ring, 3000), ring);
+    stage.Pause();
+    EXPECT_EQ(stage.Run(synthesis, 16 * ring, 8 * ring), ring);
+    EXPECT_GT(stage.GetEnd(), 15 * ring);
 }
 
 }  // namespace

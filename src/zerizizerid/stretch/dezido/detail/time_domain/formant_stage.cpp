@@ -25,8 +25,17 @@ void FormantStage::Restart(std::int64_t position) {
     running_ = true;
 }
 
-void FormantStage::Run(const DataTail& synthesis, std::int64_t end, double nextRead) {
-    if (!running_) Restart(static_cast<std::int64_t>(std::max(nextRead - ResamplingStage::kMargin, 0.0)));
+std::int64_t FormantStage::Run(const DataTail& synthesis, std::int64_t end, double nextRead) {
+    // While the output does not fit, the stretched signal runs on and the resampler stays behind; a ring
+    // later what it would read is overwritten. Correcting that would cost time without bound and give
+    // nothing, so the corrector starts no further back than the ring still holds.
+    const std::int64_t oldest = end - synthesis.GetTotalSize();
+    if (!running_)
+        Restart(std::max(static_cast<std::int64_t>(std::max(nextRead - ResamplingStage::kMargin, 0.0)), oldest));
+    else if (formantRead_ < oldest)
+        Restart(oldest);
+
+    const std::int64_t first = formantRead_;
     while (formantRead_ < end) {
         const unsigned start = PositiveModulo(formantRead_, synthesis.GetTotalSize());
         const auto frames = static_cast<unsigned>(
@@ -37,6 +46,7 @@ void FormantStage::Run(const DataTail& synthesis, std::int64_t end, double nextR
         formantRead_ += frames;
         formantWritten_ += produced;
     }
+    return formantRead_ - first;
 }
 
 }  // namespace dsp::stretch::dezido

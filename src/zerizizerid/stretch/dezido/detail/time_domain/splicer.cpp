@@ -29,8 +29,12 @@ struct Transfer {
         }
     }
 
+    /// A copy longer than the destination ring overwrites itself, and only its last ring's length is left:
+    /// that is all it writes, so that an insert of any length costs at most a ring.
     void Copy() const {
-        ForEachRun(
+        const std::int64_t overwritten = std::max<std::int64_t>(length - to.GetTotalSize(), 0);
+        const Transfer kept{from, source + overwritten, to, destination + overwritten, length - overwritten};
+        kept.ForEachRun(
             [](std::size_t count, const float* in, float* out, std::int64_t) { vec::Copy(count, in, out); });
     }
 
