@@ -31,7 +31,8 @@ std::int64_t FormantStage::Run(const DataTail& synthesis, std::int64_t end, doub
     // nothing, so the corrector starts no further back than the ring still holds.
     const std::int64_t oldest = end - synthesis.GetTotalSize();
     if (!running_)
-        Restart(std::max(static_cast<std::int64_t>(std::max(nextRead - ResamplingStage::kMargin, 0.0)), oldest));
+        Restart(
+            std::max(static_cast<std::int64_t>(std::max(nextRead - ResamplingStage::kMargin, 0.0)), oldest));
     else if (formantRead_ < oldest)
         Restart(oldest);
 
