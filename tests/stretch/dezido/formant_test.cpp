@@ -140,7 +140,7 @@ TEST(DezidoSpectralEnvelope, MatchesThePlainRecursionAboveALifteredLowEnd) {
 
 /// While the output does not fit, the stretched signal runs on and the resampler does not: turning
 /// preservation on then, or a long run in one call, must not correct all that the ring has lost.
-TEST(FormantStage, ReadsNoFurtherBackThanTheRingHolds) {
+TEST(FormantStage, StartsAtMostARingBeforeTheEnd) {
     const SegmentGeometry geometry(
         {.channels = 1, .sampleRate = 8000, .mode = 0, .lowLatency = false, .segmentMs = 40});
     const DataTail synthesis(1, geometry.StretchedRingSize(2));

@@ -28,7 +28,7 @@ void FormantStage::Restart(std::int64_t position) {
 std::int64_t FormantStage::Run(const DataTail& synthesis, std::int64_t end, double nextRead) {
     // While the output does not fit, the stretched signal runs on and the resampler stays behind; a ring
     // later what it would read is overwritten. Correcting that would cost time without bound and give
-    // nothing, so the corrector starts no further back than the ring still holds.
+    // nothing, so the corrector starts at most a ring's length before the end.
     const std::int64_t oldest = end - synthesis.GetTotalSize();
     if (!running_)
         Restart(

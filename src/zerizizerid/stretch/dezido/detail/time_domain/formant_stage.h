@@ -16,8 +16,8 @@ public:
     FormantSettings& Settings() { return formant_.Settings(); }
 
     /// Corrects `synthesis` up to `end`, and returns the frames it read. The first call after a pause starts
-    /// just before `nextRead`, the position at which its result will be taken up. It never reads further
-    /// back than the ring holds, so a call reads at most a ring's length.
+    /// just before `nextRead`, the position at which its result will be taken up. No call starts more than
+    /// a ring's length before `end`, so none reads more than that.
     std::int64_t Run(const DataTail& synthesis, std::int64_t end, double nextRead);
     void Pause() { running_ = false; }
 
