@@ -56,7 +56,8 @@ public:
     Dither& operator=(const Dither&) = delete;
     ~Dither();
 
-    /// Starts a stream on every channel, with the shaping fading in over its first block's first 64 frames.
+    /// Starts a stream on every channel, with the shaping fading in over its first block's first 64 frames;
+    /// a first block of fewer than 5 frames has no fade.
     /// The noise goes on where it was, so only a new object repeats the output of another.
     void Initialize();
     /// Releases the work areas, and keeps the settings and the filters.
