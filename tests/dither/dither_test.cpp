@@ -44,6 +44,17 @@ Samples ErrorOf(Dither& dither, SampleSpan in, const BlockSizes& sizes = 512) {
     return Difference(Output(dither, in, sizes), in);
 }
 
+/// The output in blocks of `block` frames, with the amount at `amount` for the `at`th block alone and at 1
+/// after it.
+Samples WithAmountForOneBlock(Dither& dither, SampleSpan in, int block, int at, double amount) {
+    int played = 0;
+    return RunMono(in, block, [&](float* from, float* to, int frames) {
+        if (++played == at) dither.SetDitherAmount(amount);
+        if (played == at + 1) dither.SetDitherAmount(1);
+        dither.Process(&from, &to, frames);
+    });
+}
+
 /// The level of an error around `hz`, over that of plain triangular dither.
 double ShapeDb(const PowerSpectrum& error, double hz, double rate = kRate) {
     constexpr double kWidthHz = 400;
@@ -97,12 +108,7 @@ TEST(Dither, ForgetsAHugeAmountWithinTheOrderOfItsFilter) {
     for (const auto& [shaping, adaptive, order] : variants) {
         const auto run = [&](double amount) {
             const auto dither = MakeShaped(shaping, adaptive);
-            int block = 0;
-            return RunMono(in, kBlock, [&](float* from, float* to, int frames) {
-                if (++block == 3) dither->SetDitherAmount(amount);
-                if (block == 4) dither->SetDitherAmount(1);
-                dither->Process(&from, &to, frames);
-            });
+            return WithAmountForOneBlock(*dither, in, kBlock, 3, amount);
         };
         const Samples clean = run(1);
         for (const double amount : {1e30, -1e30}) {
@@ -327,12 +333,7 @@ TEST(Dither, AFixedFilterHasTheOrderOfItsCurveRateAndStrength) {
             const auto dither = Make(DitherPDF::kTriangular, kSteepStep);
             dither->SetSampleRate(static_cast<float>(c.rate));
             dither->SetStrength(c.strengthDb);
-            int block = 0;
-            return RunMono(in, kBlock, [&](float* from, float* to, int frames) {
-                if (++block == 2) dither->SetDitherAmount(amount);
-                if (block == 3) dither->SetDitherAmount(1);
-                dither->Process(&from, &to, frames);
-            });
+            return WithAmountForOneBlock(*dither, in, kBlock, 2, amount);
         };
         const Samples clean = run(1);
         const Samples spoilt = run(1e30);
