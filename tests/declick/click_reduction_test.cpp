@@ -61,10 +61,22 @@ TEST(ClickReduction, TheEngineFollowsTheSettingsAndACopyHasItsOwn) {
     }
     const ClickReduction copy(effect);
     effect.FreeEngine();
-    Signal signal{Ramp(8)};
-    effect.ProcessInPlace(8, signal.Pointers());
-    EXPECT_EQ(signal[0], Ramp(8));
+    EXPECT_EQ(effect.GetSystemDelay(), 0u);
     EXPECT_EQ(copy.GetSystemDelay(), 320u);
+}
+
+TEST(ClickReduction, PassesAudioThroughWithoutAnEngineTakingABadSampleAsZero) {
+    const kivmediatypes::AudioChannelLayout stereo(2, kivmediatypes::AudioChannelDescription::kCenter);
+    ClickReduction atZeroHz(64, 0, stereo), freed(64, 44100, stereo);
+    freed.FreeEngine();
+    const Signal in = Spoilt(NoiseSignal(2, 1500), 0, 64);
+    for (ClickReduction* effect : {&atZeroHz, &freed}) {
+        const Signal out = RunInPlace(in, 64, [&](float** channels, int frames) {
+            effect->ProcessInPlace(static_cast<unsigned>(frames), channels);
+        });
+        EXPECT_EQ(FirstDifference(out, Admitted(in)), "");
+        EXPECT_EQ(effect->GetSystemDelay(), 0u);
+    }
 }
 
 TEST(ClickReductionFilterbank, AFrameIsTheTransformOfTheWindowedInput) {

@@ -57,7 +57,11 @@ void ClickReduction::SetMaxProcessingBlockSize(int frames) {
 }
 
 void ClickReduction::ProcessInPlace(unsigned frames, float* const* channels) {
-    if (!engine_) return;
+    if (!engine_) {
+        // Passed through, a bad sample is taken as 0 here as everywhere else.
+        detail::SilenceBadSamples(channels, layout_.size(), frames);
+        return;
+    }
     const kivaccelerate::DenormalGuard guard;
     MakeRoomFor(frames);
     detail::SilenceBadSamples(channels, layout_.size(), frames);

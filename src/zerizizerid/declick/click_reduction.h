@@ -17,8 +17,8 @@ struct Engine;
 /// over some tens of milliseconds. The start of a stream counts as such a jump. At 8, 16, 32 and 64 kHz
 /// nothing is detected, and the effect only delays.
 ///
-/// An empty layout, a rate of 0 or a lack of memory leaves it without an engine: audio then passes untouched
-/// and undelayed. It takes 1 to 1024 channels and maxima up to 2^20 frames, 2^26 samples
+/// An empty layout, a rate of 0 or a lack of memory leaves it without an engine: audio then passes undelayed,
+/// with 0 in place of each bad sample. It takes 1 to 1024 channels and maxima up to 2^20 frames, 2^26 samples
 /// over all channels: the setters refuse a layout or maximum beyond those and keep their own, and the
 /// constructor takes none or 0 in its place. A maximum below 0 counts as 0. A change of rate or layout
 /// allocates and starts afresh. One thread at a time.
