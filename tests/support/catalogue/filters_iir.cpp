@@ -58,7 +58,12 @@ Entry<IIRCascade> CascadeEntry(const std::string& variant, int type, std::vector
     return {
         .name = "filters/IIRCascade/" + variant,
         .kind = Kind::kInPlaceEffect,
-        .prepare = [design](IIRCascade& cascade, const Format&) { design(cascade); },
+        .prepare =
+            [design](IIRCascade& cascade, const Format& format) {
+                // It filters one buffer in place; the host's other channels would keep their input.
+                if (format.channels != 1) throw FormatRefused("a cascade filters one channel");
+                design(cascade);
+            },
         .process = [](IIRCascade& cascade, Block& b) { ProcessIIRCascade(&cascade, b.out[0], b.frames, 1); },
         .reset = design,
         .parameters = {{"edge", 0.005, 0.24, move, Scale::kLogarithmic, std::move(edgeEnds)}},
