@@ -50,7 +50,8 @@ struct Format {
 };
 
 /// What an entry throws where its processor refuses a format in the way its interface says, by a false
-/// return or a null stream: a host would go no further with it.
+/// return or a null stream, or where it runs a class of one channel in place and is offered another count:
+/// a host would go no further with it.
 struct FormatRefused : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
