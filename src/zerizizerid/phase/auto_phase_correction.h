@@ -26,10 +26,13 @@ public:
         kSwitch1,       ///< Switch, off. Kept for the host.
         kSwitch2,       ///< Switch, on. Kept for the host.
         kSwitch3,       ///< Switch, off. Kept for the host.
-        kAnalysisSize,  ///< The nearest power of two from 128 to 4096; 256. Follows shifts up to size / 9.1.
+        kAnalysisSize,  ///< The nearest power of two from 128 to 4096; 256. Follows shifts up to size / 9.1,
+                        ///< but a jump by more than that can go unfollowed for many seconds.
         kCorrectionMode,  ///< 1 moves the second channel, 2 (default) both by half, 3 the first.
         kIntervalMs,      ///< Between analyses, 1 to 5; 3. Acts at the next initialisation.
-        kTrackingSpeed,   ///< 0.1 to 4; 1. Acts at the next initialisation.
+        kTrackingSpeed,   ///< 0.1 to 4; 1. Acts at the next initialisation. A low speed with a short interval
+                          ///< and a small size hardly follows at all: at 0.1, 1 ms and 256 an offset of 5
+                          ///< samples stays.
         kFirstDelayUs,    ///< -250 to 250 microseconds; 0. Reported in hundredths.
         kSecondDelayUs,   ///< Likewise.
         kAutoAlign,       ///< Switch, on.
