@@ -91,6 +91,21 @@ TEST(AutoPhaseCorrection, AlignsByMovingTheChannelsOfItsMode) {
     }
 }
 
+// Channels that share only half their sound: each also carries noise of its own, as loud as the shared part.
+// The largest sizes still follow offsets of two thirds of their reach (size / 9.1) within three seconds.
+TEST(AutoPhaseCorrection, FollowsLargeOffsetsBetweenChannelsThatShareHalfTheirSound) {
+    constexpr std::size_t kLong = 131072, kMost = 300;
+    const Samples shared = Noise(kLong + 2 * kMost, 0.5);
+    for (const auto& [size, offset] : {std::pair{4096.0f, 300}, {2048.0f, -150}}) {
+        const Signal input{Mixed(Slice(shared, kMost, kLong), Noise(kLong, 0.5, 2)),
+                           Mixed(Slice(shared, kMost - offset, kLong), Noise(kLong, 0.5, 3))};
+        Effect effect = Make({{Effect::kAnalysisSize, size}});
+        const Signal out = Corrected(effect, input);
+        EXPECT_EQ(MeasureDelay(Slice(input[0], kLong - kTail), Slice(input[1], kLong - kTail)), offset);
+        EXPECT_NEAR(MeasureDelay(Slice(out[0], kLong - kTail), Slice(out[1], kLong - kTail)), 0, 2) << size;
+    }
+}
+
 // A fractional delay is an all-pass but for the top few percent of the band.
 TEST(AutoPhaseCorrection, DelaysByAFractionAcrossTheBand) {
     Effect effect =
