@@ -27,7 +27,8 @@ public:
         kSwitch2,       ///< Switch, on. Kept for the host.
         kSwitch3,       ///< Switch, off. Kept for the host.
         kAnalysisSize,  ///< The nearest power of two from 128 to 4096; 256. Follows shifts up to size / 9.1,
-                        ///< but a jump by more than that can go unfollowed for many seconds.
+                        ///< but a jump by more than that can leave the correction where it was, or drive it
+                        ///< the wrong way to the end of that range, for many seconds.
         kCorrectionMode,  ///< 1 moves the second channel, 2 (default) both by half, 3 the first.
         kIntervalMs,      ///< Between analyses, 1 to 5; 3. Acts at the next initialisation.
         kTrackingSpeed,   ///< 0.1 to 4; 1. Acts at the next initialisation. A low speed with a short interval
