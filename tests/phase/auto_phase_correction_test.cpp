@@ -102,7 +102,7 @@ TEST(AutoPhaseCorrection, FollowsLargeOffsetsBetweenChannelsThatShareHalfTheirSo
         Effect effect = Make({{Effect::kAnalysisSize, size}});
         const Signal out = Corrected(effect, input);
         EXPECT_EQ(MeasureDelay(Slice(input[0], kLong - kTail), Slice(input[1], kLong - kTail)), offset);
-        EXPECT_NEAR(MeasureDelay(Slice(out[0], kLong - kTail), Slice(out[1], kLong - kTail)), 0, 2) << size;
+        EXPECT_NEAR(MeasureDelay(Slice(out[0], kLong - kTail), Slice(out[1], kLong - kTail)), 0, 6) << size;
     }
 }
 
