@@ -1,14 +1,13 @@
 // What the engine does to pitch, formants, level and timing.
 
 #include "engine_rig.h"
+#include "gliding_pulses.h"
 
 #include <support/measures.h>
 #include <support/signals.h>
 #include <support/spectrum.h>
 
-#include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace dsp::stretch::dezido {
 namespace {
@@ -199,29 +198,17 @@ TEST(DezidoVocoder, TonesKeepTheirLevelAndPurity) {
     }
 }
 
-// A low voice of 63 Hz, whose pulses glide up to their pitch and so set free harmonics adrift: a stream
-// that tracks its pitch holds the harmonics to its fundamental, and the stretched waveform stays that of the
-// input, where drifting harmonics would leave little of it.
+// A vocoder stream's transient amount is the strength of its harmonic lock, which returns the harmonics of
+// the tracked pitch to the input's own phases. It holds those of a low voice of 63 Hz, and so its waveform,
+// where drifting harmonics would leave little of it.
 TEST(DezidoVocoder, HarmonicLockHoldsTheWaveformOfALowVoice) {
     constexpr int kPeriod = 700;
-    constexpr int kGlideFrames = 14700;
-    Samples voice(2 * kGlideFrames + 44100);
-    double phase = 0;
-    for (std::size_t i = 0; i < voice.size(); ++i) {
-        phase += 2 * std::numbers::pi / kPeriod *
-                 (0.8 + 0.2 * static_cast<double>(std::min<std::size_t>(i, kGlideFrames)) / kGlideFrames);
-        for (int harmonic = 1; harmonic <= 30; ++harmonic)
-            voice[i] += static_cast<float>(std::cos(harmonic * phase) / 30);
-    }
+    const Samples voice = GlidingPulses(2 * kGlideFrames + 44100, kPeriod);
     const auto likeness = [&](float lock) {
         EngineRig rig{kVocoder};
         rig->SetTransientAmount(rig.info, lock);
         rig->SetStretchFactor(rig.info, 1.5);
-        const Samples output = Slice(rig.Run({voice})[0], 60000, 4 * kPeriod);
-        double best = 0;
-        for (int lag = 0; lag < kPeriod; ++lag)
-            best = std::max(best, Correlation(output, Slice(voice, kGlideFrames + lag, output.size())));
-        return best;
+        return WaveformLikeness(Slice(rig.Run({voice})[0], 60000, 4 * kPeriod), voice, kPeriod);
     };
     EXPECT_GT(likeness(1), 0.98);
     EXPECT_LT(likeness(0), 0.6);

@@ -1,5 +1,7 @@
 #include <zerizizerid/stretch/dezido/detail/vocoder/vocoder.h>
 
+#include "gliding_pulses.h"
+
 #include <gtest/gtest.h>
 #include <support/allocations.h>
 #include <support/measures.h>
@@ -10,7 +12,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <numbers>
 
 namespace dsp::stretch::dezido {
 namespace {
@@ -154,10 +155,9 @@ TEST(Vocoder, AClickStaysSharpAndSoundsWhereTheMapPutsIt) {
 
 TEST(Vocoder, HarmonicLockKeepsTheWaveformOfAVoice) {
     constexpr int kPeriod = 400;
-    constexpr int kGlideFrames = kRate / 3;
 
-    // Pulses that glide up to their pitch, which sets free harmonics adrift. The fundamental is aligned with
-    // the rest: where it stands out, a drifting one would shift the waveform most.
+    // The fundamental is aligned with the rest: where it stands out, a drifting one would shift the waveform
+    // most.
     const struct {
         const char* what;
         double fundamental, others;
@@ -165,22 +165,11 @@ TEST(Vocoder, HarmonicLockKeepsTheWaveformOfAVoice) {
     } voices[] = {{"flat", 1.0 / 30, 1.0 / 30, 0.95, 0.8}, {"strong fundamental", 0.3, 0.02, 0.98, 0.96}};
     for (const auto& voice : voices) {
         SCOPED_TRACE(voice.what);
-        Samples input(kRate);
-        double phase = 0;
-        for (int i = 0; i < kRate; ++i) {
-            phase += 2 * std::numbers::pi / kPeriod * (0.8 + 0.2 * std::min(i, kGlideFrames) / kGlideFrames);
-            for (int harmonic = 1; harmonic <= 30; ++harmonic)
-                input[i] += static_cast<float>((harmonic == 1 ? voice.fundamental : voice.others) *
-                                               std::cos(harmonic * phase));
-        }
+        const Samples input = GlidingPulses(kRate, kPeriod, voice.fundamental, voice.others);
         const auto likeness = [&](float harmonicLock) {
             Stream stream(1, 2, 1.5);
             stream.vocoder.Controls().harmonicLock = harmonicLock;
-            const Samples output = Slice(Steady(stream.Run({input})[0]), 0, 4 * kPeriod);
-            double best = 0;
-            for (int lag = 0; lag < kPeriod; ++lag)
-                best = std::max(best, Correlation(output, Slice(input, kGlideFrames + lag, output.size())));
-            return best;
+            return WaveformLikeness(Slice(Steady(stream.Run({input})[0]), 0, 4 * kPeriod), input, kPeriod);
         };
         EXPECT_GT(likeness(1), voice.locked);
         EXPECT_LT(likeness(0), voice.free);
