@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dsp::stretch::dezido {
@@ -71,6 +72,26 @@ public:
             output.Append(block.Slice(0, produced));
         });
         return output;
+    }
+
+    /// The whole stream through Process(), in the room that the estimate asks for, or in less where
+    /// `roomOf(call)` gives less: the output of each call, or none for one that failed.
+    std::vector<std::optional<test::Signal>> RunCalls(
+        const test::Signal& input, unsigned blockFrames,
+        const std::function<unsigned(std::size_t)>& roomOf = {}) {
+        const auto room = static_cast<unsigned>(engine_->GetOutputFrameEstimate(info, blockFrames, 8));
+        test::Signal block(input.Channels(), room);
+        std::vector<std::optional<test::Signal>> outputs;
+        Feed(input, blockFrames, [&](const float* const* in, unsigned end) {
+            unsigned produced = 0;
+            const unsigned given = roomOf ? std::min(roomOf(outputs.size()), room) : room;
+            if (engine_->Process(info, in, blockFrames, 0, block.Pointers(), given, 0, end, &produced, 0,
+                                 nullptr))
+                outputs.emplace_back(block.Slice(0, produced));
+            else
+                outputs.emplace_back();
+        });
+        return outputs;
     }
 
     /// The whole stream through ProcessBuffered(), in requests of `requestFrames`.

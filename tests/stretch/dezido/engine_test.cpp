@@ -131,6 +131,51 @@ TEST(DezidoEngine, ProcessClearsItsRegionAndFailsWithoutRoom) {
     }
 }
 
+int Failures(const std::vector<std::optional<Signal>>& outputs) {
+    return static_cast<int>(std::ranges::count_if(outputs, [](const auto& output) { return !output; }));
+}
+
+TEST(DezidoEngine, ACallShortOfRoomLosesItsOutputAndNothingElse) {
+    // Were that output to wait, no later call could hold it and its own output together. Each call is of
+    // three pieces, and those after the first that fails still take their input.
+    constexpr unsigned kBlock = 2500;
+    constexpr std::size_t kShortFrom = 20, kShortTo = 30;
+    const Signal input{Sine(40 * kBlock, 220, kRate, 0.3)};
+    for (const StreamSetup& setup : kEveryKind) {
+        SCOPED_TRACE(setup);
+        EngineRig roomy{setup}, cramped{setup};
+        for (EngineRig* rig : {&roomy, &cramped}) (*rig)->SetStretchFactor(rig->info, 8);
+        const auto full = roomy.RunCalls(input, kBlock);
+        const auto cut = cramped.RunCalls(input, kBlock, [](std::size_t call) {
+            return call >= kShortFrom && call < kShortTo ? 16u : ~0u;
+        });
+
+        ASSERT_EQ(Failures(full), 0);
+        EXPECT_EQ(Failures(cut), static_cast<int>(kShortTo - kShortFrom));
+        ASSERT_EQ(cut.size(), full.size());
+        for (std::size_t call = 0; call < full.size(); ++call) {
+            if (call >= kShortFrom && call < kShortTo) continue;
+            EXPECT_TRUE(cut[call] == full[call]) << "call " << call;
+        }
+    }
+}
+
+TEST(DezidoEngine, AStreamThatOwesMoreThanTheEstimatedRoomLosesOneCall) {
+    // Sped up 4096 times, a stream owes what it had not yet read at the new length, and the next transient
+    // makes that up in one splice: far more than the room that the estimate asks for.
+    constexpr int kRate48k = 48000;
+    const std::size_t frames = 4 * kRate48k;
+    const Signal input{Mixed(Sine(frames, 220, kRate48k, 0.3), Clicks(frames, kRate48k, kRate48k / 10))};
+    EngineRig rig{{.sampleRate = kRate48k}};
+    rig->SetStretchFactor(rig.info, 0.125);
+    rig->SetPitchShift(rig.info, -36);
+    rig.At(2 * kRate48k, [&] {
+        rig->SetStretchFactor(rig.info, 8);
+        rig->SetPitchShift(rig.info, 36);
+    });
+    EXPECT_EQ(Failures(rig.RunCalls(input, 256)), 1);
+}
+
 TEST(DezidoEngine, EndsAtExactlyTheStretchedLength) {
     const struct {
         std::size_t frames;

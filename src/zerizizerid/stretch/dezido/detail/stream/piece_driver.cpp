@@ -34,17 +34,20 @@ bool PieceDriver::Process(const InputRegion& in, const OutputRegion& out, unsign
     if (out.channels) Clear(out);
     info_.bufferedMode = false;
 
+    // Once a piece has failed, the output of the call is lost; the pieces after it still take their input,
+    // with no room, so that the stream goes on as though the call had been served.
     unsigned total = 0;
+    bool fitted = true;
     for (unsigned start = 0; start < in.frames;) {
         const InputRegion piece = PieceAt(in, start);
         unsigned frames = 0;
-        if (!RunPiece(piece, out.After(total), frames)) return false;
+        fitted = RunPiece(piece, out.After(fitted ? total : out.room), frames) && fitted;
         total += frames;
         start += piece.frames;
         if (info_.finished) break;
     }
-    produced = total;
-    return true;
+    if (fitted) produced = total;
+    return fitted;
 }
 
 bool PieceDriver::ProcessBuffered(const InputRegion& in, unsigned& consumed, const OutputRegion& out,

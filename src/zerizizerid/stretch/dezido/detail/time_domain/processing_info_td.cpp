@@ -44,9 +44,11 @@ bool ProcessingInfoTD::ProcessSegments(const InputRegion& piece, const OutputReg
     segments_.Append(piece);
     RunSegments();
     unsigned frames = 0;
-    if (!Resample(out, frames)) return false;
-    produced = CutAtEnd(frames);
-    return true;
+    std::int64_t dropped = 0;
+    const bool delivered = Resample(out, frames, dropped);
+    const std::int64_t given = CutAtEnd(frames + dropped);
+    if (delivered) produced = static_cast<unsigned>(given);
+    return delivered;
 }
 
 void ProcessingInfoTD::AddStretchEvent(std::uint64_t position, double factor) {
@@ -119,11 +121,12 @@ void ProcessingInfoTD::RunSegments() {
     }
 }
 
-bool ProcessingInfoTD::Resample(const OutputRegion& out, unsigned& produced) {
+bool ProcessingInfoTD::Resample(const OutputRegion& out, unsigned& produced, std::int64_t& dropped) {
     const auto read = [&](const DataTail& ring, std::int64_t end) {
-        return resampling_.Run(ring, end, ratioChanges_, out, produced, [](double samples, double ratio) {
-            return SaturatingCast<std::int64_t>(std::trunc(samples) / ratio);
-        });
+        return resampling_.Run(ring, end, ratioChanges_, out, produced, dropped,
+                               [](double samples, double ratio) {
+                                   return SaturatingCast<std::int64_t>(std::trunc(samples) / ratio);
+                               });
     };
     if (!controls.formantPreserve) {
         formantStage.Pause();
@@ -133,10 +136,10 @@ bool ProcessingInfoTD::Resample(const OutputRegion& out, unsigned& produced) {
     return read(formantStage.GetOutput(), formantStage.GetEnd());
 }
 
-unsigned ProcessingInfoTD::CutAtEnd(unsigned frames) {
+std::int64_t ProcessingInfoTD::CutAtEnd(std::int64_t frames) {
     const std::int64_t left = std::max<std::int64_t>(rates.GetOutputEnd() - outputPosition_, 0);
     finished = frames >= left;
-    if (finished) frames = static_cast<unsigned>(left);
+    if (finished) frames = left;
     outputPosition_ += frames;
     return frames;
 }

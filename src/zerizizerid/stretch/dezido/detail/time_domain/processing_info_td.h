@@ -45,8 +45,11 @@ private:
     void ApplyDueEvents();
     bool ProcessSegments(const InputRegion& piece, const OutputRegion& out, unsigned& produced);
     void RunSegments();
-    bool Resample(const OutputRegion& out, unsigned& produced);
-    unsigned CutAtEnd(unsigned frames);
+    /// Counts, in `dropped`, the frames that did not fit and are lost.
+    bool Resample(const OutputRegion& out, unsigned& produced, std::int64_t& dropped);
+
+    /// Counts the frames as given, up to the end. Those of a call that failed count too: they are lost.
+    std::int64_t CutAtEnd(std::int64_t frames);
 
     SegmentScheduler segments_;
     ResamplingStage resampling_;

@@ -157,13 +157,14 @@ void ProcessingInfoVoc::RunVocoder(const InputRegion& piece) {
 
 bool ProcessingInfoVoc::Resample(const OutputRegion& out, unsigned& produced) {
     const std::int64_t end = rates.GetOutputEnd();
+    std::int64_t dropped = 0;
     const auto framesFor = [&](double samples, double ratio) {
-        const std::int64_t reached = outputPosition_ + produced;
+        const std::int64_t reached = outputPosition_ + produced + dropped;
         return std::min(RoundPosition(static_cast<double>(reached) + samples / ratio), end) - reached;
     };
     const bool delivered = resampling_.Run(synthesis_, vocoder.GetOutputCount(), vocoder.PitchChanges(), out,
-                                           produced, framesFor);
-    outputPosition_ += produced;
+                                           produced, dropped, framesFor);
+    outputPosition_ += produced + dropped;
     finished = outputPosition_ >= end;
     return delivered;
 }
