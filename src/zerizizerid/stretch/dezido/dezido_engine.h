@@ -118,8 +118,8 @@ public:
                                       bool vocoder, bool lowLatency, float segmentMs, unsigned blockSize) = 0;
 
     /// The output room to give Process() for `frames` of input at a stretch factor of `ratio`. It is no
-    /// strict bound: long segments around a transient, or a change of settings, can need more.
-    /// ProcessBuffered() has no such limit.
+    /// strict bound: long segments around a transient, or a change of settings, can need more, and the call
+    /// that needs more fails and loses its output. ProcessBuffered() has no such limit.
     virtual std::int64_t GetOutputFrameEstimate(ProcessingInfo* info, unsigned frames, float ratio) = 0;
 
     /// The input that it may take, look-ahead included, to get `frames` of output at a stretch factor of
@@ -134,8 +134,9 @@ public:
                                          const TransientMarker* markers) = 0;
 
     /// Takes all `inFrames` from in[c] + inOffset, and writes `*produced` frames to out[c] + outOffset, after
-    /// clearing `outCapacity` frames there. If they do not fit it returns false, leaves `*produced` alone,
-    /// and audio is lost.
+    /// clearing `outCapacity` frames there. If they do not fit it returns false and leaves `*produced` alone:
+    /// the output of the call is lost, and the stream goes on as though it had been given. What follows
+    /// keeps its place and the stream its end, and the next call needs room only for its own output.
     ///
     /// `endOffset` is where in this call's input the stream ends, or kNoEnd. The first one holds, but a call
     /// without input does nothing. From the end on, keep giving silence until IsFinished().
