@@ -137,14 +137,19 @@ int Failures(const std::vector<std::optional<Signal>>& outputs) {
 
 TEST(DezidoEngine, ACallShortOfRoomLosesItsOutputAndNothingElse) {
     // Were that output to wait, no later call could hold it and its own output together. Each call is of
-    // three pieces, and those after the first that fails still take their input.
+    // three pieces, and those after the first that fails still take their input. The pitch changes cut the
+    // output of a piece into several reads, and those after the one that does not fit are lost with it.
     constexpr unsigned kBlock = 2500;
     constexpr std::size_t kShortFrom = 20, kShortTo = 30;
     const Signal input{Sine(40 * kBlock, 220, kRate, 0.3)};
     for (const StreamSetup& setup : kEveryKind) {
         SCOPED_TRACE(setup);
         EngineRig roomy{setup}, cramped{setup};
-        for (EngineRig* rig : {&roomy, &cramped}) (*rig)->SetStretchFactor(rig->info, 8);
+        for (EngineRig* rig : {&roomy, &cramped}) {
+            (*rig)->SetStretchFactor(rig->info, 8);
+            for (std::size_t position = 0; position < input.Frames(); position += 300)
+                (*rig)->AddPitchEvent(rig->info, position, position % 600 == 0 ? 3 : -2);
+        }
         const auto full = roomy.RunCalls(input, kBlock);
         const auto cut = cramped.RunCalls(input, kBlock, [](std::size_t call) {
             return call >= kShortFrom && call < kShortTo ? 16u : ~0u;
