@@ -166,8 +166,9 @@ TEST(DezidoEngine, ACallShortOfRoomLosesItsOutputAndNothingElse) {
 }
 
 TEST(DezidoEngine, AStreamThatOwesMoreThanTheEstimatedRoomLosesOneCall) {
-    // Sped up 4096 times, a stream owes what it had not yet read at the new length, and the next transient
-    // makes that up in one splice: far more than the room that the estimate asks for.
+    // Slowed down 64 times and shifted six octaves up at once, a stream owes what it had not yet read, 4096
+    // times over, and the next transient makes that up in one splice: far more than the room that the
+    // estimate asks for.
     constexpr int kRate48k = 48000;
     const std::size_t frames = 4 * kRate48k;
     const Signal input{Mixed(Sine(frames, 220, kRate48k, 0.3), Clicks(frames, kRate48k, kRate48k / 10))};

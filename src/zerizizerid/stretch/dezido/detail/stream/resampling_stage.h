@@ -35,10 +35,10 @@ public:
     /// the frames as they are written, and `framesFor(sourceSamples, ratio)` says how many more the next
     /// stretch of the source makes.
     ///
-    /// Fails if they neither fit nor may wait. It then drops what does not fit and all that follows up to
-    /// `end`, and `dropped` counts those frames: the stage moves on as though it had written them, so that
-    /// what is owed never outgrows the room. Waiting for room instead would stall the stream for good,
-    /// since the source grows with every piece while the host's room stays the same.
+    /// Fails if they neither fit nor may wait. It then drops what does not fit and all that follows, up to
+    /// its margin before `end`, and `dropped` counts those frames: the stage moves on as though it had
+    /// written them, so that what is owed never outgrows the room. Waiting for room instead would stall the
+    /// stream for good, since the source grows with every piece while the host's room stays the same.
     template <class FramesFor>
     bool Run(const DataTail& ring, std::int64_t end, RatioChanges& changes, const OutputRegion& out,
              unsigned& produced, std::int64_t& dropped, FramesFor framesFor) {
