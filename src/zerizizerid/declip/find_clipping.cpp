@@ -16,6 +16,10 @@ constexpr int kDesiredBlockSize = 8192;
 constexpr long long kLongestRecordedRun = 200;
 constexpr std::size_t kExpectedRuns = 100;
 
+/// The stretch that the second pass counts in one go, and passes over when none of it lies on a rail: most
+/// of a programme does not, and the count is a loop without branches.
+constexpr std::size_t kScanChunk = 64;
+
 /// -24 dB.
 constexpr float kQuietestClipping = 0.063095734f;
 
@@ -31,10 +35,10 @@ public:
         return IsPositive(x) ? Rail::kPositive : IsNegative(x) ? Rail::kNegative : Rail::kNone;
     }
 
-    /// A sample in both bands counts twice.
-    long long Count(std::span<const float> block) const {
-        long long count = 0;
-        for (const float x : block) count += IsPositive(x) + IsNegative(x);
+    /// A sample in both bands counts twice. At most kScanChunk samples, so that the count stays narrow.
+    int Count(std::span<const float> chunk) const {
+        int count = 0;
+        for (const float x : chunk) count += IsPositive(x) + IsNegative(x);
         return count;
     }
 
@@ -102,10 +106,17 @@ int FindClipping::DetectClipping(float* const* buffers, int /*numChannels*/, int
     for (std::size_t c = 0; c < runs_.size(); ++c) {
         const RailBands bands(param_.channelMin[c], param_.channelMax[c], param_.tolerancePercent);
         const std::span<const float> block(buffers[c], frames);
-        param_.railCount[c] = static_cast<std::int32_t>(std::min<long long>(
-            param_.railCount[c] + bands.Count(block), std::numeric_limits<std::int32_t>::max()));
-        for (std::size_t offset = 0; offset < frames;)
-            offset = FindClippedAudioAfter(c, bands, block, offset);
+        long long count = 0;
+        for (std::size_t start = 0; start < frames; start += kScanChunk) {
+            const std::span<const float> upToChunkEnd = block.first(std::min(frames, start + kScanChunk));
+            const int inChunk = bands.Count(upToChunkEnd.subspan(start));
+            count += inChunk;
+            if (inChunk == 0 && runs_[c].rail == Rail::kNone) continue;
+            for (std::size_t offset = start; offset < upToChunkEnd.size();)
+                offset = FindClippedAudioAfter(c, bands, upToChunkEnd, offset);
+        }
+        param_.railCount[c] = static_cast<std::int32_t>(
+            std::min<long long>(param_.railCount[c] + count, std::numeric_limits<std::int32_t>::max()));
     }
     scannedTo_ = GetCurrentPosition() + static_cast<long long>(frames);
     return numFrames;
