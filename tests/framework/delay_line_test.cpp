@@ -30,7 +30,7 @@ TEST(DelayLine, RandomOperationsMatchADeque) {
                 break;
             case 2: line.Reset(); std::ranges::fill(newestFirst, 0.0f);
         }
-        const test::Samples in = test::Noise(random.Integer(0, 30), 1, step);
+        const test::Samples in = test::Noise(random.Integer(0, 600), 1, step);
         test::Samples out = in;
         line.ProcessInPlace(static_cast<unsigned>(out.size()), out.data());
         for (std::size_t i = 0; i < in.size(); ++i) {

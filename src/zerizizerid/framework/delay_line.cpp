@@ -1,8 +1,9 @@
 #include <zerizizerid/framework/delay_line.h>
 
+#include <kivaccelerate/ordinary_samples.h>
+
 #include <zerizizerid/utils/clamp.h>
 #include <zerizizerid/utils/detail/format_range.h>
-#include <zerizizerid/utils/detail/ordinary_input.h>
 #include <zerizizerid/utils/rounding.h>
 
 #include <algorithm>
@@ -14,13 +15,15 @@ namespace {
 
 constexpr dsp::detail::FormatRange kFormats{};
 
-/// Minutes at any rate, in a ring of no more than 64 MB.
+/// Minutes at any rate, in a ring of little more than 64 MB.
 constexpr unsigned kLongestDelaySamples = 1 << 24;
 
-// One slot more than the longest delay, since each sample is written before its output is read.
-std::size_t RingSize(float sampleRate, float maxDelayMs) {
-    const unsigned longest = SaturatingCast<unsigned>(std::ceil(sampleRate * (maxDelayMs / 1000)));
-    return std::size_t{std::min(longest, kLongestDelaySamples)} + 1;
+/// The most that the ring takes in or gives out in one go.
+constexpr std::size_t kPieceFrames = 256;
+
+unsigned LongestDelaySamples(float sampleRate, float maxDelayMs) {
+    return std::min(SaturatingCast<unsigned>(std::ceil(sampleRate * (maxDelayMs / 1000))),
+                    kLongestDelaySamples);
 }
 
 }  // namespace
@@ -28,7 +31,8 @@ std::size_t RingSize(float sampleRate, float maxDelayMs) {
 DelayLine::DelayLine(float sampleRate, float maxDelayMs)
     : sampleRate_(static_cast<float>(kFormats.RateOr(sampleRate, dsp::detail::kFallbackRate))),
       maxDelayMs_(maxDelayMs),
-      ring_(RingSize(sampleRate_, maxDelayMs)) {}
+      longestDelay_(LongestDelaySamples(sampleRate_, maxDelayMs)),
+      ring_(std::size_t{longestDelay_} + 1 + kPieceFrames) {}
 
 DelayLine::~DelayLine() = default;
 
@@ -48,12 +52,32 @@ void DelayLine::SetDelaySamples(unsigned samples) {
 }
 
 void DelayLine::ProcessInPlace(unsigned numSamples, float* samples) {
-    dsp::detail::SilenceBadSamples({samples, numSamples});
-    dsp::detail::ProcessAdmitted(*this, numSamples, samples);
+    RunRing(numSamples, samples, &kivaccelerate::utility::CopyOrdinary);
 }
 
 void DelayLine::Reset() {
     std::ranges::fill(ring_, 0.0f);
+}
+
+// Each sample goes into the ring before the delayed one comes out, so with no delay a sample comes straight
+// back. The ring has a piece's worth of slots beyond the longest delay, so that a piece of input, taken in
+// whole through `admit` (the only pass over it), overwrites no slot that the same piece has yet to read; its
+// outputs then follow in one copy.
+template <class Admit>
+void DelayLine::RunRing(unsigned numSamples, float* samples, Admit admit) {
+    const std::size_t size = ring_.size();
+    float* const ring = ring_.data();
+    for (std::size_t left = numSamples; left > 0;) {
+        const std::size_t write = writeIndex_;
+        const std::size_t read = readIndex_;
+        const std::size_t piece = std::min({left, size - write, size - read, kPieceFrames});
+        admit(piece, samples, ring + write);
+        std::copy_n(ring + read, piece, samples);
+        writeIndex_ = static_cast<unsigned>(write + piece == size ? 0 : write + piece);
+        readIndex_ = static_cast<unsigned>(read + piece == size ? 0 : read + piece);
+        samples += piece;
+        left -= piece;
+    }
 }
 
 void DelayLine::UpdateReadIndex() {
@@ -63,11 +87,6 @@ void DelayLine::UpdateReadIndex() {
 }  // namespace dsp::utility
 
 void dsp::detail::ProcessAdmitted(utility::DelayLine& line, unsigned numSamples, float* samples) {
-    const unsigned lastIndex = line.LongestDelay();
-    for (unsigned i = 0; i < numSamples; ++i) {
-        line.ring_[line.writeIndex_] = samples[i];
-        samples[i] = line.ring_[line.readIndex_];
-        line.writeIndex_ = line.writeIndex_ == lastIndex ? 0 : line.writeIndex_ + 1;
-        line.readIndex_ = line.readIndex_ == lastIndex ? 0 : line.readIndex_ + 1;
-    }
+    line.RunRing(numSamples, samples,
+                 [](std::size_t count, const float* from, float* to) { std::copy_n(from, count, to); });
 }

@@ -48,11 +48,16 @@ public:
 private:
     friend void dsp::detail::ProcessAdmitted(DelayLine&, unsigned, float*);
 
-    unsigned LongestDelay() const { return static_cast<unsigned>(ring_.size() - 1); }
+    unsigned LongestDelay() const { return longestDelay_; }
+
+    /// Delays `samples` in place, taking them into the ring through `admit(count, from, to)`.
+    template <class Admit>
+    void RunRing(unsigned numSamples, float* samples, Admit admit);
     void UpdateReadIndex();
 
     float sampleRate_;
     float maxDelayMs_;
+    unsigned longestDelay_;
     kivcore::utility::SmallBlockAllocator::vector<float> ring_;
     float delayMs_ = 0;
     unsigned delaySamples_ = 0;
