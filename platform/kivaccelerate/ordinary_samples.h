@@ -2,8 +2,10 @@
 
 #include <kivcore/export.h>
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 /// \file
 /// Finding and silencing the samples that no processor should take in. A sample is ordinary when it is finite
@@ -23,6 +25,12 @@ inline bool IsOrdinary(float x) {
 }
 inline bool IsOrdinary(double x) {
     return std::abs(x) <= double{kOrdinaryLimit};
+}
+
+/// The same test on the bits of `x`, in integer instructions only: the bits of a float's magnitude order as
+/// the magnitudes do, and those of a NaN lie above those of an infinity.
+inline bool IsOrdinaryBits(float x) {
+    return (std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) <= std::bit_cast<std::uint32_t>(kOrdinaryLimit);
 }
 
 /// Whether every x[i] is ordinary. It takes one pass and reads all of `x`.

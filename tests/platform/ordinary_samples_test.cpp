@@ -1,7 +1,9 @@
 #include <kivaccelerate/utility.h>
 #include <platform/kernel_checks.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace kivaccelerate::test {
@@ -42,6 +44,17 @@ TEST(OrdinarySamples, FindsABadSampleInAnyPlace) {
             ASSERT_FALSE(AllOrdinary(count, fenced.data())) << place << ": " << bad;
         }
     });
+}
+
+// Every edge, and a sweep of bit patterns through every exponent, signs and NaN payloads among them.
+TEST(OrdinarySamples, TestsTheBitsOfASampleAsItsValue) {
+    for (const float edge : kOrdinaryEdges) ASSERT_TRUE(IsOrdinaryBits(edge)) << edge;
+    for (const float edge : kBadEdges) ASSERT_FALSE(IsOrdinaryBits(edge)) << edge;
+    constexpr std::uint64_t kStride = 251;
+    for (std::uint64_t bits = 0; bits < std::uint64_t{1} << 32; bits += kStride) {
+        const float x = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        ASSERT_EQ(IsOrdinaryBits(x), IsOrdinary(x)) << std::hex << bits;
+    }
 }
 
 // Against the plain loop, with every edge strewn among ordinary samples, both into another array and in

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <memory>
 
 namespace dsp::PlateReverb {
 namespace {
@@ -81,10 +82,13 @@ void Comb::Reset() {
     loop_.stateHF = loop_.stateLF = 0;
 }
 
+// A host that calls this for every sample waits on the loop's state, which goes through memory from call to
+// call: the wrap compares the slot with the end of the line rather than work out its length.
 float Comb::ProcessSample(float input) {
     assert(!buffer_.empty());
-    const float output = loop_.Exchange(buffer_[position_], dsp::detail::AdmitSample(input));
-    position_ = Advanced(position_, 1, buffer_.size());
+    float& slot = buffer_[position_];
+    const float output = loop_.Exchange(slot, dsp::detail::AdmitOneSample(input));
+    position_ = &slot + 1 == std::to_address(buffer_.end()) ? 0 : position_ + 1;
     return output;
 }
 
