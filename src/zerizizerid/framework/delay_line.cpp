@@ -15,7 +15,7 @@ namespace {
 
 constexpr dsp::detail::FormatRange kFormats{};
 
-/// Minutes at any rate, in a ring of little more than 64 MB.
+/// Over 20 s at any rate and over a minute up to 192 kHz, in a ring of little more than 64 MB.
 constexpr unsigned kLongestDelaySamples = 1 << 24;
 
 /// The most that the ring takes in or gives out in one go.
