@@ -4,6 +4,7 @@
 #include <zerizizerid/utils/clamp.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -16,8 +17,8 @@ constexpr int kDesiredBlockSize = 8192;
 constexpr long long kLongestRecordedRun = 200;
 constexpr std::size_t kExpectedRuns = 100;
 
-/// The stretch that the second pass counts in one go, and passes over when none of it lies on a rail: most
-/// of a programme does not, and the count is a loop without branches.
+/// The stretch that the second pass counts in one go, and passes over when none of it lies on a rail and no
+/// run is open: most of a programme is off both rails, and the count is a loop without branches.
 constexpr std::size_t kScanChunk = 64;
 
 /// -24 dB.
@@ -37,6 +38,7 @@ public:
 
     /// A sample in both bands counts twice. At most kScanChunk samples, so that the count stays narrow.
     int Count(std::span<const float> chunk) const {
+        assert(chunk.size() <= kScanChunk);
         int count = 0;
         for (const float x : chunk) count += IsPositive(x) + IsNegative(x);
         return count;
