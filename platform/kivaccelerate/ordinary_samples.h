@@ -27,8 +27,8 @@ inline bool IsOrdinary(double x) {
     return std::abs(x) <= double{kOrdinaryLimit};
 }
 
-/// The same test on the bits of `x`, in integer instructions only: the bits of a float's magnitude order as
-/// the magnitudes do, and those of a NaN lie above those of an infinity.
+/// IsOrdinary(x), tested on the bits of `x` in integer instructions only: the bits of a float's magnitude
+/// order as the magnitudes do, and those of a NaN lie above those of an infinity.
 inline bool IsOrdinaryBits(float x) {
     return (std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) <= std::bit_cast<std::uint32_t>(kOrdinaryLimit);
 }

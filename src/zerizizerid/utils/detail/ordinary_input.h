@@ -34,7 +34,7 @@ Sample AdmitSample(Sample x) {
 /// AdmitSample() for a call that takes a single sample and carries its state through memory to the next, as
 /// a line that a host feeds sample by sample does. The test is on the sample's bits and branches, so the
 /// sample goes in unmasked: in a tail of subnormal numbers, where each such call waits long on the
-/// floating-point unit, a mask on the way in was measured at up to a tenth of the call's time.
+/// floating-point unit, a mask on the way in was measured at about a tenth of the call's time.
 inline float AdmitOneSample(float x) {
     if (!kivaccelerate::utility::IsOrdinaryBits(x)) [[unlikely]]
         return 0;
