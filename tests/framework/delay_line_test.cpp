@@ -41,6 +41,16 @@ TEST(DelayLine, RandomOperationsMatchADeque) {
     }
 }
 
+// A processor that runs the line as its own stage answers for its signal, which the line delays as it is,
+// where the public call takes it as silence.
+TEST(DelayLine, DelaysTheSignalOfAStageAsItIsHoweverLoud) {
+    DelayLine line{1000, 10};
+    line.SetDelaySamples(2);
+    test::Samples samples = {3e6f, -1e30f, 0.5f, 0, 0};
+    detail::ProcessAdmitted(line, static_cast<unsigned>(samples.size()), samples.data());
+    EXPECT_EQ(samples, (test::Samples{0, 0, 3e6f, -1e30f, 0.5f}));
+}
+
 TEST(DelayLine, ConvertsBetweenMillisecondsAndSamplesWithinItsRange) {
     const struct {
         float askedMs, storedMs;
