@@ -6,7 +6,9 @@
 #include <zerizizerid/utils/detail/format_range.h>
 #include <zerizizerid/utils/detail/semitones.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace dsp::stretch::zavor {
@@ -27,12 +29,20 @@ bool IsUsableRate(float rate) {
     return rate >= kLowestRate && rate <= kHighestRate;
 }
 
-/// Gives the end of a piece as much of the closing fade as does not fall in the `remaining` frames.
-void FadeOutputEnd(std::span<float> piece, unsigned remaining) {
-    for (unsigned step = 0; step + remaining < kOutputFadeFrames; ++step) {
-        const std::size_t fromEnd = kOutputFadeFrames - remaining - step;
-        if (fromEnd > piece.size()) continue;
-        float& sample = piece[piece.size() - fromEnd];
+/// Fades the last kOutputFadeFrames frames of the stream along a falling half cosine, whichever calls they
+/// fall in, and silences whatever is asked for beyond its end. `left` counts the frames from the first of
+/// `piece` to the end of the stream, and may be negative.
+void FadeOutputEnd(std::span<float> piece, std::int64_t left) {
+    const auto size = std::ssize(piece);
+    for (std::int64_t at = std::clamp<std::int64_t>(left - kOutputFadeFrames, 0, size); at < size; ++at) {
+        const std::int64_t toGo = left - at;
+        float& sample = piece[static_cast<std::size_t>(at)];
+        if (toGo <= 0) {
+            sample = 0;
+            continue;
+        }
+        // The last frame takes the fade's last step, just above silence.
+        const auto step = static_cast<unsigned>(kOutputFadeFrames - toGo);
         sample =
             static_cast<float>(sample * 0.5 * (std::cos(step * std::numbers::pi / kOutputFadeFrames) + 1));
     }
@@ -132,14 +142,15 @@ void ZavorEngineImpl::ProcessPlanar(unsigned outFrames, const float* const* in, 
     if (!playback_) return;
     const kivaccelerate::DenormalGuard guard;
     playback_->TakeInput(in, inFrames);
+    const unsigned remaining = GetRemainingOutput();
     for (unsigned done = 0; done < outFrames;) {
         const unsigned frames = std::min(maxBlockSize_, outFrames - done);
         const unsigned offset = outOffset + done;
         playback_->synthesis.Produce(playback_->settings, frames, out, offset);
-        const unsigned remaining = GetRemainingOutput();
-        if (remaining < kOutputFadeFrames) {
+        const std::int64_t left = std::int64_t{remaining} - done;
+        if (left < std::int64_t{frames} + kOutputFadeFrames) {
             for (unsigned channel = 0; channel < playback_->sound.channels; ++channel)
-                FadeOutputEnd({out[channel] + offset, frames}, remaining);
+                FadeOutputEnd({out[channel] + offset, frames}, left);
         }
         done += frames;
     }
