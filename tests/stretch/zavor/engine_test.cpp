@@ -106,6 +106,51 @@ TEST(ZavorEngine, FadesOutTheLast8Ms) {
     }
 }
 
+// A stretched or shifted sound can lose its last periods, and with them the end of its own fade. The output
+// still ends at silence, whichever calls it is asked for in, and gets there in no step steeper than the
+// middle of a raised-cosine fade of half a millisecond: a sudden stop is heard as a click. Beyond the end it
+// stays silent.
+TEST(ZavorEngine, EndsAtSilenceWithoutAStepWhateverTheCalls) {
+    constexpr double kLevel = 0.5;
+    const double steepestFall = kLevel * std::numbers::pi / 2 / (0.0005 * kRate);
+    const struct {
+        double hz;
+        float stretch, semitones;
+        unsigned block;
+        bool tonal;
+    } cases[] = {{210, 0.98f, 0, 512, false}, {441, 0.8f, 0, 512, false},   {330, 0.7f, 0, 512, false},
+                 {210, 0.5f, 0, 512, true},   {210, 1, -12, 512, true},     {210, 1, -5, 512, false},
+                 {210, 0.98f, 0, 100, false}, {210, 0.98f, 0, 4096, false}, {210, 0.98f, 0, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz, " << c.stretch << " x, " << c.semitones
+                                        << " semitones, calls of " << c.block);
+        Samples out = Play(Sine(44100, c.hz, kRate, kLevel), {.stretch = c.stretch,
+                                                              .semitones = c.semitones,
+                                                              .block = c.block,
+                                                              .properties = {.tonal = c.tonal}});
+        EXPECT_LT(std::abs(out.back()), kLevel / 100);
+        // Silence follows the stream, so its last sample is a step too.
+        out.push_back(0);
+        double steepest = 0;
+        for (std::size_t at = out.size() - FramesIn(0.002, kRate); at < out.size(); ++at)
+            steepest = std::max<double>(steepest, std::abs(out[at] - out[at - 1]));
+        EXPECT_LT(steepest, steepestFall);
+    }
+
+    const Samples sound = Sine(44100, 210, kRate, kLevel);
+    ZavorEngineImpl engine(kRate, 512, 0.5f);
+    engine.SetStretchFactor(0.98f);
+    engine.Setup(kRate, nullptr, 1, static_cast<unsigned>(sound.size()));
+    const float* in = sound.data();
+    Samples out(600, 1);
+    float* const channel = out.data();
+    engine.ProcessPlanar(0, &in, &channel, static_cast<unsigned>(sound.size()), 0);
+    while (const unsigned frames = std::min(512u, engine.GetRemainingOutput()))
+        engine.ProcessPlanar(frames, &in, &channel, 0, 0);
+    engine.ProcessPlanar(600, &in, &channel, 0, 0);
+    EXPECT_EQ(Peak(out), 0);
+}
+
 TEST(ZavorEngine, GivesASteadyToneItsNewLengthAndPitchWithoutGaps) {
     const Job jobs[] = {{1.25f, 0},
                         {0.7f, 5},
