@@ -72,8 +72,13 @@ public:
                        unsigned length) = 0;
 
     /// Each takes the next `inFrames` of the sound and writes `outFrames` to `out` from frame `outOffset`
-    /// on. Either count may be 0, and `out` may be `in`. The last 8 ms of the sound are faded out, and 16-bit
-    /// output saturates. Before Setup() nothing is written.
+    /// on. Either count may be 0, and `out` may be `in`. 16-bit output saturates. Before Setup() nothing is
+    /// written.
+    ///
+    /// The last 8 ms of the sound are faded out, but a stretched or shifted sound may lose its last two
+    /// periods, and that fade with them. So the output's own last 32 frames, as GetRemainingOutput() counts
+    /// them at the call, are faded too, whichever calls they fall in, and the output ends at silence. Frames
+    /// asked for beyond the end are silent.
     virtual void ProcessInterleaved16(unsigned outFrames, const std::int16_t* in, std::int16_t* out,
                                       unsigned inFrames, unsigned outOffset) = 0;
     virtual void ProcessPlanar16(unsigned outFrames, const std::int16_t* const* in, std::int16_t* const* out,
