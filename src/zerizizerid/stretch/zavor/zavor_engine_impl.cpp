@@ -31,10 +31,13 @@ bool IsUsableRate(float rate) {
 
 /// Fades the last kOutputFadeFrames frames of the stream along a falling half cosine, whichever calls they
 /// fall in, and silences whatever is asked for beyond its end. `left` counts the frames from the first of
-/// `piece` to the end of the stream, and may be negative.
-void FadeOutputEnd(std::span<float> piece, std::int64_t left) {
+/// `piece` to the end of the stream, and may be negative. `step` is how far the fade has gone before the
+/// piece; the fade never goes back, so a rise in stretch that moves the end away holds the gain where it
+/// got to instead of raising it again. Returns how far the fade has gone after the piece.
+unsigned FadeOutputEnd(std::span<float> piece, std::int64_t left, unsigned step) {
     const auto size = std::ssize(piece);
-    for (std::int64_t at = std::clamp<std::int64_t>(left - kOutputFadeFrames, 0, size); at < size; ++at) {
+    const std::int64_t first = step > 0 ? 0 : std::clamp<std::int64_t>(left - kOutputFadeFrames, 0, size);
+    for (std::int64_t at = first; at < size; ++at) {
         const std::int64_t toGo = left - at;
         float& sample = piece[static_cast<std::size_t>(at)];
         if (toGo <= 0) {
@@ -42,10 +45,13 @@ void FadeOutputEnd(std::span<float> piece, std::int64_t left) {
             continue;
         }
         // The last frame takes the fade's last step, just above silence.
-        const auto step = static_cast<unsigned>(kOutputFadeFrames - toGo);
+        const auto due =
+            static_cast<unsigned>(kOutputFadeFrames - std::min<std::int64_t>(toGo, kOutputFadeFrames));
+        step = std::max(step, due);
         sample =
             static_cast<float>(sample * 0.5 * (std::cos(step * std::numbers::pi / kOutputFadeFrames) + 1));
     }
+    return step;
 }
 
 }  // namespace
@@ -148,9 +154,12 @@ void ZavorEngineImpl::ProcessPlanar(unsigned outFrames, const float* const* in, 
         const unsigned offset = outOffset + done;
         playback_->synthesis.Produce(playback_->settings, frames, out, offset);
         const std::int64_t left = std::int64_t{remaining} - done;
-        if (left < std::int64_t{frames} + kOutputFadeFrames) {
+        unsigned& fadeStep = playback_->outputFadeStep;
+        if (fadeStep > 0 || left < std::int64_t{frames} + kOutputFadeFrames) {
+            unsigned reached = fadeStep;
             for (unsigned channel = 0; channel < playback_->sound.channels; ++channel)
-                FadeOutputEnd({out[channel] + offset, frames}, left);
+                reached = FadeOutputEnd({out[channel] + offset, frames}, left, fadeStep);
+            fadeStep = reached;
         }
         done += frames;
     }

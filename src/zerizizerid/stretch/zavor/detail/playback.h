@@ -23,6 +23,8 @@ struct Playback {
     InputRing input;
     Synthesis synthesis;
     PlanarScratch scratch;
+    /// How far the closing fade of the output has gone, in frames. It never goes back.
+    unsigned outputFadeStep = 0;
 
 private:
     float SchedulerReach(unsigned outFrames, float stretch, double from) const;
