@@ -27,11 +27,13 @@ struct Job {
     float outputRate = kRate;
     SampleProperties properties{};
     std::function<void(ZavorEngineImpl&, int call)> beforeCall{};
+    /// The engine's largest block; 0 makes it the calls' size.
+    unsigned maxBlock = 0;
 };
 
 /// Plays a whole sound the way the engine asks for it.
 Samples Play(const Samples& sound, const Job& job) {
-    ZavorEngineImpl engine(kRate, job.block, 0.5f);
+    ZavorEngineImpl engine(kRate, job.maxBlock > 0 ? job.maxBlock : job.block, 0.5f);
     engine.SetStretchFactor(job.stretch);
     engine.SetPitchShift(job.semitones);
     engine.Setup(job.outputRate, &job.properties, 1, static_cast<unsigned>(sound.size()));
@@ -107,9 +109,9 @@ TEST(ZavorEngine, FadesOutTheLast8Ms) {
 }
 
 // A stretched or shifted sound can lose its last periods, and with them the end of its own fade. The output
-// still ends at silence, whichever calls it is asked for in, and gets there in no step steeper than the
-// middle of a raised-cosine fade of half a millisecond: a sudden stop is heard as a click. Beyond the end it
-// stays silent.
+// still ends at silence, whichever calls it is asked for in and though the stretch rises in its last frames,
+// and gets there in no step steeper than the middle of a raised-cosine fade of half a millisecond: a sudden
+// stop is heard as a click. Beyond the end it stays silent.
 TEST(ZavorEngine, EndsAtSilenceWithoutAStepWhateverTheCalls) {
     constexpr double kLevel = 0.5;
     const double steepestFall = kLevel * std::numbers::pi / 2 / (0.0005 * kRate);
@@ -118,16 +120,25 @@ TEST(ZavorEngine, EndsAtSilenceWithoutAStepWhateverTheCalls) {
         float stretch, semitones;
         unsigned block;
         bool tonal;
+        float stretchAtTheEnd = 0;
     } cases[] = {{210, 0.98f, 0, 512, false}, {441, 0.8f, 0, 512, false},   {330, 0.7f, 0, 512, false},
                  {210, 0.5f, 0, 512, true},   {210, 1, -12, 512, true},     {210, 1, -5, 512, false},
-                 {210, 0.98f, 0, 100, false}, {210, 0.98f, 0, 4096, false}, {210, 0.98f, 0, 1, false}};
+                 {210, 0.98f, 0, 100, false}, {210, 0.98f, 0, 4096, false}, {210, 0.98f, 0, 1, false},
+                 {210, 0.98f, 0, 1, false, 2}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hz << " Hz, " << c.stretch << " x, " << c.semitones
-                                        << " semitones, calls of " << c.block);
+        SCOPED_TRACE(testing::Message()
+                     << c.hz << " Hz, " << c.stretch << " x, " << c.semitones << " semitones, calls of "
+                     << c.block << ", then " << c.stretchAtTheEnd << " x");
+        const auto raiseStretch = [&](ZavorEngineImpl& engine, int) {
+            if (c.stretchAtTheEnd > 0 && engine.GetRemainingOutput() < 20)
+                engine.SetStretchFactor(c.stretchAtTheEnd);
+        };
         Samples out = Play(Sine(44100, c.hz, kRate, kLevel), {.stretch = c.stretch,
                                                               .semitones = c.semitones,
                                                               .block = c.block,
-                                                              .properties = {.tonal = c.tonal}});
+                                                              .properties = {.tonal = c.tonal},
+                                                              .beforeCall = raiseStretch,
+                                                              .maxBlock = 512});
         EXPECT_LT(std::abs(out.back()), kLevel / 100);
         // Silence follows the stream, so its last sample is a step too.
         out.push_back(0);
