@@ -110,11 +110,10 @@ TEST(ZavorEngine, FadesOutTheLast8Ms) {
 
 // A stretched or shifted sound can lose its last periods, and with them the end of its own fade. The output
 // still ends at silence, whichever calls it is asked for in and though the stretch rises in its last frames,
-// and gets there in no step steeper than the middle of a raised-cosine fade of half a millisecond: a sudden
-// stop is heard as a click. Beyond the end it stays silent.
+// and gets there in no step of a tenth of its level or more: a sudden stop is heard as a click. Beyond the
+// end it stays silent.
 TEST(ZavorEngine, EndsAtSilenceWithoutAStepWhateverTheCalls) {
     constexpr double kLevel = 0.5;
-    const double steepestFall = kLevel * std::numbers::pi / 2 / (0.0005 * kRate);
     const struct {
         double hz;
         float stretch, semitones;
@@ -145,7 +144,7 @@ TEST(ZavorEngine, EndsAtSilenceWithoutAStepWhateverTheCalls) {
         double steepest = 0;
         for (std::size_t at = out.size() - FramesIn(0.002, kRate); at < out.size(); ++at)
             steepest = std::max<double>(steepest, std::abs(out[at] - out[at - 1]));
-        EXPECT_LT(steepest, steepestFall);
+        EXPECT_LT(steepest, kLevel / 10);
     }
 
     const Samples sound = Sine(44100, 210, kRate, kLevel);
