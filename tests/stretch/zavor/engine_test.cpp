@@ -147,18 +147,24 @@ TEST(ZavorEngine, EndsAtSilenceWithoutAStepWhateverTheCalls) {
         EXPECT_LT(steepest, kLevel / 10);
     }
 
-    const Samples sound = Sine(44100, 210, kRate, kLevel);
+    // Every channel of a stereo sound ends so, and beyond the end stays silent.
+    const Samples sounds[] = {Sine(44100, 210, kRate, kLevel), Sine(44100, 441, kRate, kLevel)};
     ZavorEngineImpl engine(kRate, 512, 0.5f);
-    engine.SetStretchFactor(0.98f);
-    engine.Setup(kRate, nullptr, 1, static_cast<unsigned>(sound.size()));
-    const float* in = sound.data();
-    Samples out(600, 1);
-    float* const channel = out.data();
-    engine.ProcessPlanar(0, &in, &channel, static_cast<unsigned>(sound.size()), 0);
-    while (const unsigned frames = std::min(512u, engine.GetRemainingOutput()))
-        engine.ProcessPlanar(frames, &in, &channel, 0, 0);
-    engine.ProcessPlanar(600, &in, &channel, 0, 0);
-    EXPECT_EQ(Peak(out), 0);
+    engine.SetStretchFactor(0.8f);
+    engine.Setup(kRate, nullptr, 2, 44100);
+    const float* in[] = {sounds[0].data(), sounds[1].data()};
+    Samples outs[] = {Samples(600, 1), Samples(600, 1)};
+    float* const out[] = {outs[0].data(), outs[1].data()};
+    unsigned last = 0;
+    while (const unsigned frames = std::min(512u, engine.GetRemainingOutput())) {
+        const unsigned required = engine.GetRequiredInput(frames);
+        engine.ProcessPlanar(frames, in, out, required, 0);
+        for (const float*& channel : in) channel += required;
+        last = frames;
+    }
+    for (const Samples& channel : outs) EXPECT_LT(std::abs(channel[last - 1]), kLevel / 100);
+    engine.ProcessPlanar(600, in, out, 0, 0);
+    for (const Samples& channel : outs) EXPECT_EQ(Peak(channel), 0);
 }
 
 TEST(ZavorEngine, GivesASteadyToneItsNewLengthAndPitchWithoutGaps) {
