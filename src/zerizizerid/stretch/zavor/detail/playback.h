@@ -23,7 +23,7 @@ struct Playback {
     InputRing input;
     Synthesis synthesis;
     PlanarScratch scratch;
-    /// How far the closing fade of the output has gone, in frames. It never goes back.
+    /// The step of the output's closing fade that has been reached, of its 32. It never goes back.
     unsigned outputFadeStep = 0;
 
 private:
