@@ -20,8 +20,8 @@ double HeldBackSeconds(const StreamSetup& setup, bool preserveFormants = false) 
     std::size_t given = 0;
     while (fed < static_cast<std::size_t>(3 * setup.sampleRate)) {
         unsigned produced = 0;
-        EXPECT_TRUE(rig->Process(rig.info, in.Pointers(), kBlock, 0, out.Pointers(), 4096, 0, EngineRig::kNoEnd,
-                                 &produced, 0, nullptr));
+        EXPECT_TRUE(rig->Process(rig.info, in.Pointers(), kBlock, 0, out.Pointers(), 4096, 0,
+                                 EngineRig::kNoEnd, &produced, 0, nullptr));
         fed += kBlock;
         given += produced;
     }
