@@ -1,8 +1,11 @@
-// How much input each kind of stream holds back, as its documentation gives it.
+// What the documentation promises hosts about delay and length, measured on the output.
 
 #include "engine_rig.h"
 
+#include <support/measures.h>
 #include <support/signals.h>
+
+#include <cmath>
 
 namespace dsp::stretch::dezido {
 namespace {
@@ -46,6 +49,21 @@ TEST(DezidoEngine, HoldsBackTheInputThatItsDocumentationGives) {
         SCOPED_TRACE(testing::Message() << c.setup << (c.preserveFormants ? ", preserving formants" : ""));
         // The documentation rounds; a block of 64 frames may wait in the stream besides.
         EXPECT_NEAR(HeldBackSeconds(c.setup, c.preserveFormants), c.seconds, 0.03 * c.seconds + 64 / 44100.);
+    }
+}
+
+// In a vocoder stream the slightest change of the duration or the pitch still moves what follows to its place
+// on the map.
+TEST(DezidoVocoder, ASmallChangeOfRatioStillMovesAClickToItsPlace) {
+    constexpr std::size_t kClick = 190000;
+    const struct { double stretch, semitones; } cases[] = {{1.004, 0}, {1, 0.05}, {0.996, -0.05}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stretched by " << c.stretch << ", shifted by " << c.semitones);
+        EngineRig rig{kCheapVocoder};
+        rig->SetStretchFactor(rig.info, c.stretch);
+        rig->SetPitchShift(rig.info, c.semitones);
+        const Signal output = rig.Run({Impulse(kClick + 10000, kClick)});
+        EXPECT_NEAR(static_cast<double>(PeakPosition(output[0])), c.stretch * kClick, 150);
     }
 }
 
