@@ -1,8 +1,10 @@
+#include <zerizizerid/stretch/dezido/detail/formant/formant.h>
 #include <zerizizerid/stretch/dezido/detail/pitch/pitch.h>
 
 #include <gtest/gtest.h>
 #include <support/measures.h>
 #include <support/signals.h>
+#include <support/spectrum.h>
 
 #include <array>
 #include <cmath>
@@ -75,6 +77,38 @@ TEST(DezidoPitch, RefinesEveryCandidateOntoAPartialOfTheTone) {
                 nearest = std::min(nearest, std::abs(partial - f0 * std::round(partial / f0)));
             }
             EXPECT_LT(nearest, 0.5) << "candidate " << i << " at " << list[i].frequency << " Hz";
+        }
+    }
+}
+
+// An envelope of exp(-k f) moved by a ratio r becomes exp(-k f / r): the harmonics of a tone under it keep
+// to that however high its fundamental, up to the highest that the corrector looks for.
+TEST(DezidoFormant, MovesAnExponentialEnvelopeUnderHighAndLowVoices) {
+    constexpr double kPerHz = 1 / 2000.0;
+    for (const double f0 : {110.0, 440.0, 600.0}) {
+        std::vector<double> partials;
+        for (double hz = f0; hz < 10000; hz += f0) partials.push_back(0.3 * std::exp(-kPerHz * hz));
+        const Samples tone = HarmonicTone(40000, f0, kRate, partials);
+        for (const float ratio : {0.8f, 1.3f}) {
+            SCOPED_TRACE(testing::Message() << f0 << " Hz, moved by " << ratio);
+            Formant formant;
+            formant.Init(1, kRate, 5000);
+            formant.Settings().ratio = ratio;
+            Signal output(1, 0);
+            for (std::size_t at = 0; at < tone.size(); at += 5000) {
+                Signal buffer{Slice(tone, at, 5000)};
+                buffer.Resize(5000 + formant.GetHop());
+                ChannelPointers pointers = buffer.Pointers();
+                unsigned produced = 0;
+                formant.Process(pointers, 5000, 0, pointers, 0, &produced);
+                output.Append(buffer.Slice(0, produced));
+            }
+            const PowerSpectrum spectrum{Slice(output[0], 20000, 16384), kRate};
+            const auto levelDb = [&](double hz) { return spectrum.BandDb(hz - f0 / 3, hz + f0 / 3); };
+            for (double hz = 2 * f0; hz < 6000; hz += f0) {
+                const double wantDb = ToDb(std::exp(-kPerHz * (hz - 2 * f0) / ratio));
+                EXPECT_NEAR(levelDb(hz) - levelDb(2 * f0), wantDb, 3) << hz << " Hz";
+            }
         }
     }
 }
