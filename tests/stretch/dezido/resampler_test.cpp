@@ -55,5 +55,19 @@ TEST(DezidoResampler, CutsOffAtTheNyquistFrequencyOverTheNearestStretch) {
     }
 }
 
+TEST(DezidoResampler, BothKernelsAreFlatToSevenTenthsOfTheirCutOff) {
+    for (const Resampler* resampler : {&Resampler::ForTimeDomain(), &Resampler::ForVocoder()})
+        for (const double stretch : {1, 2}) {
+            SCOPED_TRACE(testing::Message()
+                         << (resampler == &Resampler::ForVocoder() ? "vocoder" : "time domain")
+                         << ", stretched by " << stretch);
+            for (const double ofCutOff : {0.5, 0.7}) {
+                const Samples ring = Sine(6000, ofCutOff * 0.5 / stretch, 1, 1, 0.8);
+                const Samples out = Read(*resampler, ring, 100, 5000, 1, static_cast<float>(stretch));
+                EXPECT_NEAR(GainDb(Slice(ring, 100, 5000), out), 0, 0.005) << ofCutOff;
+            }
+        }
+}
+
 }  // namespace
 }  // namespace dsp::test
