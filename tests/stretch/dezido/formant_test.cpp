@@ -79,6 +79,26 @@ TEST(DezidoFormant, MovesTheFormantsAndKeepsPitchAndLevel) {
     }
 }
 
+// An envelope of exp(-k f) moved by a ratio r becomes exp(-k f / r): the harmonics of a tone under it keep
+// to that however high its fundamental, up to the highest that the corrector looks for.
+TEST(DezidoFormant, MovesAnExponentialEnvelopeUnderHighAndLowVoices) {
+    constexpr double kPerHz = 1 / 2000.0;
+    for (const double f0 : {110.0, 440.0, 600.0}) {
+        std::vector<double> partials;
+        for (double hz = f0; hz < 10000; hz += f0) partials.push_back(0.3 * std::exp(-kPerHz * hz));
+        const Samples tone = HarmonicTone(40000, f0, kRate, partials);
+        for (const float ratio : {0.8f, 1.3f}) {
+            SCOPED_TRACE(testing::Message() << f0 << " Hz, moved by " << ratio);
+            const PowerSpectrum spectrum{Slice(Shifted(tone, {.ratio = ratio}), 20000, 16384), kRate};
+            const auto levelDb = [&](double hz) { return spectrum.BandDb(hz - f0 / 3, hz + f0 / 3); };
+            for (double hz = 2 * f0; hz < 6000; hz += f0) {
+                const double wantDb = ToDb(std::exp(-kPerHz * (hz - 2 * f0) / ratio));
+                EXPECT_NEAR(levelDb(hz) - levelDb(2 * f0), wantDb, 3) << hz << " Hz";
+            }
+        }
+    }
+}
+
 TEST(DezidoFormant, GainsFollowTheEnvelopeWithinTheirLimits) {
     // A power of exp(-slope * bin) keeps its shape under smoothing, so the gains have a closed form.
     constexpr double kSlope = 0.005;

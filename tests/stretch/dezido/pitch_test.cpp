@@ -5,6 +5,7 @@
 #include <support/signals.h>
 
 #include <array>
+#include <cmath>
 
 namespace dsp::test {
 namespace {
@@ -139,6 +140,45 @@ TEST(DezidoPitch, SmoothedDetectorHoldsOnToARememberedOctave) {
         EXPECT_EQ(pitch.DetectPitchSmoothed(Middle{Tone(150)}, 4410).lag, remember ? 300u : 150u);
         pitch.Reset();
         EXPECT_EQ(pitch.DetectPitchSmoothed(Middle{Tone(150)}, 4410).lag, 150u);
+    }
+}
+
+// A frame of 2450 samples holds a period of 400 about six times: the peak at twice the period keeps
+// (2450 - 800) / (2450 - 400) = 0.8 of the height of the first, which is still more than two thirds.
+TEST(DezidoPitch, SmoothedDetectorHoldsARememberedOctaveWhileTheDoubledPeakKeepsTwoThirds) {
+    const struct {
+        double period;
+        unsigned held;
+    } cases[] = {{150, 300}, {400, 800}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        Pitch pitch = Analyzer();
+        Middle low{Tone(2 * c.period)};
+        low.minLag = static_cast<unsigned>(1.5 * c.period);
+        EXPECT_EQ(pitch.DetectPitchSmoothed(low, 4410, true).lag, c.held);
+        EXPECT_EQ(pitch.DetectPitchSmoothed(Middle{Tone(c.period)}, 4410).lag, c.held);
+    }
+}
+
+// Every peak of the autocorrelation of a harmonic tone lies near a multiple of its period, but a rough peak
+// can lie a few bins of the short spectrum away from the partial it stands for. Refined, each candidate is
+// a partial over one of the five harmonic numbers the refiner weighs.
+TEST(DezidoPitch, RefinesEveryCandidateOntoAPartialOfTheTone) {
+    for (const double f0 : {110.0, 220.0, 330.0}) {
+        SCOPED_TRACE(f0);
+        Pitch pitch = Analyzer(true);
+        const Middle tone{Tone(kRate / f0)};
+        std::array<PitchCandidate, 6> list;
+        pitch.DetectPitch(tone, list);
+        pitch.DetectPitch(tone, list);
+        for (int i = 0; i < 5; ++i) {
+            double nearest = 1e9;
+            for (int h = 1; h <= 5; ++h) {
+                const double partial = h * list[i].frequency;
+                nearest = std::min(nearest, std::abs(partial - f0 * std::round(partial / f0)));
+            }
+            EXPECT_LT(nearest, 0.5) << "candidate " << i << " at " << list[i].frequency << " Hz";
+        }
     }
 }
 
