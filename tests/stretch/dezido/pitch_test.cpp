@@ -143,20 +143,24 @@ TEST(DezidoPitch, SmoothedDetectorHoldsOnToARememberedOctave) {
     }
 }
 
-// A frame of 2450 samples holds a period of 400 about six times: the peak at twice the period keeps
-// (2450 - 800) / (2450 - 400) = 0.8 of the height of the first, which is still more than two thirds.
+// Unwindowed, the autocorrelation of a tone falls with the lag as the samples that overlap do. In the frame
+// of 2450 samples the peak at twice a period of 400 keeps (2450 - 800) / (2450 - 400) = 0.8 of the first, more
+// than two thirds; three periods of 300 alone keep (900 - 600) / (900 - 300) = 0.5 of it.
 TEST(DezidoPitch, SmoothedDetectorHoldsARememberedOctaveWhileTheDoubledPeakKeepsTwoThirds) {
     const struct {
         double period;
-        unsigned held;
-    } cases[] = {{150, 300}, {400, 800}};
+        std::size_t toneFrames;
+        unsigned lag;
+    } cases[] = {{400, 8000, 800}, {300, 900, 300}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.period);
         Pitch pitch = Analyzer();
         Middle low{Tone(2 * c.period)};
         low.minLag = static_cast<unsigned>(1.5 * c.period);
-        EXPECT_EQ(pitch.DetectPitchSmoothed(low, 4410, true).lag, c.held);
-        EXPECT_EQ(pitch.DetectPitchSmoothed(Middle{Tone(c.period)}, 4410).lag, c.held);
+        EXPECT_EQ(pitch.DetectPitchSmoothed(low, 4410).lag, 2 * c.period);
+        const std::size_t silence = (8000 - c.toneFrames) / 2;
+        const Samples tone = Concatenated({Silence(silence), Tone(c.period, c.toneFrames), Silence(silence)});
+        EXPECT_EQ(pitch.DetectPitchSmoothed(Middle{tone}, 4410).lag, c.lag);
     }
 }
 
