@@ -83,7 +83,7 @@ TEST(DezidoFormant, MovesTheFormantsAndKeepsPitchAndLevel) {
 // to that however high its fundamental, up to the highest that the corrector looks for.
 TEST(DezidoFormant, MovesAnExponentialEnvelopeUnderHighAndLowVoices) {
     constexpr double kPerHz = 1 / 2000.0;
-    for (const double f0 : {110.0, 440.0, 600.0}) {
+    for (const double f0 : {110.0, 440.0, 750.0}) {
         std::vector<double> partials;
         for (double hz = f0; hz < 10000; hz += f0) partials.push_back(0.3 * std::exp(-kPerHz * hz));
         const Samples tone = HarmonicTone(40000, f0, kRate, partials);
