@@ -55,6 +55,8 @@ TEST(DezidoResampler, CutsOffAtTheNyquistFrequencyOverTheNearestStretch) {
     }
 }
 
+// Read half-way between samples: at whole positions the unstretched kernel is close to an impulse, and flat
+// whatever its width.
 TEST(DezidoResampler, BothKernelsAreFlatToSevenTenthsOfTheirCutOff) {
     for (const Resampler* resampler : {&Resampler::ForTimeDomain(), &Resampler::ForVocoder()})
         for (const double stretch : {1, 2}) {
@@ -63,7 +65,7 @@ TEST(DezidoResampler, BothKernelsAreFlatToSevenTenthsOfTheirCutOff) {
                          << ", stretched by " << stretch);
             for (const double ofCutOff : {0.5, 0.7}) {
                 const Samples ring = Sine(6000, ofCutOff * 0.5 / stretch, 1, 1, 0.8);
-                const Samples out = Read(*resampler, ring, 100, 5000, 1, static_cast<float>(stretch));
+                const Samples out = Read(*resampler, ring, 100.5, 5000, 1, static_cast<float>(stretch));
                 EXPECT_NEAR(GainDb(Slice(ring, 100, 5000), out), 0, 0.005) << ofCutOff;
             }
         }
