@@ -143,9 +143,9 @@ TEST(DezidoPitch, SmoothedDetectorHoldsOnToARememberedOctave) {
     }
 }
 
-// Unwindowed, the autocorrelation of a tone falls with the lag as the samples that overlap do. In the frame
-// of 2450 samples the peak at twice a period of 400 keeps (2450 - 800) / (2450 - 400) = 0.8 of the first, more
-// than two thirds; three periods of 300 alone keep (900 - 600) / (900 - 300) = 0.5 of it.
+// Unwindowed, the autocorrelation of a tone falls with the lag as the samples that overlap do. In the
+// frame of 2450 samples the peak at twice a period of 400 keeps (2450 - 800) / (2450 - 400) = 0.8 of the
+// first, more than two thirds; three periods of 300 alone keep (900 - 600) / (900 - 300) = 0.5 of it.
 TEST(DezidoPitch, SmoothedDetectorHoldsARememberedOctaveWhileTheDoubledPeakKeepsTwoThirds) {
     const struct {
         double period;
