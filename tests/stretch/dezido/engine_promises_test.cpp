@@ -1,4 +1,4 @@
-// What the documentation promises hosts about delay and length, measured on the output.
+// What the engine promises hosts about delay and timing, measured on the output.
 
 #include "engine_rig.h"
 
@@ -52,8 +52,8 @@ TEST(DezidoEngine, HoldsBackTheInputThatItsDocumentationGives) {
     }
 }
 
-// In a vocoder stream the slightest change of the duration or the pitch still moves what follows to its place
-// on the map.
+// In a vocoder stream a change of the stretch by 0.4 % or of the pitch by 0.05 semitones is small, but it
+// still takes effect: what follows lands where the stretch puts it.
 TEST(DezidoVocoder, ASmallChangeOfRatioStillMovesAClickToItsPlace) {
     constexpr std::size_t kClick = 190000;
     const struct { double stretch, semitones; } cases[] = {{1.004, 0}, {1, 0.05}, {0.996, -0.05}};
