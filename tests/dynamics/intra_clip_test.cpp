@@ -1,6 +1,7 @@
 #include <zerizizerid/dynamics/detail/intraclip/pipeline.h>
 #include <zerizizerid/dynamics/intra_clip.h>
 
+#include <support/allocations.h>
 #include <support/blocks.h>
 #include <support/measures.h>
 #include <support/signals.h>
@@ -9,8 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <tuple>
 
 namespace dsp::intraclip {
@@ -323,6 +326,82 @@ TEST(IntraClip, PassesAudioThroughWithAnUnusableRecord) {
     const Signal in = NoiseSignal(1, 100);
     for (const IntraClipParam& params : {IntraClipParam{.skipFrames = 10}, {.lookAheadMs = 1e30f}})
         EXPECT_EQ(Levelled(params, in), in);
+}
+
+bool SameRecord(const IntraClipParam& a, const IntraClipParam& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+constexpr float IntraClipParam::*kFloatFields[] = {
+    &IntraClipParam::frameMs,       &IntraClipParam::targetLevel,     &IntraClipParam::baseBoost,
+    &IntraClipParam::boostOffset,   &IntraClipParam::peakHigh,        &IntraClipParam::peakLow,
+    &IntraClipParam::cutRange,      &IntraClipParam::floorLow,        &IntraClipParam::floorHigh,
+    &IntraClipParam::gainFallMs,    &IntraClipParam::gainRiseMs,      &IntraClipParam::peakAttackMs,
+    &IntraClipParam::peakReleaseMs, &IntraClipParam::gateMargin,      &IntraClipParam::gateRatio,
+    &IntraClipParam::gateOpenMs,    &IntraClipParam::gateCloseMs,     &IntraClipParam::gateHoldMs,
+    &IntraClipParam::floorMin,      &IntraClipParam::floorRiseMs,     &IntraClipParam::segmentOffsetMs,
+    &IntraClipParam::compAttackMs,  &IntraClipParam::compReleaseMs,   &IntraClipParam::compThreshold,
+    &IntraClipParam::compRatio,     &IntraClipParam::lookAheadMs,     &IntraClipParam::limitReleaseMs,
+    &IntraClipParam::ceilingDb,     &IntraClipParam::boostOffsetBase, &IntraClipParam::boostOffsetScale,
+};
+
+TEST(IntraClipGlobalParam, RefusesANonFiniteFieldAndKeepsTheValueItHad) {
+    const Signal in = Programme(2, 2 * kRate, kRate);
+    IntraClip clean;
+    const Signal want = Levelled(clean, in);
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    for (const auto& field : kFloatFields) {
+        for (const float bad : {std::numeric_limits<float>::quiet_NaN(), kInfinity, -kInfinity}) {
+            const auto name = std::to_string(&field - kFloatFields) + " at " + std::to_string(bad);
+            IntraClipParam record;
+            record.*field = bad;
+            SetGlobalParam(record);
+            EXPECT_TRUE(SameRecord(GetGlobalParam(), {})) << name;
+            IntraClip leveller;
+            SetGlobalParam({});
+            EXPECT_EQ(MaxDifference(Levelled(leveller, in), want), 0) << name;
+        }
+    }
+    // Only that field: the others are taken.
+    SetGlobalParam({.frameMs = std::numeric_limits<float>::quiet_NaN(), .targetLevel = -15});
+    EXPECT_TRUE(SameRecord(GetGlobalParam(), {.targetLevel = -15}));
+    SetGlobalParam({});
+}
+
+// A record whose window, look-ahead or boost range the leveller cannot hold is refused by the set-up, which
+// then passes audio through; the leveller's own copy, made when the record was older, counts too. None of
+// them may allocate much on the way, and a good record afterwards plays as new.
+TEST(IntraClipGlobalParam, ASetUpRefusesARecordItCannotHoldWithoutAllocatingMuch) {
+    const Signal in = Programme(2, 2 * kRate, kRate);
+    IntraClip clean;
+    const Signal want = Levelled(clean, in);
+    const struct {
+        const char* name;
+        IntraClipParam copied, global;
+    } cases[] = {
+        {"a copy of a million frames", {.windowFrames = 1 << 20}, {}},
+        {"a window of a million frames of 2 samples", {}, {.frameMs = 0.05f, .windowFrames = 1 << 20}},
+        {"a window of 18 million samples", {}, {.frameMs = 1000, .windowFrames = 400}},
+        {"a look-ahead of nearly 7 minutes", {.lookAheadMs = 4e5f}, {}},
+    };
+    constexpr std::int64_t kFewBytes = 1 << 20;
+    for (const auto& c : cases) {
+        SetGlobalParam(c.copied);
+        IntraClip leveller;
+        SetGlobalParam(c.global);
+        const AllocationCounter counter;
+        EXPECT_FALSE(leveller.Initialize(2, kRate, 8192)) << c.name;
+        EXPECT_LT(counter.NetBytes(), kFewBytes) << c.name;
+        Signal out(2, 100);
+        Signal start = NoiseSignal(2, 100);
+        leveller.Start();
+        leveller.Process(start.Pointers(), out.Pointers(), 2, 100);
+        EXPECT_EQ(MaxDifference(out, start), 0) << c.name;
+
+        SetGlobalParam({});
+        IntraClip fresh;
+        EXPECT_EQ(MaxDifference(Levelled(fresh, in), want), 0) << c.name;
+    }
 }
 
 TEST(FastDbToGain, FollowsTheGainOverTheRangeOfAFloatAndSaturatesBeyondIt) {

@@ -11,8 +11,24 @@ namespace {
 
 constexpr std::size_t kWindowsOfSegments = 3;
 
-/// Far beyond any use, and small enough that sums of lengths fit an int.
-constexpr std::int64_t kMaxFrames = 1 << 28;
+/// Far beyond any use, and small enough that sums of lengths fit an int: 21 s at 768 kHz.
+constexpr std::int64_t kMaxFrames = 1 << 24;
+
+/// The most frames in a window, which sets the sizes of the loudness history and of the segment ring.
+constexpr std::int32_t kMaxWindowFrames = 1 << 16;
+
+/// The most samples that one delay holds over all channels: room for a block of the longest and the
+/// default window at 768 kHz on every channel that a format may have.
+constexpr std::int64_t kMaxDelaySamples = std::int64_t{1} << 29;
+
+bool HoldsWindow(const IntraClipParam& params) {
+    return params.windowFrames >= 1 && params.windowFrames <= kMaxWindowFrames;
+}
+
+bool FitsDelay(std::int64_t delay, const StreamFormat& format) {
+    return delay >= 0 && delay <= kMaxFrames &&
+           (delay + format.blockSize) * format.numChannels <= kMaxDelaySamples;
+}
 
 /// The power of two that lasts at most as long as 2048 frames do at 44100 Hz, but at least 256.
 int SliceSizeAt(float sampleRate) {
@@ -45,9 +61,12 @@ Pipeline::Timing::Timing(const IntraClipParam& params, const StreamFormat& forma
     const std::int64_t windowLength = std::int64_t{frameLength} * global.windowFrames;
     const bool formatIsUsable =
         format.numChannels >= 1 && format.blockSize >= 1 && format.blockSize <= kMaxFrames;
-    const bool windowIsUsable = frameLength >= 1 && windowLength >= 1 && windowLength <= kMaxFrames &&
-                                params.skipFrames >= 0 && params.skipFrames < params.windowFrames;
-    const bool lookAheadIsUsable = format.FramesIn(params.lookAheadMs) <= kMaxFrames;
+    // The window's length and its count of frames come from the process-wide record, while the loudness
+    // history and the frames skipped come from the leveller's own copy, which may be older.
+    const bool windowIsUsable = frameLength >= 1 && windowLength >= 1 && FitsDelay(windowLength, format) &&
+                                HoldsWindow(global) && HoldsWindow(params) && params.skipFrames >= 0 &&
+                                params.skipFrames < params.windowFrames;
+    const bool lookAheadIsUsable = FitsDelay(std::max(format.FramesIn(params.lookAheadMs), 0), format);
     if (!formatIsUsable || !windowIsUsable || !lookAheadIsUsable)
         throw std::invalid_argument("unusable format or parameters");
 
