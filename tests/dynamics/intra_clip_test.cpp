@@ -404,6 +404,22 @@ TEST(IntraClipGlobalParam, ASetUpRefusesARecordItCannotHoldWithoutAllocatingMuch
     }
 }
 
+// With a scale of 0 the offset implies no boost range, which then starts at its default; the boost limit
+// applies it again, and the offset becomes the limit.
+TEST(IntraClipGlobalParam, StartsTheBoostRangeAtItsDefaultWhereTheRecordImpliesNone) {
+    const Signal in = Programme(2, 3 * kRate, kRate);
+    for (const float scale : {0.f, 1e-38f}) {
+        SetGlobalParam({.boostOffsetScale = scale});
+        IntraClip leveller;
+        SetGlobalParam({});
+        EXPECT_EQ(leveller.GetParameter(IntraClip::kBoostRange), 1) << scale;
+        leveller.SetParameter(IntraClip::kBoostLimit, 40);
+        const Signal want =
+            Levelled({.boostOffset = 40 - scale, .boostOffsetBase = 40, .boostOffsetScale = scale}, in);
+        EXPECT_EQ(MaxDifference(Levelled(leveller, in), want), 0) << scale;
+    }
+}
+
 TEST(FastDbToGain, FollowsTheGainOverTheRangeOfAFloatAndSaturatesBeyondIt) {
     for (const float db : {-758.f, -400.f, -140.f, -6.f, 0.f, 13.f, 120.f, 770.f})
         EXPECT_NEAR(FastDbToGain(db) / std::pow(10.0, db / 20.0), 1, 0.003) << db;

@@ -13,11 +13,19 @@ namespace {
 
 constexpr int kDefaultBlockSize = 8192;
 
+/// The boost range that the record's offset implies, or 1, the default, where none does (a scale of 0, or one
+/// so small that the quotient leaves the floats): the range must stay finite, since the boost limit applies
+/// it again.
+float BoostRangeOf(const IntraClipParam& params) {
+    const float range = (params.boostOffsetBase - params.boostOffset) / params.boostOffsetScale;
+    return std::isfinite(range) ? range : 1;
+}
+
 ParameterTable<IntraClip::kNumParameters> TableFor(const IntraClipParam& params) {
     const auto isOn = [&](IntraClipParam::Switch bit) { return (params.switches & bit) != 0 ? 1.0f : 0.0f; };
     return {{
         {-20, -10, params.targetLevel},
-        {0, 1, (params.boostOffsetBase - params.boostOffset) / params.boostOffsetScale},
+        {0, 1, BoostRangeOf(params)},
         {0, 1, isOn(IntraClipParam::kCompressor)},
         {-9, -1, params.compThreshold},
         {0, 1, isOn(IntraClipParam::kGate)},

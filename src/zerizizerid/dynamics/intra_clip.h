@@ -52,7 +52,7 @@ public:
     /// 1024 channels and block sizes up to 2^20 frames (2^26 samples over all channels): any other format is
     /// refused with false, and the set-up in force kept. Otherwise it returns false, and then passes audio
     /// through, when memory runs out, when the format leaves no block or analysis frame, or when the record
-    /// is unusable.
+    /// is one that a set-up cannot hold (see SetGlobalParam()).
     bool Initialize(int numChannels, float sampleRate, int blockSize);
 
     void Start() override;
@@ -64,7 +64,8 @@ public:
     int GetLatency() const override;
 
     /// Values are stored as given, whatever the bounds, but a NaN or an infinity is refused and the parameter
-    /// keeps its value. An unknown index is ignored and reads as 0.
+    /// keeps its value. An unknown index is ignored and reads as 0. The boost range starts at the range that
+    /// the record's offset implies, or at 1 where none does, as with a `boostOffsetScale` of 0.
     void SetParameter(std::int32_t index, float value);
     float GetParameter(std::int32_t index) const;
     void GetBounds(std::int32_t index, float& min, float& max) const { values_.GetBounds(index, min, max); }
