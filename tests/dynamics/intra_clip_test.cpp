@@ -368,9 +368,9 @@ TEST(IntraClipGlobalParam, RefusesANonFiniteFieldAndKeepsTheValueItHad) {
     SetGlobalParam({});
 }
 
-// A record whose window, look-ahead or boost range the leveller cannot hold is refused by the set-up, which
-// then passes audio through; the leveller's own copy, made when the record was older, counts too. None of
-// them may allocate much on the way, and a good record afterwards plays as new.
+// A record whose window or look-ahead the leveller cannot hold, alone or over the channels of the format, is
+// refused by the set-up, which then passes audio through; the leveller's own copy, made when the record was
+// older, counts too. None of them may allocate much on the way, and a good record afterwards plays as new.
 TEST(IntraClipGlobalParam, ASetUpRefusesARecordItCannotHoldWithoutAllocatingMuch) {
     const Signal in = Programme(2, 2 * kRate, kRate);
     IntraClip clean;
@@ -378,11 +378,16 @@ TEST(IntraClipGlobalParam, ASetUpRefusesARecordItCannotHoldWithoutAllocatingMuch
     const struct {
         const char* name;
         IntraClipParam copied, global;
+        int channels = 2;
+        float sampleRate = kRate;
+        int blockSize = 8192;
     } cases[] = {
         {"a copy of a million frames", {.windowFrames = 1 << 20}, {}},
         {"a window of a million frames of 2 samples", {}, {.frameMs = 0.05f, .windowFrames = 1 << 20}},
         {"a window of 18 million samples", {}, {.frameMs = 1000, .windowFrames = 400}},
         {"a look-ahead of nearly 7 minutes", {.lookAheadMs = 4e5f}, {}},
+        // 12 frames of 38400 samples and a block of 65536 hold just over 2^29 samples on 1024 channels.
+        {"a window of 12 frames at 768 kHz on 1024 channels", {}, {.windowFrames = 12}, 1024, 768000, 65536},
     };
     constexpr std::int64_t kFewBytes = 1 << 20;
     for (const auto& c : cases) {
@@ -390,12 +395,12 @@ TEST(IntraClipGlobalParam, ASetUpRefusesARecordItCannotHoldWithoutAllocatingMuch
         IntraClip leveller;
         SetGlobalParam(c.global);
         const AllocationCounter counter;
-        EXPECT_FALSE(leveller.Initialize(2, kRate, 8192)) << c.name;
+        EXPECT_FALSE(leveller.Initialize(c.channels, c.sampleRate, c.blockSize)) << c.name;
         EXPECT_LT(counter.NetBytes(), kFewBytes) << c.name;
-        Signal out(2, 100);
-        Signal start = NoiseSignal(2, 100);
+        Signal out(c.channels, 100);
+        Signal start = NoiseSignal(c.channels, 100);
         leveller.Start();
-        leveller.Process(start.Pointers(), out.Pointers(), 2, 100);
+        leveller.Process(start.Pointers(), out.Pointers(), c.channels, 100);
         EXPECT_EQ(MaxDifference(out, start), 0) << c.name;
 
         SetGlobalParam({});

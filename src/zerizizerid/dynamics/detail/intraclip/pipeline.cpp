@@ -17,8 +17,8 @@ constexpr std::int64_t kMaxFrames = 1 << 24;
 /// The most frames in a window, which sets the sizes of the loudness history and of the segment ring.
 constexpr std::int32_t kMaxWindowFrames = 1 << 16;
 
-/// The most samples that one delay holds over all channels: room for a block of the longest and the
-/// default window at 768 kHz on every channel that a format may have.
+/// The most samples that one delay holds over all channels: room for the default window at 768 kHz on 1024
+/// channels together with the largest block that a format may hold over them, 2^26 samples.
 constexpr std::int64_t kMaxDelaySamples = std::int64_t{1} << 29;
 
 bool HoldsWindow(const IntraClipParam& params) {
