@@ -247,12 +247,10 @@ TEST(IntraClip, CutsEachBlockIntoSlicesFromItsStartAndSplitsTheOneInWhichTheDela
 }
 
 TEST(IntraClip, PassesAudioThroughWithoutStagesTakingABadSampleAsZero) {
-    IntraClip source, failed, neverSetUp;
+    IntraClip source, neverSetUp;
     source.SetIOConfig(2, kRate);
     const IntraClip copy(source);
     EXPECT_EQ(copy.GetLatency(), kLatency);
-    failed.SetIOConfig(2, kRate);
-    EXPECT_FALSE(failed.Initialize(2, kRate, 0));
     EXPECT_FALSE(neverSetUp.Initialize(2, -1, 8192));
 
     Signal in = NoiseSignal(2, 100);
@@ -263,8 +261,7 @@ TEST(IntraClip, PassesAudioThroughWithoutStagesTakingABadSampleAsZero) {
         in[c][i] = bad;
         want[c][i] = 0;
     }
-    for (const auto& [leveller, name] :
-         {std::pair{&source, "copied from"}, {&failed, "failed"}, {&neverSetUp, "never set up"}}) {
+    for (const auto& [leveller, name] : {std::pair{&source, "copied from"}, {&neverSetUp, "never set up"}}) {
         Signal out(2, 100);
         leveller->Start();
         leveller->Process(in.Pointers(), out.Pointers(), 2, 100);
@@ -285,7 +282,9 @@ TEST(IntraClip, KeepsItsSetUpWhenGivenAFormatThatItCannotRun) {
                    {1025, kRate, 8192},
                    {1, std::numeric_limits<float>::quiet_NaN(), 8192},
                    {1, 0, 8192},
+                   {1, 5, 8192},
                    {1, -1, 8192},
+                   {1, kRate, 0},
                    {1, 1e9f, 8192},
                    {1, kRate, 1 << 21},
                    {1, kRate, std::numeric_limits<int>::max()}};
@@ -295,6 +294,11 @@ TEST(IntraClip, KeepsItsSetUpWhenGivenAFormatThatItCannotRun) {
         ASSERT_EQ(leveller.GetLatency(), kLatency)
             << r.channels << " channels at " << r.rate << " Hz, blocks of " << r.blockSize;
     }
+    // So does a record that the set-up cannot hold.
+    SetGlobalParam({.windowFrames = 1 << 20});
+    EXPECT_FALSE(leveller.Initialize(1, kRate, 8192));
+    SetGlobalParam({});
+    ASSERT_EQ(leveller.GetLatency(), kLatency);
     const auto run = [&](IntraClip& each) {
         each.Start();
         return RunInBlocks(in, 5000,
@@ -369,8 +373,9 @@ TEST(IntraClipGlobalParam, RefusesANonFiniteFieldAndKeepsTheValueItHad) {
 }
 
 // A record whose window or look-ahead the leveller cannot hold, alone or over the channels of the format, is
-// refused by the set-up, which then passes audio through; the leveller's own copy, made when the record was
-// older, counts too. None of them may allocate much on the way, and a good record afterwards plays as new.
+// refused by the set-up; without an earlier one the leveller then passes audio through. The leveller's own
+// copy, made when the record was older, counts too. None of them may allocate much on the way, and a good
+// record afterwards plays as new.
 TEST(IntraClipGlobalParam, ASetUpRefusesARecordItCannotHoldWithoutAllocatingMuch) {
     const Signal in = Programme(2, 2 * kRate, kRate);
     IntraClip clean;

@@ -75,10 +75,13 @@ void IntraClip::SetIOConfig(int numChannels, float sampleRate) {
 }
 
 bool IntraClip::Initialize(int numChannels, float sampleRate, int blockSize) {
-    if (!dsp::detail::FormatRange{}.Has(numChannels, sampleRate, blockSize)) return false;
+    const StreamFormat format{numChannels, sampleRate, blockSize};
+    if (!dsp::detail::FormatRange{}.Has(numChannels, sampleRate, blockSize) ||
+        !Pipeline::CanRun(params_, format))
+        return false;
     pipeline_.reset();
     try {
-        pipeline_ = std::make_unique<Pipeline>(params_, StreamFormat{numChannels, sampleRate, blockSize});
+        pipeline_ = std::make_unique<Pipeline>(params_, format);
     } catch (const std::exception&) {
         return false;
     }

@@ -50,9 +50,9 @@ public:
 
     /// `blockSize` limits the slices; Process() takes blocks of any length. It runs 1 Hz to 768 kHz, 1 to
     /// 1024 channels and block sizes up to 2^20 frames (2^26 samples over all channels): any other format is
-    /// refused with false, and the set-up in force kept. Otherwise it returns false, and then passes audio
-    /// through, when memory runs out, when the format leaves no block or analysis frame, or when the record
-    /// is one that a set-up cannot hold (see SetGlobalParam()).
+    /// refused with false, and the set-up in force kept. So is a format that leaves no block or analysis
+    /// frame, and a record that a set-up cannot hold with this format (see SetGlobalParam()). When memory
+    /// runs out it returns false, and then passes audio through.
     bool Initialize(int numChannels, float sampleRate, int blockSize);
 
     void Start() override;

@@ -71,11 +71,12 @@ static_assert(sizeof(IntraClipParam) == 34 * 4);
 /// timing. It has no lock: do not set it while another thread constructs or configures a leveller.
 ///
 /// SetGlobalParam() refuses each field that is a NaN or an infinity, which keeps the value it had, and takes
-/// every other field as it is. A set-up refuses a record that it cannot hold, with false, and then passes
-/// audio through: a frame shorter than one sample, a window of fewer than 1 or more than 65536 frames or
-/// longer than 2^24 samples, `skipFrames` below 0 or not fewer than `windowFrames`, a look-ahead beyond 2^24
-/// samples, or a window or look-ahead that would hold more than 2^29 samples over all channels together with
-/// a block. The window counts come from both this record and the leveller's own copy, which may be older.
+/// every other field as it is. A set-up refuses a record that it cannot hold, with false, and keeps the one
+/// in force, without which the leveller passes audio through: a frame shorter than one sample, a window of
+/// fewer than 1 or more than 65536 frames or longer than 2^24 samples, `skipFrames` below 0 or not fewer than
+/// `windowFrames`, a look-ahead beyond 2^24 samples, or a window or look-ahead that would hold more than 2^29
+/// samples over all channels together with a block. The window counts come from both this record and the
+/// leveller's own copy, which may be older.
 ZERIZIZERID_API IntraClipParam GetGlobalParam();
 ZERIZIZERID_API void GetGlobalParam(IntraClipParam& params);
 ZERIZIZERID_API void SetGlobalParam(const IntraClipParam& params);

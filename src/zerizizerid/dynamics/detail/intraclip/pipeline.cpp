@@ -55,9 +55,9 @@ std::pair<Segment, Segment> SegmentRing::Around(std::int32_t position) const {
     return {newest, newest};
 }
 
-Pipeline::Timing::Timing(const IntraClipParam& params, const StreamFormat& format) {
+bool Pipeline::CanRun(const IntraClipParam& params, const StreamFormat& format) {
     const IntraClipParam global = GetGlobalParam();
-    frameLength = format.FramesIn(global.frameMs);
+    const int frameLength = format.FramesIn(global.frameMs);
     const std::int64_t windowLength = std::int64_t{frameLength} * global.windowFrames;
     const bool formatIsUsable =
         format.numChannels >= 1 && format.blockSize >= 1 && format.blockSize <= kMaxFrames;
@@ -67,9 +67,14 @@ Pipeline::Timing::Timing(const IntraClipParam& params, const StreamFormat& forma
                                 HoldsWindow(global) && HoldsWindow(params) && params.skipFrames >= 0 &&
                                 params.skipFrames < params.windowFrames;
     const bool lookAheadIsUsable = FitsDelay(std::max(format.FramesIn(params.lookAheadMs), 0), format);
-    if (!formatIsUsable || !windowIsUsable || !lookAheadIsUsable)
-        throw std::invalid_argument("unusable format or parameters");
+    return formatIsUsable && windowIsUsable && lookAheadIsUsable;
+}
 
+Pipeline::Timing::Timing(const IntraClipParam& params, const StreamFormat& format) {
+    if (!CanRun(params, format)) throw std::invalid_argument("unusable format or parameters");
+    const IntraClipParam global = GetGlobalParam();
+    frameLength = format.FramesIn(global.frameMs);
+    const std::int64_t windowLength = std::int64_t{frameLength} * global.windowFrames;
     lookDelay = static_cast<int>(windowLength);
     segmentDelay = windowLength + format.FramesIn(params.segmentOffsetMs);
     sliceSize = std::min(SliceSizeAt(format.sampleRate), format.blockSize);

@@ -32,11 +32,13 @@ private:
 /// that has been held back for it. Only the constructor allocates.
 class Pipeline {
 public:
-    /// Takes the frame timing from the process-wide record. Throws when the format or a record leaves nothing
-    /// to analyse.
+    /// Takes the frame timing from the process-wide record. Throws where CanRun() is false.
     Pipeline(const IntraClipParam& params, const StreamFormat& format);
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
+
+    /// Whether the format and the records leave something to analyse, in buffers that a set-up can hold.
+    static bool CanRun(const IntraClipParam& params, const StreamFormat& format);
 
     void SetParams(const IntraClipParam& params);
     void Start();
