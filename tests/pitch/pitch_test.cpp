@@ -43,12 +43,19 @@ Samples Render(PitchCorrectDSP& effect, const Samples& clip, std::size_t callFra
     return out[0];
 }
 
+// Also when the end is fitted to the duration: there is as much input left as output owed, and it is copied.
 TEST(PitchCorrect, WithoutAnEnvelopeOnlyDelays) {
     const Samples clip = Noise(250000);
-    for (const std::size_t callFrames : {100, 4096, 300000}) {
-        PitchCorrectDSP effect;
-        EXPECT_EQ(MaxDifference(Render(effect, clip, callFrames), Delayed(Padded(clip, 4920), 4920)), 0);
-    }
+    for (const std::size_t callFrames : {100, 4096, 300000})
+        for (const bool blockwiseEnd : {true, false})
+            for (const bool flatEnvelope : {false, true}) {
+                PitchCorrectDSP effect;
+                effect.SetParameter(PitchCorrectDSP::kBlockwiseEnd, blockwiseEnd);
+                if (flatEnvelope) effect.SetCorrectionEnvelope(0, std::vector(300, 1.0));
+                EXPECT_EQ(MaxDifference(Render(effect, clip, callFrames), Delayed(Padded(clip, 4920), 4920)),
+                          0)
+                    << callFrames << ' ' << blockwiseEnd << ' ' << flatEnvelope;
+            }
 }
 
 TEST(PitchCorrect, KeepsItsRateWhenGivenOneThatItCannotRun) {
@@ -123,6 +130,53 @@ TEST(PitchCorrect, TheEndFitGivesTheDurationAfterTheOpeningFrames) {
             written +=
                 effect.ProcessWithEnvelope(signal.Pointers(at), signal.Pointers(at), kCallFrames, false);
         EXPECT_EQ(written, kDuration + 256) << ratio;
+    }
+}
+
+// Where a sine, resampled, crosses zero upwards or downwards, from `first` on.
+std::vector<double> ZeroCrossings(const Samples& samples, std::size_t first) {
+    std::vector<double> crossings;
+    for (std::size_t i = first; i + 1 < samples.size(); ++i)
+        if ((samples[i] < 0) != (samples[i + 1] < 0))
+            crossings.push_back(static_cast<double>(i) + samples[i] / (samples[i] - samples[i + 1]));
+    return crossings;
+}
+
+// Rendering from a block into the clip leaves a block less of it than of output owed; rendering from a block
+// before it, a block more. The sine is copied until the end fit; from the first frame that the fit changes
+// on, the frames left are spread evenly over those owed, the last onto the last, so that each zero crossing
+// of the output maps back onto one of the sine's.
+TEST(PitchCorrect, TheEndFitSpreadsWhatIsLeftEvenlyToTheDuration) {
+    constexpr long long kDuration = 20000, kBlock = 1102;
+    constexpr double kHz = 97, kHalfCyclesPerFrame = 2 * kHz / kRate;
+    const Samples clip = Sine(kDuration, kHz, kRate, 0.5);
+    const struct {
+        long long startOffset, currentOffset;
+    } cases[] = {{0, kBlock}, {kBlock, 0}, {2 * kBlock, 0}};
+    for (const auto& [startOffset, currentOffset] : cases) {
+        PitchCorrectDSP effect;
+        effect.SetParameter(PitchCorrectDSP::kBlockwiseEnd, 0);
+        effect.SetStartOffset(startOffset);
+        effect.SetCurrentOffset(currentOffset);
+        const Samples out = Slice(Render(effect, clip, 500), 4920);
+        const auto fitted = static_cast<std::size_t>(std::ranges::mismatch(out, clip).in1 - out.begin());
+        ASSERT_LT(fitted, clip.size() - 2000) << startOffset << ' ' << currentOffset;
+
+        // The first 256 frames pass straight through ahead of the blocks, so both what is owed and what is
+        // left end 255 frames after the clip: the output by its count, the input on the timeline, which the
+        // stream joins at the current offset.
+        const auto first = static_cast<double>(fitted);
+        const double lastInput = kDuration + 255 + startOffset - currentOffset, lastOutput = kDuration + 255;
+        const double ratio = (lastInput - first) / (lastOutput - first);
+        int checked = 0;
+        for (const double crossing : ZeroCrossings(out, fitted + 1)) {
+            const double halfCycles = (first + (crossing - first) * ratio) * kHalfCyclesPerFrame;
+            if (halfCycles > (kDuration - 20) * kHalfCyclesPerFrame) break;
+            EXPECT_NEAR(halfCycles, std::round(halfCycles), 0.05 * kHalfCyclesPerFrame)
+                << startOffset << ' ' << currentOffset << " at " << crossing;
+            ++checked;
+        }
+        EXPECT_GT(checked, 5) << startOffset << ' ' << currentOffset;
     }
 }
 

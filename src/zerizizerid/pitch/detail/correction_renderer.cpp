@@ -31,6 +31,16 @@ int SplicePeriod(const std::vector<float>& profile, long long block, long long b
     return period == 0 || next == 0 ? std::max(period, next) : std::min(period, next);
 }
 
+/// The ratio that spreads the `outputs` frames still owed evenly from `first`, where the next one falls, to
+/// the last of the `inputs` frames left, so that a clip with nothing to correct is copied to its end. A run
+/// of a few frames that the next output has nearly passed is spread over half its length instead, which keeps
+/// what it writes within twice the frames owed.
+double EndFitRatio(double first, long long inputs, long long outputs) {
+    if (outputs == 1) return static_cast<double>(inputs);
+    const double span = std::max(static_cast<double>(inputs - 1) - first, static_cast<double>(inputs) / 2);
+    return span / static_cast<double>(outputs - 1);
+}
+
 }  // namespace
 
 void CorrectionRenderer::Initialize(const PassFormat& format, const Clip& clip, int latency) {
@@ -113,7 +123,7 @@ bool CorrectionRenderer::FitEnd(const Context& context) {
     const long long inputLeft = std::max(0LL, clip.duration + clipOrigin - origin_ - consumed_);
     if (inputLeft == 0) return false;
 
-    const double ratio = static_cast<double>(inputLeft) / static_cast<double>(outputLeft + 1);
+    const double ratio = EndFitRatio(resampler_.Position(), inputLeft, outputLeft);
     context.shownRatio = static_cast<float>(ratio);
     resampler_.SetRamp(ratio, ratio, inputLeft);
     const long long frames =

@@ -19,6 +19,9 @@ public:
     /// a ratio of exactly 1 is copied, whatever its end ratio.
     int Process(ChannelQueue& source, int first, ChannelQueue& target);
 
+    /// Where the next run's first output falls, in frames from its start: what the last run overshot.
+    double Position() const { return position_; }
+
 private:
     int Copy(const ChannelQueue& source, int first, ChannelQueue& target) const;
 
