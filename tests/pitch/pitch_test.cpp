@@ -117,9 +117,10 @@ TEST(PitchCorrect, BothPassesTakeABadSampleAsSilence) {
     }
 }
 
+// At 1.3 the last block's next output falls more than a frame into what the fit has left.
 TEST(PitchCorrect, TheEndFitGivesTheDurationAfterTheOpeningFrames) {
     constexpr int kDuration = 20000, kCallFrames = 500;
-    for (const double ratio : {1.0, 0.95, 1.05}) {
+    for (const double ratio : {1.0, 0.95, 1.05, 1.3}) {
         PitchCorrectDSP effect;
         effect.SetParameter(PitchCorrectDSP::kBlockwiseEnd, 0);
         effect.SetCorrectionEnvelope(0, std::vector(20, ratio));
