@@ -182,6 +182,33 @@ TEST(DezidoEngine, AStreamThatOwesMoreThanTheEstimatedRoomLosesOneCall) {
     EXPECT_EQ(Failures(rig.RunCalls(input, 256)), 1);
 }
 
+TEST(DezidoEngine, AChangeThatFallsBeyondTheEndLeavesTheStretchAsItWas) {
+    // At a sixty-fourth of the time or less, the opening passage, played unstretched, stands for more input
+    // than the stream has. A change asked for halfway thus falls beyond the end, which is not yet known.
+    constexpr int kRate48k = 48000;
+    constexpr std::size_t kFrames = 2 * kRate48k;
+    const Signal input{
+        Mixed(Sine(kFrames, 220, kRate48k, 0.3), Clicks(kFrames, kRate48k / 2, kRate48k / 10))};
+    const struct {
+        int mode;
+        double semitones, stretchAfter, semitonesAfter;
+    } cases[] = {{2, -30, 8, -36}, {2, -36, 8, 36}, {10, -36, 1, 0}, {12, -36, 8, -36}};
+    for (const auto& c : cases) {
+        EngineRig rig{{.vocoder = true, .mode = c.mode, .sampleRate = kRate48k}};
+        rig->SetStretchFactor(rig.info, 0.125);
+        rig->SetPitchShift(rig.info, c.semitones);
+        rig.At(kFrames / 2, [&] {
+            rig->SetStretchFactor(rig.info, c.stretchAfter);
+            rig->SetPitchShift(rig.info, c.semitonesAfter);
+        });
+        const auto outputs = rig.RunCalls(input, 256);
+        std::size_t frames = 0;
+        for (const auto& output : outputs) frames += output ? output->Frames() : 0;
+        EXPECT_EQ(Failures(outputs), 0) << c.mode << ", " << c.semitonesAfter;
+        EXPECT_EQ(frames, kFrames / 8) << c.mode << ", " << c.semitonesAfter;
+    }
+}
+
 TEST(DezidoEngine, EndsAtExactlyTheStretchedLength) {
     const struct {
         std::size_t frames;

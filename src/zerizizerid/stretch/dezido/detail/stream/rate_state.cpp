@@ -22,7 +22,17 @@ double RateState::InputAt(std::int64_t outputPosition) const {
 }
 
 void RateState::ChangeStretchAt(double inputPosition, double stretch) {
-    if (end_) inputPosition = std::min(inputPosition, static_cast<double>(*end_));
+    if (end_) {
+        inputPosition = std::min(inputPosition, static_cast<double>(*end_));
+    } else if (inputPosition > static_cast<double>(received_)) {
+        if (replacedCount_ == replaced_.size()) {
+            std::shift_left(replaced_.begin(), replaced_.end(), 1);
+            --replacedCount_;
+        }
+        replaced_[replacedCount_++] = map_;
+    } else {
+        replacedCount_ = 0;
+    }
     map_ = BentAt(map_, inputPosition, stretch);
 }
 
@@ -64,8 +74,29 @@ void RateState::Receive(const InputRegion& piece) {
     if (piece.end && !end_) {
         end_ = received_ + *piece.end;
         timeline_.erase(timeline_.lower_bound(static_cast<std::uint64_t>(*end_)), timeline_.end());
+        SettleOnEnd();
     }
     received_ += piece.frames;
+
+    // A replaced map is needed for as long as the change that replaced it lies beyond the input.
+    std::size_t passed = 0;
+    while (passed < replacedCount_ && AnchorAfter(passed) <= static_cast<double>(received_)) ++passed;
+    std::shift_left(replaced_.begin(), replaced_.begin() + static_cast<std::ptrdiff_t>(replacedCount_),
+                    static_cast<std::ptrdiff_t>(passed));
+    replacedCount_ -= passed;
+}
+
+double RateState::AnchorAfter(std::size_t replaced) const {
+    return replaced + 1 < replacedCount_ ? replaced_[replaced + 1].anchorInputPos : map_.anchorInputPos;
+}
+
+/// The changes that lie beyond the end take effect from the end, on the map that was in force there.
+void RateState::SettleOnEnd() {
+    const auto end = static_cast<double>(*end_);
+    const PositionMap* atEnd = &map_;
+    for (std::size_t i = replacedCount_; i > 0 && atEnd->anchorInputPos > end; --i) atEnd = &replaced_[i - 1];
+    if (atEnd != &map_) map_ = BentAt(*atEnd, end, map_.timeRatio);
+    replacedCount_ = 0;
 }
 
 std::int64_t RateState::GetOutputEnd() const {

@@ -3,6 +3,7 @@
 #include <zerizizerid/stretch/dezido/detail/position_map.h>
 #include <zerizizerid/stretch/dezido/detail/stream/piece.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -35,7 +36,8 @@ public:
     double GetStretch() const { return map_.timeRatio; }
     double InputAt(std::int64_t outputPosition) const;
 
-    /// Goes on at a new stretch from an input position, or from the end if that comes first.
+    /// Goes on at a new stretch from an input position, or from the end if that comes first: also when the
+    /// end becomes known only later.
     void ChangeStretchAt(double inputPosition, double stretch);
 
     PendingChanges& Pending() { return pending_; }
@@ -65,7 +67,19 @@ public:
     std::int64_t GetOutputEnd() const;
 
 private:
+    /// A change beyond the input received can still turn out to lie beyond the end. For such changes the
+    /// state keeps the maps that they replaced, oldest first, up to this many; an older one counts as
+    /// received.
+    static constexpr std::size_t kMostChangesAhead = 16;
+
+    void SettleOnEnd();
+
+    /// Where the change that replaced a kept map lies.
+    double AnchorAfter(std::size_t replaced) const;
+
     PositionMap map_;
+    std::array<PositionMap, kMostChangesAhead> replaced_{};
+    std::size_t replacedCount_ = 0;
     PendingChanges pending_;
     std::int64_t lastChangePosition_ = 0;
     std::multimap<std::uint64_t, TimelineEvent> timeline_;
