@@ -184,7 +184,8 @@ TEST(DezidoEngine, AStreamThatOwesMoreThanTheEstimatedRoomLosesOneCall) {
 
 TEST(DezidoEngine, AChangeThatFallsBeyondTheEndLeavesTheStretchAsItWas) {
     // At a sixty-fourth of the time or less, the opening passage, played unstretched, stands for more input
-    // than the stream has. A change asked for halfway thus falls beyond the end, which is not yet known.
+    // than the stream has. A change asked for halfway thus falls beyond the end, which is not yet known; so
+    // do the ones after it, which here alternate between the stretch given and half of it.
     constexpr int kRate48k = 48000;
     constexpr std::size_t kFrames = 2 * kRate48k;
     const Signal input{
@@ -192,20 +193,23 @@ TEST(DezidoEngine, AChangeThatFallsBeyondTheEndLeavesTheStretchAsItWas) {
     const struct {
         int mode;
         double semitones, stretchAfter, semitonesAfter;
-    } cases[] = {{2, -30, 8, -36}, {2, -36, 8, 36}, {10, -36, 1, 0}, {12, -36, 8, -36}};
+        int changes;
+    } cases[] = {{2, -30, 8, -36, 1},  {2, -36, 8, 36, 1},    {10, -36, 1, 0, 1},
+                 {12, -36, 8, -36, 1}, {12, -36, 8, -36, 17}, {12, -36, 8, -36, 40}};
     for (const auto& c : cases) {
         EngineRig rig{{.vocoder = true, .mode = c.mode, .sampleRate = kRate48k}};
         rig->SetStretchFactor(rig.info, 0.125);
         rig->SetPitchShift(rig.info, c.semitones);
-        rig.At(kFrames / 2, [&] {
-            rig->SetStretchFactor(rig.info, c.stretchAfter);
-            rig->SetPitchShift(rig.info, c.semitonesAfter);
-        });
+        for (int k = 0; k < c.changes; ++k)
+            rig.At(kFrames / 2 + 1024 * static_cast<std::size_t>(k), [&, k] {
+                rig->SetStretchFactor(rig.info, k % 2 ? c.stretchAfter / 2 : c.stretchAfter);
+                if (k == 0) rig->SetPitchShift(rig.info, c.semitonesAfter);
+            });
         const auto outputs = rig.RunCalls(input, 256);
         std::size_t frames = 0;
         for (const auto& output : outputs) frames += output ? output->Frames() : 0;
-        EXPECT_EQ(Failures(outputs), 0) << c.mode << ", " << c.semitonesAfter;
-        EXPECT_EQ(frames, kFrames / 8) << c.mode << ", " << c.semitonesAfter;
+        EXPECT_EQ(Failures(outputs), 0) << c.mode << ", " << c.semitonesAfter << ", " << c.changes;
+        EXPECT_EQ(frames, kFrames / 8) << c.mode << ", " << c.semitonesAfter << ", " << c.changes;
     }
 }
 

@@ -25,8 +25,9 @@ void RateState::ChangeStretchAt(double inputPosition, double stretch) {
     if (end_) {
         inputPosition = std::min(inputPosition, static_cast<double>(*end_));
     } else if (inputPosition > static_cast<double>(received_)) {
+        // The oldest map starts within the input received, so the end always finds one to go on from.
         if (replacedCount_ == replaced_.size()) {
-            std::shift_left(replaced_.begin(), replaced_.end(), 1);
+            std::shift_left(replaced_.begin() + 1, replaced_.end(), 1);
             --replacedCount_;
         }
         replaced_[replacedCount_++] = map_;

@@ -68,8 +68,8 @@ public:
 
 private:
     /// A change beyond the input received can still turn out to lie beyond the end. For such changes the
-    /// state keeps the maps that they replaced, oldest first, up to this many; an older one counts as
-    /// received.
+    /// state keeps the maps that they replaced, oldest first, up to this many. Past that, the second oldest
+    /// goes, and an end that falls where it was in force takes the oldest instead.
     static constexpr std::size_t kMostChangesAhead = 16;
 
     void SettleOnEnd();
