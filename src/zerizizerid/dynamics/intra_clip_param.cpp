@@ -1,5 +1,6 @@
 #include <zerizizerid/dynamics/intra_clip_param.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -23,6 +24,28 @@ constexpr float IntraClipParam::*kFloatFields[] = {
 };
 static_assert(std::size(kFloatFields) + 4 == sizeof(IntraClipParam) / 4, "a field is missing from the list");
 
+/// The times of the smoothers that drive a gain: below 0, -0 too, each would grow without bound.
+constexpr float IntraClipParam::*kGainTimes[] = {
+    &IntraClipParam::gainFallMs,   &IntraClipParam::gainRiseMs,    &IntraClipParam::gateOpenMs,
+    &IntraClipParam::gateCloseMs,  &IntraClipParam::compAttackMs,  &IntraClipParam::compReleaseMs,
+    &IntraClipParam::limitReleaseMs,
+};
+
+/// Below these a stage raises what it should lower so steeply that the gain, or the sample it scales,
+/// leaves the floats.
+constexpr float kLeastGateRatio = -1;
+constexpr float kLeastCompressorRatio = 0.25f;
+
+/// Holds each field whose value would make the output non-finite at the nearest value that runs.
+void HoldRunnable(IntraClipParam& params) {
+    for (const auto field : kGainTimes)
+        if (std::signbit(params.*field)) params.*field = 0;
+    params.gateRatio = std::max(params.gateRatio, kLeastGateRatio);
+    // A negative ratio deepens the cut, and runs; -0 as well, whose quotient is -inf.
+    if (!std::signbit(params.compRatio) && params.compRatio < kLeastCompressorRatio)
+        params.compRatio = kLeastCompressorRatio;
+}
+
 }  // namespace
 
 IntraClipParam GetGlobalParam() {
@@ -37,6 +60,7 @@ void SetGlobalParam(const IntraClipParam& params) {
     IntraClipParam taken = params;
     for (const auto field : kFloatFields)
         if (!std::isfinite(params.*field)) taken.*field = globalParams.*field;
+    HoldRunnable(taken);
     globalParams = taken;
 }
 
