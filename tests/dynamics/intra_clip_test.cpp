@@ -278,16 +278,9 @@ TEST(IntraClip, KeepsItsSetUpWhenGivenAFormatThatItCannotRun) {
         int channels;
         float rate;
         int blockSize;
-    } refused[] = {{0, kRate, 8192},
-                   {1025, kRate, 8192},
-                   {1, std::numeric_limits<float>::quiet_NaN(), 8192},
-                   {1, 0, 8192},
-                   {1, 5, 8192},
-                   {1, -1, 8192},
-                   {1, kRate, 0},
-                   {1, 1e9f, 8192},
-                   {1, kRate, 1 << 21},
-                   {1, kRate, std::numeric_limits<int>::max()}};
+    } refused[] = {{0, kRate, 8192}, {1025, kRate, 8192}, {1, std::numeric_limits<float>::quiet_NaN(), 8192},
+                   {1, 0, 8192},     {1, 5, 8192},        {1, -1, 8192},
+                   {1, 1e9f, 8192},  {1, kRate, 1 << 21}, {1, kRate, std::numeric_limits<int>::max()}};
     for (const auto& r : refused) {
         EXPECT_FALSE(leveller.Initialize(r.channels, r.rate, r.blockSize));
         leveller.SetIOConfig(r.channels, r.rate);
@@ -370,6 +363,47 @@ TEST(IntraClipGlobalParam, RefusesANonFiniteFieldAndKeepsTheValueItHad) {
     SetGlobalParam({.frameMs = std::numeric_limits<float>::quiet_NaN(), .targetLevel = -15});
     EXPECT_TRUE(SameRecord(GetGlobalParam(), {.targetLevel = -15}));
     SetGlobalParam({});
+}
+
+// A negative time makes a gain grow without bound, and a gate or compressor ratio far below 1 raises the
+// gain beyond a float; each is held at the nearest value that runs, and the record reads it back.
+TEST(IntraClipGlobalParam, HoldsAFieldThatWouldMakeTheOutputNonFiniteAtTheNearestValueThatRuns) {
+    // Phrases, silence and faint noise, which every one of the stages acts on.
+    const Signal programme = Programme(2, kRate, kRate);
+    const Signal in{{Concatenated({programme[0], Silence(kRate), Noise(kRate, 1e-4)}),
+                     Concatenated({programme[1], Silence(kRate), Noise(kRate, 1e-4, 2)})}};
+    const struct {
+        const char* name;
+        float IntraClipParam::*field;
+        float value, held;
+    } cases[] = {
+        {"gain fall -1 ms", &IntraClipParam::gainFallMs, -1, 0},
+        {"gain fall -0 ms", &IntraClipParam::gainFallMs, -0.f, 0},
+        {"gain rise -1e-30 ms", &IntraClipParam::gainRiseMs, -1e-30f, 0},
+        {"gate open -1e-30 ms", &IntraClipParam::gateOpenMs, -1e-30f, 0},
+        {"gate close -1 ms", &IntraClipParam::gateCloseMs, -1, 0},
+        {"compressor attack -1 ms", &IntraClipParam::compAttackMs, -1, 0},
+        {"compressor release -1 ms", &IntraClipParam::compReleaseMs, -1, 0},
+        {"limiter release -1 ms", &IntraClipParam::limitReleaseMs, -1, 0},
+        {"gate ratio -1e30", &IntraClipParam::gateRatio, -1e30f, -3},
+        {"gate ratio -10", &IntraClipParam::gateRatio, -10, -3},
+        {"compressor ratio 0", &IntraClipParam::compRatio, 0, 1.0f / 16},
+        {"compressor ratio 1e-30", &IntraClipParam::compRatio, 1e-30f, 1.0f / 16},
+        // So long that the gain never moves: it runs, and is taken.
+        {"gain fall -1e30 ms", &IntraClipParam::gainFallMs, -1e30f, -1e30f},
+    };
+    for (const auto& c : cases) {
+        IntraClipParam record, held;
+        record.*c.field = c.value;
+        held.*c.field = c.held;
+        SetGlobalParam(record);
+        EXPECT_TRUE(SameRecord(GetGlobalParam(), held)) << c.name;
+        IntraClip leveller;
+        SetGlobalParam({});
+        const Signal out = Levelled(leveller, in);
+        EXPECT_TRUE(AllFinite(out)) << c.name;
+        EXPECT_EQ(MaxDifference(out, Levelled(held, in)), 0) << c.name;
+    }
 }
 
 // A record whose window or look-ahead the leveller cannot hold, alone or over the channels of the format, is

@@ -24,24 +24,27 @@ constexpr float IntraClipParam::*kFloatFields[] = {
 };
 static_assert(std::size(kFloatFields) + 4 == sizeof(IntraClipParam) / 4, "a field is missing from the list");
 
-/// The times of the smoothers that drive a gain: below 0, -0 too, each would grow without bound.
+/// The times of the smoothers that drive a gain. A negative one, -0 too, makes its gain grow without bound,
+/// unless it is so long that the gain never moves at any rate.
 constexpr float IntraClipParam::*kGainTimes[] = {
-    &IntraClipParam::gainFallMs,   &IntraClipParam::gainRiseMs,    &IntraClipParam::gateOpenMs,
-    &IntraClipParam::gateCloseMs,  &IntraClipParam::compAttackMs,  &IntraClipParam::compReleaseMs,
+    &IntraClipParam::gainFallMs,     &IntraClipParam::gainRiseMs,   &IntraClipParam::gateOpenMs,
+    &IntraClipParam::gateCloseMs,    &IntraClipParam::compAttackMs, &IntraClipParam::compReleaseMs,
     &IntraClipParam::limitReleaseMs,
 };
+constexpr float kStillTimeMs = -1e11f;
 
-/// Below these a stage raises what it should lower so steeply that the gain, or the sample it scales,
-/// leaves the floats.
-constexpr float kLeastGateRatio = -1;
-constexpr float kLeastCompressorRatio = 0.25f;
+/// Below these the gate raises what lies under its threshold, or the compressor what lies over it, so steeply
+/// that the gain leaves the floats. At these, for material up to full scale with the other fields at their
+/// defaults, the gate's gain stays within 4 x 155 dB and the compressor's within 15 x 41 dB.
+constexpr float kLeastGateRatio = -3;
+constexpr float kLeastCompressorRatio = 1.0f / 16;
 
-/// Holds each field whose value would make the output non-finite at the nearest value that runs.
+/// Holds each field that would make the output non-finite at the nearest value that runs.
 void HoldRunnable(IntraClipParam& params) {
     for (const auto field : kGainTimes)
-        if (std::signbit(params.*field)) params.*field = 0;
+        if (std::signbit(params.*field) && params.*field > kStillTimeMs) params.*field = 0;
     params.gateRatio = std::max(params.gateRatio, kLeastGateRatio);
-    // A negative ratio deepens the cut, and runs; -0 as well, whose quotient is -inf.
+    // A negative ratio deepens the cut, and runs; so does -0, whose quotient is -inf.
     if (!std::signbit(params.compRatio) && params.compRatio < kLeastCompressorRatio)
         params.compRatio = kLeastCompressorRatio;
 }
