@@ -300,6 +300,28 @@ TEST(IntraClip, KeepsItsSetUpWhenGivenAFormatThatItCannotRun) {
     EXPECT_EQ(run(leveller), run(fresh));
 }
 
+// Slices of single frames would cost many times the work, so a block size of 0 or less counts as 64; longer
+// blocks are cut into slices of that size, without allocating.
+TEST(IntraClip, TakesNoBlockSizeAsSixtyFourFrames) {
+    const Signal in = Programme(2, 3 * kRate, kRate);
+    IntraClip usual;
+    const Signal want = Levelled(usual, in, 64, 512);
+    for (const int blockSize : {0, -1}) {
+        IntraClip leveller;
+        EXPECT_TRUE(leveller.Initialize(2, kRate, blockSize)) << blockSize;
+        leveller.Start();
+        Signal out = in;
+        std::int64_t allocations = 0;
+        for (std::size_t first = 0; first < in.Frames(); first += 512) {
+            const int frames = static_cast<int>(std::min<std::size_t>(512, in.Frames() - first));
+            float* channels[] = {out[0].data() + first, out[1].data() + first};
+            allocations += CountAllocations([&] { leveller.Process(channels, channels, 2, frames); });
+        }
+        EXPECT_EQ(allocations, 0) << blockSize;
+        EXPECT_EQ(MaxDifference(out, want), 0) << blockSize;
+    }
+}
+
 TEST(IntraClip, IgnoresABlockOfFewerChannelsThanItsSetUp) {
     // After a refused format the host may hand over the channels that it asked for, not those kept.
     for (const auto& [channels, rate] :

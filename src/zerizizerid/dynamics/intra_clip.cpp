@@ -13,6 +13,10 @@ namespace {
 
 constexpr int kDefaultBlockSize = 8192;
 
+/// Where the host promises no block size: slices of a frame or a few would cost many times the work, and the
+/// slices of 64 frames cost little more than those of 2048.
+constexpr int kLeastBlockSize = 64;
+
 /// The boost range that the record's offset implies, or 1, the default, where none does (a scale of 0, or one
 /// so small that the quotient leaves the floats): the range must stay finite, since the boost limit applies
 /// it again.
@@ -75,6 +79,7 @@ void IntraClip::SetIOConfig(int numChannels, float sampleRate) {
 }
 
 bool IntraClip::Initialize(int numChannels, float sampleRate, int blockSize) {
+    if (blockSize < 1) blockSize = kLeastBlockSize;
     const StreamFormat format{numChannels, sampleRate, blockSize};
     if (!dsp::detail::FormatRange{}.Has(numChannels, sampleRate, blockSize) ||
         !Pipeline::CanRun(params_, format))
