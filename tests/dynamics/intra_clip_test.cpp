@@ -1,3 +1,4 @@
+#include <zerizizerid/dynamics/detail/intraclip/float_fields.h>
 #include <zerizizerid/dynamics/detail/intraclip/pipeline.h>
 #include <zerizizerid/dynamics/intra_clip.h>
 
@@ -350,19 +351,6 @@ TEST(IntraClip, PassesAudioThroughWithAnUnusableRecord) {
 bool SameRecord(const IntraClipParam& a, const IntraClipParam& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
-
-constexpr float IntraClipParam::*kFloatFields[] = {
-    &IntraClipParam::frameMs,       &IntraClipParam::targetLevel,     &IntraClipParam::baseBoost,
-    &IntraClipParam::boostOffset,   &IntraClipParam::peakHigh,        &IntraClipParam::peakLow,
-    &IntraClipParam::cutRange,      &IntraClipParam::floorLow,        &IntraClipParam::floorHigh,
-    &IntraClipParam::gainFallMs,    &IntraClipParam::gainRiseMs,      &IntraClipParam::peakAttackMs,
-    &IntraClipParam::peakReleaseMs, &IntraClipParam::gateMargin,      &IntraClipParam::gateRatio,
-    &IntraClipParam::gateOpenMs,    &IntraClipParam::gateCloseMs,     &IntraClipParam::gateHoldMs,
-    &IntraClipParam::floorMin,      &IntraClipParam::floorRiseMs,     &IntraClipParam::segmentOffsetMs,
-    &IntraClipParam::compAttackMs,  &IntraClipParam::compReleaseMs,   &IntraClipParam::compThreshold,
-    &IntraClipParam::compRatio,     &IntraClipParam::lookAheadMs,     &IntraClipParam::limitReleaseMs,
-    &IntraClipParam::ceilingDb,     &IntraClipParam::boostOffsetBase, &IntraClipParam::boostOffsetScale,
-};
 
 TEST(IntraClipGlobalParam, RefusesANonFiniteFieldAndKeepsTheValueItHad) {
     const Signal in = Programme(2, 2 * kRate, kRate);
