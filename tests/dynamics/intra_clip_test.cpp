@@ -376,8 +376,8 @@ TEST(IntraClipGlobalParam, RefusesANonFiniteFieldAndKeepsTheValueItHad) {
 }
 
 // A negative time makes a gain grow without bound, and a gate or compressor ratio far below 1 raises the
-// gain beyond a float; each is held at the nearest value that runs, and the record reads it back.
-TEST(IntraClipGlobalParam, HoldsAFieldThatWouldMakeTheOutputNonFiniteAtTheNearestValueThatRuns) {
+// gain beyond a float; each is held at a value that runs, and the record reads it back.
+TEST(IntraClipGlobalParam, HoldsAFieldThatWouldMakeTheOutputNonFiniteAtAValueThatRuns) {
     // Phrases, silence and faint noise, which every one of the stages acts on.
     const Signal programme = Programme(2, kRate, kRate);
     const Signal in{{Concatenated({programme[0], Silence(kRate), Noise(kRate, 1e-4)}),
@@ -399,8 +399,10 @@ TEST(IntraClipGlobalParam, HoldsAFieldThatWouldMakeTheOutputNonFiniteAtTheNeares
         {"gate ratio -10", &IntraClipParam::gateRatio, -10, -3},
         {"compressor ratio 0", &IntraClipParam::compRatio, 0, 1.0f / 16},
         {"compressor ratio 1e-30", &IntraClipParam::compRatio, 1e-30f, 1.0f / 16},
-        // So long that the gain never moves: it runs, and is taken.
+        // These run, and are taken: a time so long that the gain never moves, and a ratio whose quotient is
+        // -inf, which cuts all that lies over the threshold.
         {"gain fall -1e30 ms", &IntraClipParam::gainFallMs, -1e30f, -1e30f},
+        {"compressor ratio -0", &IntraClipParam::compRatio, -0.f, -0.f},
     };
     for (const auto& c : cases) {
         IntraClipParam record, held;
