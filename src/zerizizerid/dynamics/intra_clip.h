@@ -52,8 +52,8 @@ public:
     /// as 64, not 1, since slices of single frames would cost many times the work: the output is that of a
     /// block size of 64. It runs 1 Hz to 768 kHz, 1 to 1024 channels and block sizes up to 2^20 frames (2^26
     /// samples over all channels): any other format is refused with false, and the set-up in force kept. So
-    /// is a format that leaves no block or analysis frame, and a record that a set-up cannot hold with this
-    /// format (see SetGlobalParam()). When memory runs out it returns false, and then passes audio through.
+    /// is a format that leaves no analysis frame, and a record that a set-up cannot hold with this format
+    /// (see SetGlobalParam()). When memory runs out it returns false, and then passes audio through.
     bool Initialize(int numChannels, float sampleRate, int blockSize);
 
     void Start() override;

@@ -19,13 +19,14 @@ constexpr float IntraClipParam::*kGainTimes[] = {
 };
 constexpr float kStillTimeMs = -1e11f;
 
-/// Below these the gate raises what lies under its threshold, or the compressor what lies over it, so steeply
-/// that the gain leaves the floats. At these, for material up to full scale with the other fields at their
-/// defaults, the gate's gain stays within 4 x 155 dB and the compressor's within 15 x 41 dB.
+/// Well below these the gate raises what lies under its threshold, or the compressor what lies over it, so
+/// steeply that the gain leaves the floats. At these, for material up to full scale with the other fields at
+/// their defaults, the gate's gain stays within 4 x 155 dB and the compressor's within 15 x 41 dB.
 constexpr float kLeastGateRatio = -3;
 constexpr float kLeastCompressorRatio = 1.0f / 16;
 
-/// Holds each field that would make the output non-finite at the nearest value that runs.
+/// Holds each field that would make the output non-finite at a value that runs: 0 for a time, and for a ratio
+/// a bound with a margin.
 void HoldRunnable(IntraClipParam& params) {
     for (const auto field : kGainTimes)
         if (std::signbit(params.*field) && params.*field > kStillTimeMs) params.*field = 0;

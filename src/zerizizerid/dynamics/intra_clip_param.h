@@ -71,18 +71,18 @@ static_assert(sizeof(IntraClipParam) == 34 * 4);
 /// timing. It has no lock: do not set it while another thread constructs or configures a leveller.
 ///
 /// SetGlobalParam() refuses each field that is a NaN or an infinity, which keeps the value it had. It holds
-/// each field that would make the output non-finite at the nearest value that runs, and GetGlobalParam()
-/// reads that back: a negative time, -0 too, of the gain's fall or rise, of the gate's opening or closing, or
-/// of the compressor's attack or release or the limiter's release, as 0, unless it reaches -1e11 ms, beyond
-/// which the gain never moves at any rate; a `gateRatio` below -3 as -3; and a `compRatio` from 0 to below
-/// 1/16 as 1/16 (a negative one deepens the cut, and runs). Within those, with the other fields at their
-/// defaults, the gains stay finite for material up to full scale. It takes every other field as it is. A
-/// set-up refuses a record that it cannot hold, with false, and keeps the one in force, without which the
-/// leveller passes audio through: a frame shorter than one sample, a window of fewer than 1 or more than
-/// 65536 frames or longer than 2^24 samples, `skipFrames` below 0 or not fewer than `windowFrames`, a
-/// look-ahead beyond 2^24 samples, or a window or look-ahead that would hold more than 2^29 samples over all
-/// channels together with a block. The window counts come from both this record and the leveller's own copy,
-/// which may be older.
+/// each field that would make the output non-finite at a value that runs, and GetGlobalParam() reads that
+/// back: a negative time, -0 too, of the gain's fall or rise, of the gate's opening or closing, or of the
+/// compressor's attack or release or the limiter's release, as 0, unless it is -1e11 ms or less, at which the
+/// gain never moves at any rate; a `gateRatio` below -3 as -3; and a `compRatio` from +0 to below 1/16 as
+/// 1/16 (a negative one, -0 too, deepens the cut, and runs). The two ratio bounds keep a margin from the
+/// edge: at them, with the other fields at their defaults, the gains stay finite for material up to full
+/// scale. It takes every other field as it is. A set-up refuses a record that it cannot hold, with false, and
+/// keeps the one in force, without which the leveller passes audio through: a frame shorter than one sample,
+/// a window of fewer than 1 or more than 65536 frames or longer than 2^24 samples, `skipFrames` below 0 or
+/// not fewer than `windowFrames`, a look-ahead beyond 2^24 samples, or a window or look-ahead that would hold
+/// more than 2^29 samples over all channels together with a block. The window counts come from both this
+/// record and the leveller's own copy, which may be older.
 ZERIZIZERID_API IntraClipParam GetGlobalParam();
 ZERIZIZERID_API void GetGlobalParam(IntraClipParam& params);
 ZERIZIZERID_API void SetGlobalParam(const IntraClipParam& params);
