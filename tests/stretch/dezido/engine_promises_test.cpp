@@ -42,6 +42,9 @@ TEST(DezidoEngine, HoldsBackTheInputThatItsDocumentationGives) {
         {kTimeDomain, false, 0.74 + 7.5 * 0.04},
         {{.segmentMs = 80}, false, 0.74 + 7.5 * 0.08},
         {kTimeDomain, true, 0.74 + 7.5 * 0.04 + 0.1},
+        {{.lowLatency = true, .segmentMs = 10}, false, 0.031},
+        {{.lowLatency = true, .segmentMs = 15}, false, 0.06},
+        {{.lowLatency = true, .segmentMs = 20}, false, 0.06},
         {kLowLatency, false, 2.3 * 0.04},
         {{.lowLatency = true, .segmentMs = 80}, false, 2.3 * 0.08},
     };

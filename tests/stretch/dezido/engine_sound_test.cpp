@@ -167,7 +167,7 @@ TEST_P(DezidoSound, TheEndStaysInPlaceWhenTheStretchChanges) {
     for (const auto& [first, second] : {std::pair{1., 2.}, {2., 0.5}}) {
         EngineRig rig{GetParam()};
         rig->SetStretchFactor(rig.info, first);
-        rig.At(60000, [&] { rig->SetStretchFactor(rig.info, second); });
+        rig.At(60000, [&rig, later = second] { rig->SetStretchFactor(rig.info, later); });
         const Signal output = rig.Run(
             {Mixed(Scaled(Tone(kFrames), 0.01), Bursts(kFrames, kFrames - kAfterClick, kFrames, 300, 0.5))});
         EXPECT_NEAR(output.Frames() - PeakPosition(output[0]), second * kAfterClick, 700) << second;
