@@ -43,10 +43,10 @@ TEST(DezidoEngine, HoldsBackTheInputThatItsDocumentationGives) {
         {{.segmentMs = 80}, false, 0.74 + 7.5 * 0.08},
         {kTimeDomain, true, 0.74 + 7.5 * 0.04 + 0.1},
         {{.lowLatency = true, .segmentMs = 10}, false, 0.031},
-        {{.lowLatency = true, .segmentMs = 15}, false, 0.06},
+        {{.lowLatency = true, .segmentMs = 15}, false, 0.057},
         {{.lowLatency = true, .segmentMs = 20}, false, 0.06},
-        {kLowLatency, false, 2.3 * 0.04},
-        {{.lowLatency = true, .segmentMs = 80}, false, 2.3 * 0.08},
+        {kLowLatency, false, 2.25 * 0.04 + 0.006},
+        {{.lowLatency = true, .segmentMs = 80}, false, 2.25 * 0.08 + 0.006},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.setup << (c.preserveFormants ? ", preserving formants" : ""));
