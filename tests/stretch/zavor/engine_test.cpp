@@ -108,6 +108,27 @@ TEST(ZavorEngine, FadesOutTheLast8Ms) {
     }
 }
 
+// Compressed, a steady level loses the end of its own fade, and keeps its level up to the output's last 32
+// frames. Over those it falls to silence, and is near half way down in the middle of them, whichever calls
+// they fall in.
+TEST(ZavorEngine, FadesTheOutputsLast32FramesWhereTheSoundsFadeIsLost) {
+    constexpr double kLevel = 0.5;
+    const struct {
+        float stretch;
+        unsigned block;
+    } cases[] = {{0.8f, 512}, {0.8f, 1}, {0.8f, 100}, {0.8f, 4096}, {0.125f, 512}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stretch << " x, calls of " << c.block);
+        const Samples out =
+            Play(Constant(44100, kLevel), {.stretch = c.stretch, .block = c.block, .maxBlock = 512});
+        const auto back = [&](std::size_t frames) { return out[out.size() - frames] / kLevel; };
+        EXPECT_NEAR(back(64), 1, 0.01);
+        EXPECT_NEAR(back(33), 1, 0.02);
+        EXPECT_NEAR(back(16), 0.5, 0.2);
+        EXPECT_LT(back(1), 0.01);
+    }
+}
+
 // A stretched or shifted sound can lose its last periods, and with them the end of its own fade. The output
 // still ends at silence, whichever calls it is asked for in and though the stretch rises in its last frames,
 // and gets there in no step of a tenth of its level or more: a sudden stop is heard as a click. Beyond the
