@@ -49,18 +49,27 @@ TEST(ZavorAnalysis, MeasuresAToneHoweverItArrives) {
 }
 
 // A tone of 150 Hz whose fundamental is a tenth of its second partial keeps its period of 294 frames, where
-// the period of the second partial alone is stronger; and a jump in the period from 160 to 100 frames is
-// followed within 50 ms.
+// the period of the second partial alone is stronger; and a jump in the period is followed within 50 ms. So
+// is a loud note followed by one a few semitones higher and 30 dB softer, though the loud one still outweighs
+// it in the average of the recent frames.
 TEST(ZavorAnalysis, KeepsTheTruePeriodAndFollowsAJump) {
     const Samples weak = HarmonicTone(30000, 150, kRate, {0.1, 1, 0.2, 0.6});
     const Analysis steady = Analysed(weak, std::ssize(weak), {.tonal = true});
     for (const AnalysisFrame& frame : steady.AllFrames().subspan(12)) ASSERT_EQ(frame.period, 294);
 
-    const Samples jump =
-        Concatenated({Sine(15000, kRate / 160, kRate, 0.5), Sine(15000, kRate / 100, kRate, 0.5)});
-    const Analysis analysis = Analysed(jump, 512, {.tonal = true});
-    const auto settled = static_cast<std::size_t>((15000 + 0.05 * kRate) / analysis.Hop()) + 1;
-    for (const AnalysisFrame& frame : analysis.AllFrames().subspan(settled, 20)) ASSERT_EQ(frame.period, 100);
+    const struct {
+        int from, to;
+        double level;
+    } jumps[] = {{160, 100, 0.5}, {100, 84, 0.5 * std::pow(10, -1.5)}, {100, 89, 0.5 * std::pow(10, -1.5)}};
+    for (const auto& j : jumps) {
+        SCOPED_TRACE(testing::Message() << j.from << " to " << j.to << " frames at " << j.level);
+        const Samples jump = Concatenated(
+            {Sine(15000, kRate / j.from, kRate, 0.5), Sine(15000, kRate / j.to, kRate, j.level)});
+        const Analysis analysis = Analysed(jump, 512, {.tonal = true});
+        const auto settled = static_cast<std::size_t>((15000 + 0.05 * kRate) / analysis.Hop()) + 1;
+        for (const AnalysisFrame& frame : analysis.AllFrames().subspan(settled, 20))
+            ASSERT_EQ(frame.period, j.to);
+    }
 }
 
 TEST(ZavorAnalysis, KeepsOnlyTheStrongerOfTwoCloseOnsetsAndMarksTheEnd) {
