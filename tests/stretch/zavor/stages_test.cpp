@@ -50,17 +50,18 @@ TEST(ZavorAnalysis, MeasuresAToneHoweverItArrives) {
 
 // A tone of 150 Hz whose fundamental is a tenth of its second partial keeps its period of 294 frames, where
 // the period of the second partial alone is stronger; and a jump in the period is followed within 50 ms. So
-// is a loud note followed by one a few semitones higher and 30 dB softer, though the loud one still outweighs
-// it in the average of the recent frames.
+// is a loud note followed by one 30 dB softer, a minor third or a whole tone higher or a whole tone lower,
+// though the loud one still outweighs it in the average of the recent frames.
 TEST(ZavorAnalysis, KeepsTheTruePeriodAndFollowsAJump) {
     const Samples weak = HarmonicTone(30000, 150, kRate, {0.1, 1, 0.2, 0.6});
     const Analysis steady = Analysed(weak, std::ssize(weak), {.tonal = true});
     for (const AnalysisFrame& frame : steady.AllFrames().subspan(12)) ASSERT_EQ(frame.period, 294);
 
+    const double softer = 0.5 * std::pow(10, -30.0 / 20);
     const struct {
         int from, to;
         double level;
-    } jumps[] = {{160, 100, 0.5}, {100, 84, 0.5 * std::pow(10, -1.5)}, {100, 89, 0.5 * std::pow(10, -1.5)}};
+    } jumps[] = {{160, 100, 0.5}, {100, 84, softer}, {100, 89, softer}, {100, 112, softer}};
     for (const auto& j : jumps) {
         SCOPED_TRACE(testing::Message() << j.from << " to " << j.to << " frames at " << j.level);
         const Samples jump = Concatenated(
