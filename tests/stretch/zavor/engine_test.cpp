@@ -109,8 +109,8 @@ TEST(ZavorEngine, FadesOutTheLast8Ms) {
 }
 
 // Compressed, a steady level loses the end of its own fade, and keeps its level up to the output's last 32
-// frames. Over those it falls to silence, and is near half way down in the middle of them, whichever calls
-// they fall in.
+// frames. Over those it falls to silence along a half cosine, so is near half way down in the middle of them,
+// whichever calls they fall in.
 TEST(ZavorEngine, FadesTheOutputsLast32FramesWhereTheSoundsFadeIsLost) {
     constexpr double kLevel = 0.5;
     const struct {
