@@ -77,9 +77,10 @@ public:
     ///
     /// The last 8 ms of the sound are faded out, but a stretched or shifted sound may lose its last two
     /// periods, and that fade with them. So the output's own last 32 frames, as GetRemainingOutput() counts
-    /// them at the call, are faded too, whichever calls they fall in, and the output ends at silence. Frames
-    /// asked for beyond the end are silent. A change of stretch within those frames moves the end: the fade
-    /// holds its level while the end moves away, and is cut short when it comes nearer.
+    /// them at the call, are faded too, along a falling half cosine, whichever calls they fall in, and the
+    /// output ends at silence. Frames asked for beyond the end are silent. A change of stretch within those
+    /// frames moves the end: the fade holds its level while the end moves away, and is cut short when it
+    /// comes nearer.
     virtual void ProcessInterleaved16(unsigned outFrames, const std::int16_t* in, std::int16_t* out,
                                       unsigned inFrames, unsigned outOffset) = 0;
     virtual void ProcessPlanar16(unsigned outFrames, const std::int16_t* const* in, std::int16_t* const* out,
