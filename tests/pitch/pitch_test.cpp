@@ -1,10 +1,12 @@
 #include <support/measures.h>
 #include <support/signals.h>
 #include <support/spectrum.h>
+#include <zerizizerid/pitch/detail/cepstrum.h>
 #include <zerizizerid/pitch/detail/correction_planner.h>
 #include <zerizizerid/pitch/detail/lag_search.h>
 #include <zerizizerid/pitch/detail/scale.h>
 #include <zerizizerid/pitch/detail/splice_matcher.h>
+#include <zerizizerid/pitch/detail/splicer.h>
 #include <zerizizerid/pitch/pitch_correct_dsp.h>
 #include <zerizizerid/pitch/stretch.h>
 
@@ -344,6 +346,107 @@ TEST(PitchCorrect, SplicesAToneOfWholeWavelengthsWithoutASeam) {
             EXPECT_LT(ResidualDb(out, ratio * hz, kRate) - ToneDb(out, ratio * hz, kRate), -65)
                 << hz << ' ' << ratio;
         }
+}
+
+// A cepstrum of narrow peaks of the given heights at the given lags, on a slightly negative floor that
+// follows the lobe at lag 0.
+std::vector<float> PeakedCepstrum(const std::vector<std::pair<int, float>>& peaks) {
+    std::vector<float> cepstrum(1024, -0.01f);
+    cepstrum[0] = 0;
+    cepstrum[1] = 0.5f;
+    for (const auto& [lag, height] : peaks) {
+        cepstrum[lag - 1] = cepstrum[lag + 1] = height / 2;
+        cepstrum[lag] = height;
+    }
+    return cepstrum;
+}
+
+// The choice between two peaks, and how far the last accepted period holds a short one back.
+TEST(PitchCorrect, PicksCepstralPeaksAsItsHeaderSays) {
+    const struct {
+        std::vector<std::pair<int, float>> peaks;
+        float reference;
+        int wantCount;
+        float wantPeriod;
+    } cases[] = {
+        {{{100, 1}}, 0, 1, 100},
+        {{{5, 3}, {100, 1}}, 0, 1, 100},         // below the shortest lag
+        {{{30, 1}, {60, 0.95f}}, 0, 2, 30},      // equals an octave apart: both
+        {{{30, 1}}, 200, 1, 200},                // below a fifth: the reference
+        {{{30, 3.5f}, {100, 1}}, 200, 1, 200},   // dominant, and below a fifth
+        {{{30, 2.5f}, {100, 1}}, 200, 1, 30},    // not three times the longer: only that is held back
+        {{{30, 1}, {100, 0.4f}}, 200, 1, 30},    // a crest at 0.4 of the tallest is a peak
+        {{{30, 1}, {100, 0.15f}}, 200, 1, 200},  // one at 0.15 is not
+        {{{40, 1}, {100, 1.1f}}, 300, 2, 40},
+        {{{40, 1}, {50, 0.4f}}, 300, 1, 300},  // 50 is within an octave of 40
+    };
+    for (const auto& c : cases) {
+        const std::vector<float> cepstrum = PeakedCepstrum(c.peaks);
+        const pitch::Candidates got = pitch::FFT_CalculatePitch(cepstrum, 11, c.reference);
+        EXPECT_EQ(got.count, c.wantCount) << c.peaks[0].first << ' ' << c.peaks.back().second;
+        EXPECT_EQ(got.periods[0], c.wantPeriod) << c.peaks[0].first << ' ' << c.peaks.back().second;
+    }
+}
+
+// Noise of 0.8 peak, in which the pattern returns at 600 frames at a lower level: a half is still a match,
+// 0.3 is poor. The distance that decides it is summed here sample by sample.
+TEST(PitchCorrect, TheSpliceMatcherTakesAGoodMatchAndRefusesAPoorOne) {
+    constexpr int kOffsets = 1000, kLength = 300, kAt = 600;
+    const Samples pattern = Noise(kLength, 0.8, 7);
+    const double patternEnergy = 1 + Energy(pattern);
+    pitch::SpliceMatcher matcher(2 * (kOffsets + kLength));
+    for (const double level : {1.0, 0.8, 0.5, 0.3, 0.0})
+        for (const bool forced : {false, true}) {
+            Samples search = Noise(kOffsets + kLength, 0.8, 8);
+            for (int i = 0; i < kLength; ++i) search[kAt + i] = static_cast<float>(level * pattern[i]);
+            int best = 0;
+            double least = std::numeric_limits<double>::infinity();
+            for (int offset = 0; offset < kOffsets; ++offset) {
+                double distance = 1;
+                for (int i = 0; i < kLength; ++i)
+                    distance += (search[offset + i] - pattern[i]) * (search[offset + i] - pattern[i]);
+                if (distance <= least) {
+                    least = distance;
+                    best = offset;
+                }
+            }
+            const bool poor = least > 0.4 * patternEnergy;
+            ASSERT_NE(poor, level >= 0.5) << level << ": the match is not where it was built to be";
+            EXPECT_EQ(matcher.Match(search.data(), pattern.data(), kOffsets, kLength, forced),
+                      poor && !forced ? -1 : best)
+                << level << ' ' << forced;
+        }
+}
+
+// On noise the material faded from and the material faded to are unlike, so each frame after the new read
+// position shows how far the fade has come: (faded - from) / (to - from).
+TEST(PitchCorrect, ASpliceCrossfadesOverAPeriodOr600FramesAt44100) {
+    const struct {
+        int rate, period, wantFade;
+    } cases[] = {{44100, 0, 600},  {48000, 0, 653},   {22050, 0, 300},  {8000, 0, 108},
+                 {96000, 0, 1306}, {44100, 200, 200}, {96000, 437, 437}};
+    for (const auto& [rate, period, wantFade] : cases) {
+        const int block = rate / 40, staged = 3 * block + 512, run = block;
+        const int drift = period > 0 ? period : 800 * rate / 44100 + 1;
+        pitch::Splicer splicer({1, rate, block, 4096}, staged);
+        pitch::ChannelQueue staging(1, 2 * staged);
+        const Samples noise = Noise(staged, 0.8, 3);
+        const float* const channels[] = {noise.data()};
+        staging.Append(channels, 0, staged);
+        const int jump = splicer.Splice(staging, run, drift, period);
+        ASSERT_NE(jump, 0) << rate << ' ' << period;
+        const int next = pitch::kHistoryFrames + run;
+        int measured = 0, wrong = 0;
+        for (int i = 0; i < 2 * wantFade; ++i) {
+            const double from = noise[next + i], to = noise[next + jump + i];
+            if (std::abs(to - from) < 0.2) continue;
+            const double share = (staging[0][next + jump + i] - from) / (to - from);
+            if (std::abs(share - std::min(1.0, (i + 1.0) / wantFade)) > 1e-3) ++wrong;
+            ++measured;
+        }
+        EXPECT_GT(measured, wantFade) << rate << ' ' << period;
+        EXPECT_EQ(wrong, 0) << rate << ' ' << period;
+    }
 }
 
 Samples Shifted(const Samples& samples, std::initializer_list<float> parameters) {

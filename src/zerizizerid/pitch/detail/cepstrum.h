@@ -37,7 +37,8 @@ struct Candidates {
     std::array<float, 2> periods{};
 };
 
-/// Picks at most two peaks from `shortestLag` on, about an octave or more apart. A peak below a fifth of
+/// Picks at most two peaks from `shortestLag` on, about an octave or more apart. A crest is a peak unless it
+/// is at most a fifth of the tallest crest before it. A peak below a fifth of
 /// `reference`, the last accepted period, gives way to that, except where neither peak is three times the
 /// other: then only the longer one is held to the fifth, and a shorter one below it can still be returned.
 Candidates FFT_CalculatePitch(std::span<const float> cepstrum, int shortestLag, float reference);

@@ -17,8 +17,9 @@ public:
     Splicer(const PassFormat& format, int stagingFrames);
 
     /// Once the output is `drift` frames ahead of the input, crossfades to about that far from the end of the
-    /// `run` just rendered, and returns the jump. `period` is 0 where unvoiced. A jump never leaves the
-    /// staged frames; 0 means none.
+    /// `run` just rendered, and returns the jump. `period` is 0 where unvoiced. The crossfade rises linearly
+    /// over one period, or where unvoiced over 600 frames at 44.1 kHz and as long a time at other rates. A
+    /// jump never leaves the staged frames; 0 means none.
     int Splice(ChannelQueue& staging, int run, int drift, int period);
 
 private:
