@@ -311,6 +311,35 @@ TEST(PitchCorrect, ReadsAPauseAsUnvoicedAfterItsFirst50Ms) {
     for (const std::size_t block : {19, 30}) EXPECT_NEAR(profile[block], kRate / 220.0, 0.3) << block;
 }
 
+// A pause that the profile shows as unvoiced ends the note: the next one is read at its own pitch, even an
+// octave above the last, whose period it also repeats after. Both notes start and end on block boundaries,
+// so that the first frame of the new note holds nothing else.
+TEST(PitchCorrect, AfterAnUnvoicedPauseReadsANoteAnOctaveUpAtItsOwnPitch) {
+    for (const int rate : {44100, 48000})
+        for (const double hz : {110.0, 196.0})
+            for (const bool vowel : {true, false})
+                for (const int pauseBlocks : {4, 5, 8}) {
+                    const int block = rate / 40;
+                    const auto note = [&](double noteHz) {
+                        return vowel ? Vowel(20 * block, noteHz, rate)
+                                     : HarmonicTone(20 * block, noteHz, rate, {0.5, 0.3, 0.2});
+                    };
+                    PitchCorrectDSP effect;
+                    effect.SetSampleRate(rate);
+                    Measure(effect, Concatenated({note(hz), Samples(pauseBlocks * block), note(2 * hz)}));
+                    std::vector<float> profile;
+                    effect.GetPitchProfile(profile);
+                    const std::size_t onset = 20 + pauseBlocks;
+                    ASSERT_GE(profile.size(), onset + 16);
+                    EXPECT_EQ(profile[onset - 1], 0)
+                        << rate << ' ' << hz << ' ' << vowel << ' ' << pauseBlocks;
+                    int right = 0;
+                    for (std::size_t b = onset; b < onset + 16; ++b)
+                        right += std::abs(profile[b] * 2 * hz / rate - 1) < 0.03;
+                    EXPECT_EQ(right, 16) << rate << ' ' << hz << ' ' << vowel << ' ' << pauseBlocks;
+                }
+}
+
 // The host's envelope is taken at any ratio from 0.5 to 2.
 TEST(PitchCorrect, RendersTheHostsRatiosFromAHalfToTwo) {
     for (const double ratio : {0.6, 1.8}) {
