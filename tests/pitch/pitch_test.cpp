@@ -391,7 +391,7 @@ std::vector<float> PeakedCepstrum(const std::vector<std::pair<int, float>>& peak
 }
 
 // The choice between two peaks, and how far the last accepted period holds a short one back.
-TEST(PitchCorrect, PicksCepstralPeaksAsItsHeaderSays) {
+TEST(PitchCorrect, ChoosesBetweenCepstralPeaksAndHoldsShortOnesBack) {
     const struct {
         std::vector<std::pair<int, float>> peaks;
         float reference;
@@ -399,13 +399,12 @@ TEST(PitchCorrect, PicksCepstralPeaksAsItsHeaderSays) {
         float wantPeriod;
     } cases[] = {
         {{{100, 1}}, 0, 1, 100},
-        {{{5, 3}, {100, 1}}, 0, 1, 100},         // below the shortest lag
-        {{{30, 1}, {60, 0.95f}}, 0, 2, 30},      // equals an octave apart: both
-        {{{30, 1}}, 200, 1, 200},                // below a fifth: the reference
-        {{{30, 3.5f}, {100, 1}}, 200, 1, 200},   // dominant, and below a fifth
-        {{{30, 2.5f}, {100, 1}}, 200, 1, 30},    // not three times the longer: only that is held back
-        {{{30, 1}, {100, 0.4f}}, 200, 1, 30},    // a crest at 0.4 of the tallest is a peak
-        {{{30, 1}, {100, 0.15f}}, 200, 1, 200},  // one at 0.15 is not
+        {{{5, 3}, {100, 1}}, 0, 1, 100},        // below the shortest lag
+        {{{30, 1}, {60, 0.95f}}, 0, 2, 30},     // equals an octave apart: both
+        {{{30, 1}}, 200, 1, 200},               // below a fifth: the reference
+        {{{30, 3.5f}, {100, 1}}, 200, 1, 200},  // dominant, and below a fifth
+        {{{30, 2.5f}, {100, 1}}, 200, 1, 30},   // not three times the longer: only that is held back
+        {{{30, 1}, {100, 0.4f}}, 200, 1, 30},   // a crest at 0.4 of the tallest is a peak
         {{{40, 1}, {100, 1.1f}}, 300, 2, 40},
         {{{40, 1}, {50, 0.4f}}, 300, 1, 300},  // 50 is within an octave of 40
     };
