@@ -396,23 +396,26 @@ TEST(PitchCorrect, ChoosesBetweenCepstralPeaksAndHoldsShortOnesBack) {
         std::vector<std::pair<int, float>> peaks;
         float reference;
         int wantCount;
-        float wantPeriod;
+        std::array<float, 2> wantPeriods;
     } cases[] = {
-        {{{100, 1}}, 0, 1, 100},
-        {{{5, 3}, {100, 1}}, 0, 1, 100},        // below the shortest lag
-        {{{30, 1}, {60, 0.95f}}, 0, 2, 30},     // equals an octave apart: both
-        {{{30, 1}}, 200, 1, 200},               // below a fifth: the reference
-        {{{30, 3.5f}, {100, 1}}, 200, 1, 200},  // dominant, and below a fifth
-        {{{30, 2.5f}, {100, 1}}, 200, 1, 30},   // not three times the longer: only that is held back
-        {{{30, 1}, {100, 0.4f}}, 200, 1, 30},   // a crest at 0.4 of the tallest is a peak
-        {{{40, 1}, {100, 1.1f}}, 300, 2, 40},
-        {{{40, 1}, {50, 0.4f}}, 300, 1, 300},  // 50 is within an octave of 40
+        {{{100, 1}}, 0, 1, {100, 100}},
+        {{{5, 3}, {100, 1}}, 0, 1, {100, 100}},        // below the shortest lag
+        {{{30, 1}, {60, 0.95f}}, 0, 2, {30, 60}},      // equals an octave apart: both
+        {{{30, 1}, {100, 3.5f}}, 0, 1, {100, 30}},     // dominant, with the other beside it
+        {{{30, 1}}, 200, 1, {200, 200}},               // below a fifth: the reference
+        {{{30, 3.5f}, {100, 1}}, 200, 1, {200, 200}},  // dominant, and below a fifth
+        {{{30, 2.5f}, {100, 1}}, 200, 1, {30, 30}},    // not three times the longer: only that is held back
+        {{{30, 1}, {100, 0.4f}}, 200, 1, {30, 30}},    // a crest at 0.4 of the tallest is a peak
+        {{{30, 1}, {100, 0.15f}}, 0, 1, {30, 30}},     // one at 0.15 is not
+        {{{11, 5}, {100, 0.5f}}, 0, 1, {11, 100}},     // a falling slope at the shortest lag sets no bar
+        {{{40, 1}, {100, 1.1f}}, 300, 2, {40, 100}},
+        {{{40, 1}, {50, 0.4f}}, 300, 1, {300, 300}},  // 50 is within an octave of 40
     };
     for (const auto& c : cases) {
         const std::vector<float> cepstrum = PeakedCepstrum(c.peaks);
         const pitch::Candidates got = pitch::FFT_CalculatePitch(cepstrum, 11, c.reference);
         EXPECT_EQ(got.count, c.wantCount) << c.peaks[0].first << ' ' << c.peaks.back().second;
-        EXPECT_EQ(got.periods[0], c.wantPeriod) << c.peaks[0].first << ' ' << c.peaks.back().second;
+        EXPECT_EQ(got.periods, c.wantPeriods) << c.peaks[0].first << ' ' << c.peaks.back().second;
     }
 }
 

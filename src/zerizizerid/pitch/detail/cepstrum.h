@@ -38,9 +38,12 @@ struct Candidates {
 };
 
 /// Picks at most two peaks from `shortestLag` on, about an octave or more apart. A crest is a peak unless it
-/// is at most a fifth of the tallest crest before it. A peak below a fifth of
-/// `reference`, the last accepted period, gives way to that, except where neither peak is three times the
-/// other: then only the longer one is held to the fifth, and a shorter one below it can still be returned.
+/// is at most a fifth of the tallest crest before it; a crest on the first value of its lobe, as where the
+/// lags open on a falling slope, sets no such bar. A peak below a fifth of `reference`, the last accepted
+/// period, gives way to that, except where neither peak is three times the other: then only the longer one
+/// is held to the fifth, and a shorter one below it can still be returned. With one candidate, the second
+/// period is the other peak where a peak three times the other is returned, and repeats the first
+/// otherwise: the octave check reads both.
 Candidates FFT_CalculatePitch(std::span<const float> cepstrum, int shortestLag, float reference);
 
 }  // namespace dsp::pitch
