@@ -419,8 +419,8 @@ TEST(PitchCorrect, ChoosesBetweenCepstralPeaksAndHoldsShortOnesBack) {
     }
 }
 
-// Noise of 0.8 peak, in which the pattern returns at 600 frames at a lower level: a half is still a match,
-// 0.3 is poor. The distance that decides it is summed here sample by sample.
+// Noise of 0.8 peak, in which the pattern returns at 600 frames at its own level or lower: a half is still a
+// match, 0.3 is poor. The distance that decides it is summed here sample by sample.
 TEST(PitchCorrect, TheSpliceMatcherTakesAGoodMatchAndRefusesAPoorOne) {
     constexpr int kOffsets = 1000, kLength = 300, kAt = 600;
     const Samples pattern = Noise(kLength, 0.8, 7);

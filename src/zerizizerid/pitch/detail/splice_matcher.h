@@ -16,7 +16,7 @@ public:
     explicit SpliceMatcher(int capacity);
 
     /// The offset below `offsets` with the least squared distance, the later of equals. Unless `forced`, a
-    /// poor match gives -1: one whose squared distance, plus 1, exceeds 0.4 of the pattern's energy plus 1.
+    /// poor match gives -1: one where 1 + the squared distance exceeds 0.4 × (1 + the pattern's energy).
     /// Reads `offsets` + `length` frames of `search`.
     int Match(const float* search, const float* pattern, int offsets, int length, bool forced);
 
