@@ -1,8 +1,10 @@
 #include <zerizizerid/stretch/dezido/detail/numeric_helpers.h>
 #include <zerizizerid/stretch/dezido/detail/vocoder/band_input.h>
 #include <zerizizerid/stretch/dezido/detail/vocoder/channel_aligner.h>
+#include <zerizizerid/stretch/dezido/detail/vocoder/frame_analyzer.h>
 #include <zerizizerid/stretch/dezido/detail/vocoder/peaks.h>
 #include <zerizizerid/stretch/dezido/detail/vocoder/ratio_timeline.h>
+#include <zerizizerid/stretch/dezido/detail/vocoder/transient_look_ahead.h>
 #include <zerizizerid/stretch/dezido/detail/vocoder/windows.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <support/signals.h>
 
 #include <array>
+#include <cmath>
 #include <numeric>
 
 namespace dsp::stretch::dezido {
@@ -155,6 +158,74 @@ TEST(ChannelAligner, FindsTheCommonOffsetAcrossTheSeam) {
         aligner.Process(1e6f, spectra);
         for (const ChannelSpectrum& spectrum : spectra)
             EXPECT_NEAR(WrapPhase(spectrum.synthesisPhase[0] - spectrum.phase[0]), c.common, 1e-4);
+    }
+}
+
+TEST(TransientLookAhead, AClickCountsInTheFramesCentredNearItAndInNoOthers) {
+    for (const auto& [mode, rate] : {std::pair{2, 44100}, {5, 96000}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " at " << rate << " Hz");
+        const auto geometry = FrameGeometry::For(mode, 1, rate);
+        const std::int64_t click = rate;
+        const Samples input = Impulse(2 * rate, click, 0.5);
+        const float* channels[] = {input.data()};
+        BandInput bands;
+        bands.InitWhole(geometry, 1024, channels, static_cast<int>(input.size()));
+        TransientLookAhead lookAhead;
+        lookAhead.Init(geometry);
+
+        // The high bins, where a smeared onset is heard first.
+        const int bin = geometry.BinOf(8000);
+        const std::int64_t half = geometry.halfFrameSize;
+        for (std::int64_t centre = click - half; centre <= click + half; centre += 16) {
+            lookAhead.Advance(bands.GetSignals(), centre, true);
+            const float score = lookAhead.GetBinTransience()[bin];
+            const std::int64_t distance = std::abs(centre - click);
+            if (10 * distance <= half) {
+                EXPECT_GT(score, 0.9f) << centre - click;
+            } else if (10 * distance >= 3 * half) {
+                EXPECT_LT(score, 0.05f) << centre - click;
+            }
+        }
+    }
+}
+
+TEST(FrameAnalyzer, SmoothedMagnitudesForgetATenthOfASecondOfInputAtATime) {
+    const struct {
+        int mode, rate, inputHop;
+        bool passage;
+        double wantSeconds;
+    } cases[] = {{2, 44100, 290, false, 0.1}, {2, 44100, 97, false, 0.1}, {4, 48000, 150, true, 0.05}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", hop " << c.inputHop);
+        const auto geometry = FrameGeometry::For(c.mode, 1, c.rate);
+        const Samples input = Concatenated({Sine(c.rate / 2, 1000, c.rate, 0.5), Silence(2 * c.rate)});
+        const float* channels[] = {input.data()};
+        BandInput bands;
+        bands.InitWhole(geometry, 1024, channels, static_cast<int>(input.size()));
+        FrameAnalyzer analyzer;
+        analyzer.Init(geometry);
+        Frame frame;
+        frame.geometry = geometry;
+        frame.isFirst = false;
+        frame.plan.inputHop = c.inputHop;
+        frame.plan.state = c.passage ? TransientState::kTransient : TransientState::kNormal;
+        ChannelSpectrum spectrum;
+        spectrum.Init(geometry.numBins);
+
+        // Once the whole frame has passed the tone's end, nothing new comes in and the memory decays alone.
+        const std::int64_t first = c.rate / 2 + geometry.halfFrameSize + c.rate / 10;
+        const int toneBin = geometry.BinOf(1000);
+        std::vector<std::pair<std::int64_t, double>> decay;
+        for (; frame.inputPos < first + c.rate / 2; frame.inputPos += c.inputHop) {
+            analyzer.Analyze(frame, bands.GetSignals(), 0, spectrum);
+            if (frame.inputPos >= first)
+                decay.emplace_back(frame.inputPos, spectrum.smoothedMagnitude[toneBin]);
+        }
+        const auto [start, from] = decay.front();
+        const auto [end, to] = decay.back();
+        ASSERT_GT(to, 0);
+        EXPECT_NEAR(static_cast<double>(end - start) / c.rate / std::log(from / to), c.wantSeconds,
+                    0.02 * c.wantSeconds);
     }
 }
 
