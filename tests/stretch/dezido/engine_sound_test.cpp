@@ -234,6 +234,21 @@ TEST(DezidoTimeDomain, AnIdleCorrectorComesAndGoesWithoutATrace) {
     EXPECT_LT(MaxDifference(plain.Run(input), switched.Run(input)), 1e-5);
 }
 
+TEST(DezidoTimeDomain, APitchedUpVoiceWithItsFormantsHeldFallsSilentWithItsInput) {
+    // The highest shift that does not alias widens the resampler's kernel the most. The corrector's ring
+    // wraps some eight seconds of this input later, so a read beyond the corrected signal would find the
+    // noise again.
+    const Signal input{Concatenated({Noise(FramesIn(1, kRate), 0.5, 7), Silence(FramesIn(9, kRate))})};
+    for (const StreamSetup& setup : {kTimeDomain, kLowLatency}) {
+        EngineRig rig{setup};
+        rig->SetPitchShift(rig.info, 17);
+        rig->SetFormantPreserve(rig.info, true);
+        const Signal output = rig.Run(input);
+        EXPECT_GT(Peak(Slice(output[0], 0, FramesIn(1, kRate))), 0.3) << setup;
+        EXPECT_LT(Peak(Slice(output[0], FramesIn(2, kRate))), 1e-6) << setup;
+    }
+}
+
 TEST(DezidoTimeDomain, PassesItsInputAgainAfterCompressing) {
     // One of these events finds a period about to be dropped.
     const Signal input{Tone(20000)};
