@@ -30,9 +30,10 @@ public:
     /// For each band of MicroTransience, its mean score over the hops that the frame added.
     std::span<const float> GetMicroTransients(int channel) const { return microMean_.GetChannel(channel); }
 
-    /// For each bin, the largest recent score of Transience. That detector runs 0.15 half frames ahead of the
-    /// frame's centre, remembers twice as far back and releases in 1 ms: a click counts in full in the frames
-    /// centred up to about 0.15 half frames from it, before or after, and in none 0.3 half frames away.
+    /// For each bin, the largest recent score of Transience. The detector runs 0.15 half frames ahead of the
+    /// frame's centre, holds the largest of its scores over the last 0.3 half frames and releases in 1 ms: a
+    /// click counts in full in the frames centred up to about 0.15 half frames from it, before or after, and
+    /// in none 0.3 half frames away.
     std::span<const float> GetBinTransience() const { return binTransience_; }
 
 private:
