@@ -176,6 +176,7 @@ TEST(TransientLookAhead, AClickCountsInTheFramesCentredNearItAndInNoOthers) {
         // The high bins, where a smeared onset is heard first.
         const int bin = geometry.BinOf(8000);
         const std::int64_t half = geometry.halfFrameSize;
+        std::vector<std::pair<std::int64_t, double>> release;
         for (std::int64_t centre = click - half; centre <= click + half; centre += 16) {
             lookAhead.Advance(bands.GetSignals(), centre, true);
             const float score = lookAhead.GetBinTransience()[bin];
@@ -185,7 +186,14 @@ TEST(TransientLookAhead, AClickCountsInTheFramesCentredNearItAndInNoOthers) {
             } else if (10 * distance >= 3 * half) {
                 EXPECT_LT(score, 0.05f) << centre - click;
             }
+            if (centre > click && score > 1e-4f && score < 0.5f) release.emplace_back(centre, score);
         }
+
+        // Once the click has left the held span, what is left of it dies away with a time constant of 1 ms.
+        ASSERT_GE(release.size(), 4u);
+        const auto [start, from] = release.front();
+        const auto [end, to] = release.back();
+        EXPECT_NEAR(static_cast<double>(end - start) / rate / std::log(from / to), 0.001, 0.0002);
     }
 }
 
