@@ -18,8 +18,8 @@ public:
     const AnalysisWindows& GetWindows() const { return windows_; }
 
     /// Brings the magnitudes (at least 1e-12), phases, smoothed magnitudes and peaks up to date for `frame`.
-    /// The smoothed magnitudes, under the longest window, follow each bin with a time constant of 0.1 s of
-    /// input, or 0.05 s in a passage.
+    /// With several bands, the smoothed magnitudes, under the longest window, follow each bin with a time
+    /// constant of 0.1 s of input, or 0.05 s in a passage; with one band they are left as they are.
     void Analyze(const Frame& frame, const BandSignals& input, int channel, ChannelSpectrum& spectrum);
 
     /// Only the polar form, below the bin limit, of the frame around `centre`.
