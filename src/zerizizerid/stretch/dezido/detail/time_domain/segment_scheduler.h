@@ -9,6 +9,9 @@ namespace dsp::stretch::dezido {
 
 /// Lengthens or shortens a signal at its own pitch, by repeating and dropping whole periods. Just before a
 /// transient it makes up the whole difference in one splice, so that the transient sounds once and on time.
+/// Where less than 5 ms is owed at a transient it makes no splice, and a period repeated after the transient
+/// can carry it again: when lengthening, some clicks then sound twice, a period apart (seen at stretches of
+/// 1.1 to 1.7).
 ///
 /// Append() a piece, then call RunSegment() while HasSegment(). Only the constructor allocates.
 class SegmentScheduler {
