@@ -3,6 +3,7 @@
 #include <kivaccelerate/utility.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dsp::intraclip {
 
@@ -24,13 +25,25 @@ std::span<float> Slice::LevelsDb(Curve& buffer) const {
     return levels;
 }
 
-void Slice::Scale(std::span<const float> gains) const {
-    for (float* samples : Processed()) kernels::Mul_InPlace(gains.size(), gains.data(), samples);
+void Slice::Scale(std::span<const float> gains) {
+    if (gains.empty()) return;
+    reach_ *= kernels::Max(gains.size(), gains.data());
+    for (float* samples : Processed()) {
+        kernels::Mul_InPlace(gains.size(), gains.data(), samples);
+        if (reach_ > kLargestFloat)
+            kernels::Trim(gains.size(), samples, samples, -kLargestFloat, kLargestFloat);
+    }
+    reach_ = std::min(reach_, double{kLargestFloat});
 }
 
 std::span<float> Slice::DisplayOf(IntraClipParam::Display mode) const {
     if (displayMode_ != mode || channels_.size() < 2) return {};
     return {channels_[1], static_cast<std::size_t>(frames_)};
+}
+
+void HoldShown(std::span<float> display) {
+    for (float& value : display)
+        value = std::isnan(value) ? 0 : std::clamp(value, -kLargestFloat, kLargestFloat);
 }
 
 }  // namespace dsp::intraclip

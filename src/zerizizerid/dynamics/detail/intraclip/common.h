@@ -4,6 +4,7 @@
 /// What the stages of the clip leveller share.
 
 #include <kivaccelerate/aligned_vector.h>
+#include <kivaccelerate/ordinary_samples.h>
 #include <zerizizerid/dynamics/intra_clip_param.h>
 #include <zerizizerid/utils/rounding.h>
 
@@ -11,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 namespace dsp::intraclip {
@@ -19,6 +21,16 @@ using Curve = kivaccelerate::AlignedVector<float>;
 
 inline constexpr float kSilenceDb = -140;
 inline constexpr float kSilentAmplitude = 1e-7f;
+
+/// Where the record's fields together drive a gain, a sample or a shown value past the floats, it is held at
+/// the largest float: only where it would otherwise have been infinite, and so never in output that is
+/// finite without it.
+inline constexpr float kLargestFloat = std::numeric_limits<float>::max();
+
+/// A gain held within the floats.
+inline float HeldGain(float gain) {
+    return std::min(gain, kLargestFloat);
+}
 
 struct StreamFormat {
     int FramesIn(float ms) const { return RoundHalfUp(sampleRate * ms / 1000); }
@@ -74,7 +86,8 @@ inline float FastDbToGain(float db) {
     return FastPow2(db * kOctavesPerDb);
 }
 
-/// A slice that the gain stages work on in place.
+/// A slice that the gain stages work on in place. Its samples, ordinary as they come from the input, stay
+/// within the floats however far the gains raise them.
 class Slice {
 public:
     Slice(std::span<float* const> channels, int frames, const IntraClipParam& params)
@@ -87,7 +100,12 @@ public:
     std::span<float> Levels(Curve& buffer) const;
     std::span<float> LevelsDb(Curve& buffer) const;
 
-    void Scale(std::span<const float> gains) const;
+    /// Multiplies by `gains`, which are finite and not negative, and holds a product that leaves the floats
+    /// at the largest one of its sign.
+    void Scale(std::span<const float> gains);
+
+    /// After the samples have been swapped for ones held back, which are only known to be within the floats.
+    void Replaced() { reach_ = kLargestFloat; }
 
     /// The channel that shows the curve of `mode`; empty unless that is on display and there is a channel for
     /// it.
@@ -101,6 +119,11 @@ private:
     std::span<float* const> channels_;
     int frames_;
     std::int32_t displayMode_;
+    /// No sample lies further from 0: while the gains keep it within the floats, no sample needs holding.
+    double reach_ = kivaccelerate::utility::kOrdinaryLimit;
 };
+
+/// Holds each value of a display curve within the floats, and shows a NaN as 0.
+void HoldShown(std::span<float> display);
 
 }  // namespace dsp::intraclip

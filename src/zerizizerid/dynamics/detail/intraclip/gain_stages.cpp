@@ -49,14 +49,15 @@ void FloorGate::Start() {
     holdLeft_ = 0;
 }
 
-void FloorGate::Process(float floorDb, const Slice& slice) {
+void FloorGate::Process(float floorDb, Slice& slice) {
     const float thresholdDb = floorDb + params_.gateMargin;
     const auto gains = Gains(slice.LevelsDb(curve_), params_, IntraClipParam::kGate,
                              [&](float levelDb) { return NextGain(levelDb, thresholdDb); });
     slice.Scale(gains);
     Show(gains, slice.DisplayOf(IntraClipParam::kGateGain));
-    std::ranges::fill(slice.DisplayOf(IntraClipParam::kFloor),
-                      (floorDb - params_.floorMin) / -params_.floorMin);
+    const std::span floor = slice.DisplayOf(IntraClipParam::kFloor);
+    std::ranges::fill(floor, (floorDb - params_.floorMin) / -params_.floorMin);
+    HoldShown(floor);
 }
 
 float FloorGate::NextGain(float levelDb, float thresholdDb) {
@@ -66,7 +67,7 @@ float FloorGate::NextGain(float levelDb, float thresholdDb) {
         --holdLeft_;
     } else {
         const float targetDb = std::max(kSilenceDb, (thresholdDb - levelDb) * (1 - params_.gateRatio));
-        return gain_ = closing_.Toward(FastDbToGain(targetDb), gain_);
+        return gain_ = HeldGain(closing_.Toward(HeldGain(FastDbToGain(targetDb)), gain_));
     }
     return gain_ = opening_.Toward(1, gain_);
 }
@@ -77,8 +78,7 @@ Leveler::Leveler(const IntraClipParam& params, const StreamFormat& format)
       rising_(params.gainRiseMs, format.sampleRate),
       curve_(format.blockSize) {}
 
-void Leveler::Process(const Slice& slice, std::int32_t position, const Segment& current,
-                      const Segment& next) {
+void Leveler::Process(Slice& slice, std::int32_t position, const Segment& current, const Segment& next) {
     const std::int32_t distance = Wrap(std::int64_t{next.position} - current.position);
     const float slope = distance == 0 ? 0 : (next.loudness - current.loudness) / static_cast<float>(distance);
     float loudnessDb =
@@ -92,8 +92,12 @@ void Leveler::Process(const Slice& slice, std::int32_t position, const Segment& 
     slice.Scale(gains);
 
     const float fullScaleDb = params_.baseBoost + params_.boostOffset;
-    Show(gains, slice.DisplayOf(IntraClipParam::kLevelerGain), 1 / FastDbToGain(fullScaleDb));
-    std::ranges::fill(slice.DisplayOf(IntraClipParam::kBoostLimit), boostLimitDb / fullScaleDb);
+    const std::span shown = slice.DisplayOf(IntraClipParam::kLevelerGain);
+    Show(gains, shown, 1 / FastDbToGain(fullScaleDb));
+    HoldShown(shown);
+    const std::span limit = slice.DisplayOf(IntraClipParam::kBoostLimit);
+    std::ranges::fill(limit, boostLimitDb / fullScaleDb);
+    HoldShown(limit);
 }
 
 float Leveler::ReadMeter() {
@@ -113,8 +117,8 @@ float Leveler::BoostLimitDb(const Segment& segment) const {
 
 float Leveler::NextGain(float loudnessDb, float boostLimitDb) {
     const float wantedDb = std::min(boostLimitDb, std::abs(loudnessDb) + params_.targetLevel);
-    const float target = FastDbToGain(SoftenedDb(wantedDb, boostLimitDb + params_.cutRange));
-    return gain_ = (gain_ >= target ? falling_ : rising_).Toward(target, gain_);
+    const float target = HeldGain(FastDbToGain(SoftenedDb(wantedDb, boostLimitDb + params_.cutRange)));
+    return gain_ = HeldGain((gain_ >= target ? falling_ : rising_).Toward(target, gain_));
 }
 
 PeakLimiter::PeakLimiter(const IntraClipParam& params, const StreamFormat& format)
@@ -134,7 +138,7 @@ void PeakLimiter::Start() {
     delay_.Clear();
 }
 
-void PeakLimiter::Process(const Slice& slice) {
+void PeakLimiter::Process(Slice& slice) {
     const auto compressing = Gains(slice.LevelsDb(curve_), params_, IntraClipParam::kCompressor,
                                    [this](float levelDb) { return NextCompressorGain(levelDb); });
     slice.Scale(compressing);
@@ -144,6 +148,7 @@ void PeakLimiter::Process(const Slice& slice) {
                                 [this](float level) { return NextLimiterGain(level); });
     delay_.Write(slice.Channels(), slice.Frames());
     delay_.Read(lookAheadFrames_, slice.Channels(), slice.Frames());
+    slice.Replaced();
     slice.Scale(limiting);
     Show(limiting, slice.DisplayOf(IntraClipParam::kLimiterGain));
 }
@@ -152,7 +157,7 @@ float PeakLimiter::NextCompressorGain(float levelDb) {
     float& gain = state_.compressorGain;
     if (levelDb < params_.compThreshold) return gain = compressorRelease_.Toward(1, gain);
     const float targetDb = (params_.compThreshold - levelDb) * (1 - 1 / params_.compRatio);
-    return gain = compressorAttack_.Toward(FastDbToGain(targetDb), gain);
+    return gain = HeldGain(compressorAttack_.Toward(HeldGain(FastDbToGain(targetDb)), gain));
 }
 
 float PeakLimiter::NextLimiterGain(float level) {

@@ -15,7 +15,7 @@ public:
     FloorGate(const IntraClipParam& params, const StreamFormat& format);
 
     void Start();
-    void Process(float floorDb, const Slice& slice);
+    void Process(float floorDb, Slice& slice);
 
 private:
     float NextGain(float levelDb, float thresholdDb);
@@ -37,7 +37,7 @@ public:
 
     /// The loudness runs in a straight line through the two segments, and is read from `position` on. It
     /// stands still when they are the same.
-    void Process(const Slice& slice, std::int32_t position, const Segment& current, const Segment& next);
+    void Process(Slice& slice, std::int32_t position, const Segment& current, const Segment& next);
 
     /// The largest gain since the last call, in percent of the range; 0 when nothing was processed.
     float ReadMeter();
@@ -60,7 +60,7 @@ public:
 
     void Start();
     int GetLatency() const { return lookAheadFrames_; }
-    void Process(const Slice& slice);
+    void Process(Slice& slice);
 
 private:
     struct State {

@@ -145,7 +145,7 @@ void Pipeline::ProcessSlice(float** in, float** out, int first, int frames) {
 void Pipeline::Level(int frames) {
     const std::int32_t lookUp = Wrap(position_ - timing_.segmentDelay);
     const auto [current, next] = segments_.Around(lookUp);
-    const Slice slice(out_, frames, params_);
+    Slice slice(out_, frames, params_);
     gate_.Process(current.floor, slice);
     leveler_.Process(slice, lookUp, current, next);
     peakLimiter_.Process(slice);
