@@ -418,6 +418,41 @@ TEST(IntraClipGlobalParam, HoldsAFieldThatWouldMakeTheOutputNonFiniteAtAValueTha
     }
 }
 
+// Fields that run alone may together ask for a gain, a sample or a shown value beyond the floats. Each such
+// value is held at the largest float, and one within the floats, however large, is not touched.
+TEST(IntraClipGlobalParam, HoldsAtTheLargestFloatWhatFieldsTogetherWouldTakeBeyondIt) {
+    // Phrases, then silence, over which a gate that raises builds its gain, a burst and faint noise.
+    const Signal programme = Programme(2, kRate, kRate);
+    const Samples burst = Concatenated({Silence(kRate), Noise(kRate / 2, 0.5), Noise(kRate / 2, 1e-4, 2)});
+    const Signal in{{Concatenated({programme[0], burst}), Concatenated({programme[1], burst})}};
+    using enum IntraClipParam::Display;
+    const struct {
+        const char* name;
+        IntraClipParam record;
+    } cases[] = {
+        {"a gate that raises, over a wide margin", {.gateMargin = 1e10f, .gateRatio = -3}},
+        {"a gate that raises, over a high floor", {.gateRatio = 0, .floorMin = 1e10f}},
+        {"a gate and a compressor that raise", {.gateRatio = -0.5f, .compRatio = 0.1f}},
+        {"a compressor that raises, from far down", {.compThreshold = -1e10f, .compRatio = 1.0f / 16}},
+        {"a boost and a target far up", {.targetLevel = 1e10f, .baseBoost = 1e10f}},
+        {"a cut softened over a vast range", {.targetLevel = -1e10f, .cutRange = 1e30f}},
+        {"the leveller's gain over no full scale", {.baseBoost = -1e10f, .displayMode = kLevelerGain}},
+        {"the floor over a least floor of 0", {.floorMin = 0, .displayMode = kFloor}},
+        {"a floor that rises in -0 ms", {.floorRiseMs = -0.f, .displayMode = kFloor}},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(AllFinite(Levelled(c.record, in))) << c.name;
+
+    // Over silence, a gate that closes at once reaches its target: the largest float in place of one beyond
+    // it, and one short of it as it comes.
+    const IntraClipParam gate{
+        .gateRatio = -3, .gateCloseMs = 0, .displayMode = kGateGain, .switches = IntraClipParam::kGate};
+    const Signal silence = {Silence(kRate + kLatency), Silence(kRate + kLatency)};
+    IntraClipParam wide = gate;
+    wide.gateMargin = 1e30f;
+    EXPECT_EQ(Levelled(wide, silence)[1].back(), std::numeric_limits<float>::max());
+    EXPECT_NEAR(ToDb(Levelled(gate, silence)[1].back()), 4 * (-80 + 15 + 140), 0.1);
+}
+
 // A record whose window or look-ahead the leveller cannot hold, alone or over the channels of the format, is
 // refused by the set-up; without an earlier one the leveller then passes audio through. The leveller's own
 // copy, made when the record was older, counts too. None of them may allocate much on the way, and a good
