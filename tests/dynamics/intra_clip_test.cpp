@@ -521,6 +521,16 @@ TEST(FastDbToGain, FollowsTheGainOverTheRangeOfAFloatAndSaturatesBeyondIt) {
     for (const float db : {780.f, 1e5f, 1e30f, kInfinity}) EXPECT_EQ(FastDbToGain(db), kInfinity) << db;
 }
 
+// Each product rounds, and may land a little beyond what the gains alone allow for: three gains whose
+// bound stays just short of the largest float take a sample at the edge of the input past it.
+TEST(Slice, HoldsAProductThatTheRoundingOfEarlierGainsTakesPastTheLargestFloat) {
+    float sample = kivaccelerate::utility::kOrdinaryLimit;
+    float* const channels[] = {&sample};
+    Slice slice(channels, 1, {});
+    for (const float gain : {0x1.72a926p+0f, 0x1.782004p+0f, 0x1.e15c72p+106f}) slice.Scale({&gain, 1});
+    EXPECT_EQ(sample, std::numeric_limits<float>::max());
+}
+
 TEST(SegmentRing, FallsBackOnTheNewestSegmentWhereThePositionsWrap) {
     SegmentRing ring(4);
     for (const std::int64_t position : {-200, -100, 0, 100}) ring.Add({.position = Wrap(position)});

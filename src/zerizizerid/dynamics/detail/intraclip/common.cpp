@@ -27,13 +27,16 @@ std::span<float> Slice::LevelsDb(Curve& buffer) const {
 
 void Slice::Scale(std::span<const float> gains) {
     if (gains.empty()) return;
-    reach_ *= kernels::Max(gains.size(), gains.data());
+    // No exact product lies further from 0, and none rounds past the largest float unless this does. A
+    // rounded one may lie up to 2^-24 beyond it, which the reach carried on makes room for.
+    const double productReach = reach_ * kernels::Max(gains.size(), gains.data());
+    constexpr double kRoundingRoom = 1 + 0x1p-23;
     for (float* samples : Processed()) {
         kernels::Mul_InPlace(gains.size(), gains.data(), samples);
-        if (reach_ > kLargestFloat)
+        if (productReach > kLargestFloat)
             kernels::Trim(gains.size(), samples, samples, -kLargestFloat, kLargestFloat);
     }
-    reach_ = std::min(reach_, double{kLargestFloat});
+    reach_ = std::min(productReach * kRoundingRoom, double{kLargestFloat});
 }
 
 std::span<float> Slice::DisplayOf(IntraClipParam::Display mode) const {
