@@ -23,8 +23,10 @@ inline constexpr float kSilenceDb = -140;
 inline constexpr float kSilentAmplitude = 1e-7f;
 
 /// Where the record's fields together drive a gain, a sample or a shown value past the floats, it is held at
-/// the largest float: only where it would otherwise have been infinite, and so never in output that is
-/// finite without it.
+/// the largest float of its sign, and a shown NaN at 0: only where the value would otherwise have been
+/// infinite or NaN. The limiter meets each sample a look-ahead before it comes out, so a stream that stops
+/// within that time of the first value held ends on other samples than it would have without the hold;
+/// those were finite only because the first infinite one had yet to come out.
 inline constexpr float kLargestFloat = std::numeric_limits<float>::max();
 
 /// A gain held within the floats.
