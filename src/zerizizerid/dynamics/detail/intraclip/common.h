@@ -62,6 +62,8 @@ public:
     Smoother(float ms, float stepsPerSecond)
         : factor_(std::pow(100.0f, -1 / (ms * stepsPerSecond * 0.001f))) {}
 
+    /// With a target and a value from 0 to the largest float, and a factor from 0 to 1, as every time that
+    /// runs gives, the result never rounds past the largest float.
     float Toward(float target, float value) const { return value * factor_ + target * (1 - factor_); }
 
 private:

@@ -67,7 +67,7 @@ float FloorGate::NextGain(float levelDb, float thresholdDb) {
         --holdLeft_;
     } else {
         const float targetDb = std::max(kSilenceDb, (thresholdDb - levelDb) * (1 - params_.gateRatio));
-        return gain_ = HeldGain(closing_.Toward(HeldGain(FastDbToGain(targetDb)), gain_));
+        return gain_ = closing_.Toward(HeldGain(FastDbToGain(targetDb)), gain_);
     }
     return gain_ = opening_.Toward(1, gain_);
 }
@@ -118,7 +118,7 @@ float Leveler::BoostLimitDb(const Segment& segment) const {
 float Leveler::NextGain(float loudnessDb, float boostLimitDb) {
     const float wantedDb = std::min(boostLimitDb, std::abs(loudnessDb) + params_.targetLevel);
     const float target = HeldGain(FastDbToGain(SoftenedDb(wantedDb, boostLimitDb + params_.cutRange)));
-    return gain_ = HeldGain((gain_ >= target ? falling_ : rising_).Toward(target, gain_));
+    return gain_ = (gain_ >= target ? falling_ : rising_).Toward(target, gain_);
 }
 
 PeakLimiter::PeakLimiter(const IntraClipParam& params, const StreamFormat& format)
@@ -157,7 +157,7 @@ float PeakLimiter::NextCompressorGain(float levelDb) {
     float& gain = state_.compressorGain;
     if (levelDb < params_.compThreshold) return gain = compressorRelease_.Toward(1, gain);
     const float targetDb = (params_.compThreshold - levelDb) * (1 - 1 / params_.compRatio);
-    return gain = HeldGain(compressorAttack_.Toward(HeldGain(FastDbToGain(targetDb)), gain));
+    return gain = compressorAttack_.Toward(HeldGain(FastDbToGain(targetDb)), gain);
 }
 
 float PeakLimiter::NextLimiterGain(float level) {
