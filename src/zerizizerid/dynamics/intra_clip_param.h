@@ -77,14 +77,15 @@ static_assert(sizeof(IntraClipParam) == 34 * 4);
 /// gain never moves at any rate; a `gateRatio` below -3 as -3; and a `compRatio` from +0 to below 1/16 as
 /// 1/16 (a negative one, -0 too, deepens the cut, and runs). The two ratio bounds keep a margin from the
 /// edge: at them, with the other fields at their defaults, the gains stay finite for material up to full
-/// scale. It takes every other field as it is. Where fields that run alone together take a gain, a sample or
-/// a value shown on channel 1 beyond the floats, the leveller holds it at the largest float of its sign (a
-/// shown NaN as 0) as it processes; a value within the floats is never held. A set-up refuses a record that
-/// it cannot hold, with false, and keeps the one in force, without which the leveller passes audio through: a
-/// frame shorter than one sample, a window of fewer than 1 or more than 65536 frames or longer than 2^24
-/// samples, `skipFrames` below 0 or not fewer than `windowFrames`, a look-ahead beyond 2^24 samples, or a
-/// window or look-ahead that would hold more than 2^29 samples over all channels together with a block. The
-/// window counts come from both this record and the leveller's own copy, which may be older.
+/// scale. It takes every other field as it is. Where fields that run alone take together, or over material
+/// far beyond full scale, a gain, a sample or a value shown on channel 1 beyond the floats, the leveller
+/// holds it at the largest float of its sign (a shown NaN as 0) as it processes; a value within the floats is
+/// never held. A set-up refuses a record that it cannot hold, with false, and keeps the one in force, without
+/// which the leveller passes audio through: a frame shorter than one sample, a window of fewer than 1 or more
+/// than 65536 frames or longer than 2^24 samples, `skipFrames` below 0 or not fewer than `windowFrames`, a
+/// look-ahead beyond 2^24 samples, or a window or look-ahead that would hold more than 2^29 samples over all
+/// channels together with a block. The window counts come from both this record and the leveller's own copy,
+/// which may be older.
 ZERIZIZERID_API IntraClipParam GetGlobalParam();
 ZERIZIZERID_API void GetGlobalParam(IntraClipParam& params);
 ZERIZIZERID_API void SetGlobalParam(const IntraClipParam& params);
