@@ -119,21 +119,34 @@ TEST(PitchCorrect, BothPassesTakeABadSampleAsSilence) {
     }
 }
 
-// At 1.3 the last block's next output falls more than a frame into what the fit has left.
+// At 1.3 the last block's next output falls more than a frame into what the fit has left. At 0.5 the splices
+// on a sine make up less than the output runs ahead, which passes the duration before the clip's input ends;
+// so does a glide that ends low.
 TEST(PitchCorrect, TheEndFitGivesTheDurationAfterTheOpeningFrames) {
-    constexpr int kDuration = 20000, kCallFrames = 500;
-    for (const double ratio : {1.0, 0.95, 1.05, 1.3}) {
-        PitchCorrectDSP effect;
-        effect.SetParameter(PitchCorrectDSP::kBlockwiseEnd, 0);
-        effect.SetCorrectionEnvelope(0, std::vector(20, ratio));
-        Start(effect, kDuration, false, false);
-        Signal signal{Padded(Sine(kDuration, 220, kRate), kDuration)};
-        int written = 0;
-        for (std::size_t at = 0; at < signal.Frames(); at += kCallFrames)
-            written +=
-                effect.ProcessWithEnvelope(signal.Pointers(at), signal.Pointers(at), kCallFrames, false);
-        EXPECT_EQ(written, kDuration + 256) << ratio;
-    }
+    const struct {
+        double first, last;
+    } envelopes[] = {{1, 1},       {0.95, 0.95}, {1.05, 1.05}, {1.3, 1.3}, {0.5, 0.5},
+                     {0.75, 0.75}, {1.5, 1.5},   {2, 2},       {2, 0.5},   {0.5, 2}};
+    constexpr int kCallFrames = 500;
+    for (const int rate : {44100, 48000})
+        for (const int duration : {20000, 200000})
+            for (const auto& [first, last] : envelopes) {
+                const int blocks = duration / (rate / 40) + 1;
+                std::vector<double> envelope(static_cast<std::size_t>(blocks));
+                for (int i = 0; i < blocks; ++i)
+                    envelope[i] = first * std::pow(last / first, i / (blocks - 1.0));
+                PitchCorrectDSP effect;
+                effect.SetSampleRate(rate);
+                effect.SetParameter(PitchCorrectDSP::kBlockwiseEnd, 0);
+                effect.SetCorrectionEnvelope(0, envelope);
+                Start(effect, duration, false, false);
+                Signal signal{Padded(Sine(duration, 220, rate), duration)};
+                int written = 0;
+                for (std::size_t at = 0; at < signal.Frames(); at += kCallFrames)
+                    written += effect.ProcessWithEnvelope(signal.Pointers(at), signal.Pointers(at),
+                                                          kCallFrames, false);
+                EXPECT_EQ(written, duration + 256) << rate << ' ' << duration << ' ' << first << ' ' << last;
+            }
 }
 
 // Where a sine, resampled, crosses zero upwards or downwards, from `first` on.

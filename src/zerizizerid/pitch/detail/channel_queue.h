@@ -41,6 +41,12 @@ public:
         Commit(frames);
     }
 
+    /// Forgets the newest `frames`.
+    void TakeBack(int frames) {
+        assert(frames >= 0 && frames <= fill_);
+        fill_ -= frames;
+    }
+
     void Drop(int frames) {
         assert(frames >= 0 && frames <= fill_);
         for (std::vector<float>& channel : channels_)

@@ -117,12 +117,26 @@ bool CorrectionRenderer::FitEnd(const Context& context) {
     const Clip& clip = context.clip;
     firstOutput_ = false;
     const long long outputLeft = clip.duration - produced_;
-    if (outputLeft <= 0) return false;
+    if (outputLeft == 0) return false;
 
     const long long clipOrigin = clip.start / blockFrames_ * blockFrames_;
     const long long inputLeft = std::max(0LL, clip.duration + clipOrigin - origin_ - consumed_);
-    if (inputLeft == 0) return false;
+    if (outputLeft < 0) {
+        // At a low ratio the output can run further ahead than the splices make up, past the duration. The
+        // pass still ends there: what lies beyond it is taken back.
+        output_.TakeBack(static_cast<int>(std::min<long long>(-outputLeft, output_.Fill())));
+        produced_ = clip.duration;
+    } else if (inputLeft == 0) {
+        return false;
+    } else {
+        Stretch(inputLeft, outputLeft, context);
+    }
+    consumed_ += inputLeft;
+    staging_.Drop(static_cast<int>(std::min<long long>(inputLeft, staging_.Fill())));
+    return true;
+}
 
+void CorrectionRenderer::Stretch(long long inputLeft, long long outputLeft, const Context& context) {
     const double ratio = EndFitRatio(resampler_.Position(), inputLeft, outputLeft);
     context.shownRatio = static_cast<float>(ratio);
     resampler_.SetRamp(ratio, ratio, inputLeft);
@@ -130,9 +144,6 @@ bool CorrectionRenderer::FitEnd(const Context& context) {
         std::min<long long>(resampler_.Process(staging_, kHistoryFrames, output_), outputLeft);
     output_.Commit(static_cast<int>(frames));
     produced_ += frames;
-    consumed_ += inputLeft;
-    staging_.Drop(static_cast<int>(std::min<long long>(inputLeft, staging_.Fill())));
-    return true;
 }
 
 void CorrectionRenderer::RenderBlock(long long index, const Context& context) {

@@ -38,7 +38,7 @@ public:
     void Resume() { firstOutput_ = true; }
 
     /// Renders the blocks of the timeline that `input` completes. With `fitEnd`, all that is left when the
-    /// clip's input ends is stretched to its duration.
+    /// clip's input ends is stretched to its duration, or the output cut back to it where it has run past.
     void RenderTimeline(Input input, const Context& context, bool fitEnd);
 
     /// Renders the window's positions from `first` up to `end` as far as `input` lasts, and returns the first
@@ -55,6 +55,7 @@ private:
     void PassOpeningThrough(const Input& input);
     bool Stage(Input& input);
     bool FitEnd(const Context& context);
+    void Stretch(long long inputLeft, long long outputLeft, const Context& context);
     void RenderBlock(long long index, const Context& context);
     void AdvanceBlock(const Clip& clip);
 
