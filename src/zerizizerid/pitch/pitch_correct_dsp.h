@@ -26,11 +26,11 @@ public:
     enum Parameter {
         kAnalysedChannel,  ///< Default 0; limited to the last channel on use.
         kFFTSize,          ///< 0 for 1024, 0.5 for 2048, 1 (default) for 4096. A period is below half of it.
-        kBlockwiseEnd,  ///< A switch, on by default. Off, an offline pass stretches its end to the duration.
-        kReferenceHz,   ///< The A of the scale, 410 to 470; default 440.
-        kKey,           ///< 11 (default) is C, 10 is C sharp, and so on down to 0 for B.
-        kScale,         ///< 0 (default) major, 1 natural minor, 2 chromatic. Any other corrects nothing.
-        kRangeCents,    ///< A block further off is left alone; 10 to 200, default 110.
+        kBlockwiseEnd,     ///< A switch, on by default. Off, an offline pass fits its end to the duration.
+        kReferenceHz,      ///< The A of the scale, 410 to 470; default 440.
+        kKey,              ///< 11 (default) is C, 10 is C sharp, and so on down to 0 for B.
+        kScale,            ///< 0 (default) major, 1 natural minor, 2 chromatic. Any other corrects nothing.
+        kRangeCents,       ///< A block further off is left alone; 10 to 200, default 110.
         kSmoothingBlocks,  ///< The half-width of the average over ratios, 1 to 10; default 2.
         kCurrentRatio,     ///< Written by the effect, for display.
         kParameterCount
