@@ -149,6 +149,30 @@ TEST(PitchCorrect, TheEndFitGivesTheDurationAfterTheOpeningFrames) {
             }
 }
 
+// At 0.5 on a sine the blocks pass the duration before the clip's input ends. The pass then ends with what
+// they gave up to the duration, as a pass that renders its end block by block gives it.
+TEST(PitchCorrect, TheEndFitCutsBackWhatTheBlocksGavePastTheDuration) {
+    for (const int duration : {20000, 200000}) {
+        Samples outputs[2];
+        for (const bool blockwise : {false, true}) {
+            PitchCorrectDSP effect;
+            effect.SetParameter(PitchCorrectDSP::kBlockwiseEnd, blockwise);
+            effect.SetCorrectionEnvelope(0, std::vector(duration / 1102 + 1, 0.5));
+            Start(effect, duration, false, false);
+            Signal signal{Padded(Sine(duration, 220, kRate), duration)}, out(1, 500);
+            for (std::size_t at = 0; at < signal.Frames(); at += 500) {
+                const int frames =
+                    effect.ProcessWithEnvelope(signal.Pointers(at), out.Pointers(), 500, false);
+                if (frames == 0) continue;
+                const auto from = out[0].begin() + (at < 4920 ? 4920 - static_cast<std::ptrdiff_t>(at) : 0);
+                outputs[blockwise].insert(outputs[blockwise].end(), from, from + frames);
+            }
+        }
+        ASSERT_EQ(outputs[0].size(), duration + 256u);
+        EXPECT_EQ(outputs[0], Slice(outputs[1], 0, duration + 256)) << duration;
+    }
+}
+
 // Where a sine, resampled, crosses zero upwards or downwards, from `first` on.
 std::vector<double> ZeroCrossings(const Samples& samples, std::size_t first) {
     std::vector<double> crossings;
