@@ -92,28 +92,36 @@ float Comb::ProcessSample(float input) {
     return output;
 }
 
-// Side by side, the combs hide the latency of each other's damping filters.
+// Side by side, the combs hide the latency of each other's damping filters. They go four at a time, so that
+// the loops' states stay in registers: with all eight, they went through the stack on every sample, and the
+// bank's speed moved with where the lines happened to lie in memory. The second four add on to the sums of
+// the first in the same order as a single pass would.
 void Comb::ProcessBank(const Bank& bank, std::span<const float> in, float* sum) {
+    constexpr std::size_t kGroup = 4;
+    static_assert(kBankSize % kGroup == 0);
     while (!in.empty()) {
         std::size_t run = in.size();
-        std::array<FeedbackLoop, kBankSize> loops;
-        std::array<float*, kBankSize> slots;
-        for (std::size_t k = 0; k < kBankSize; ++k) {
-            Comb& comb = *bank[k];
-            run = FramesBeforeWrap(run, comb.position_, comb.buffer_.size());
-            loops[k] = comb.loop_;
-            slots[k] = &comb.buffer_[comb.position_];
-        }
-        for (std::size_t i = 0; i < run; ++i) {
-            const float input = in[i];
-            float total = 0;
-            for (std::size_t k = 0; k < kBankSize; ++k) total += loops[k].Exchange(slots[k][i], input);
-            sum[i] = total;
-        }
-        for (std::size_t k = 0; k < kBankSize; ++k) {
-            Comb& comb = *bank[k];
-            comb.loop_ = loops[k];
-            comb.position_ = Advanced(comb.position_, run, comb.buffer_.size());
+        for (const auto& comb : bank) run = FramesBeforeWrap(run, comb->position_, comb->buffer_.size());
+        for (std::size_t first = 0; first < kBankSize; first += kGroup) {
+            std::array<FeedbackLoop, kGroup> loops;
+            std::array<float*, kGroup> slots;
+            for (std::size_t k = 0; k < kGroup; ++k) {
+                Comb& comb = *bank[first + k];
+                loops[k] = comb.loop_;
+                slots[k] = &comb.buffer_[comb.position_];
+            }
+            for (std::size_t i = 0; i < run; ++i) {
+                const float input = in[i];
+                float total = first == 0 ? 0.0f : sum[i];
+#pragma GCC unroll 4
+                for (std::size_t k = 0; k < kGroup; ++k) total += loops[k].Exchange(slots[k][i], input);
+                sum[i] = total;
+            }
+            for (std::size_t k = 0; k < kGroup; ++k) {
+                Comb& comb = *bank[first + k];
+                comb.loop_ = loops[k];
+                comb.position_ = Advanced(comb.position_, run, comb.buffer_.size());
+            }
         }
         in = in.subspan(run);
         sum += run;
