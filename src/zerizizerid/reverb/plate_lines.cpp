@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace dsp::PlateReverb {
@@ -99,6 +100,8 @@ float Comb::ProcessSample(float input) {
 void Comb::ProcessBank(const Bank& bank, std::span<const float> in, float* sum) {
     constexpr std::size_t kGroup = 4;
     static_assert(kBankSize % kGroup == 0);
+    assert(std::less_equal<>{}(in.data() + in.size(), sum) ||
+           std::less_equal<>{}(sum + in.size(), in.data()));
     while (!in.empty()) {
         std::size_t run = in.size();
         for (const auto& comb : bank) run = FramesBeforeWrap(run, comb->position_, comb->buffer_.size());

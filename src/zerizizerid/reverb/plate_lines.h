@@ -66,7 +66,8 @@ private:
         float Exchange(float& slot, float input);
     };
 
-    /// Feeds `in` to every comb and writes the sum of their outputs.
+    /// Feeds `in` to every comb and writes the sum of their outputs. `sum` must not overlap `in`: the later
+    /// combs read `in` after the first have written `sum`.
     static void ProcessBank(const Bank& bank, std::span<const float> in, float* sum);
 
     /// Gives the loop the settings, held where its echoes would grow.
